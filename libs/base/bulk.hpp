@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+/// Memory that is backed by huge pages when it is large: faulting in small ones costs more than filling them.
+void* allocate_bulk(std::size_t bytes);
+void free_bulk(void* memory) noexcept;
+
+template <class T>
+struct BulkAllocator {
+    using value_type = T;
+
+    BulkAllocator() = default;
+    template <class U>
+    BulkAllocator(const BulkAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) { return static_cast<T*>(allocate_bulk(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t) noexcept { free_bulk(memory); }
+
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+
+    friend bool operator==(BulkAllocator, BulkAllocator) { return true; }
+};
+
+/// A vector for large lists of plain values. `Bulk<T>(n)` and `resize(n)` leave the new elements **unset**, so that
+/// the threads that fill them are the first to touch the pages; `Bulk<T>(n, value)` sets them.
+template <class T>
+using Bulk = std::vector<T, BulkAllocator<T>>;
+
+}  // namespace kestrune

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include "base/function.hpp"
+
+namespace kestrune {
+
+/// Lists of cheap items shorter than this are not worth waking the worker pool for.
+inline constexpr std::size_t parallel_threshold = 16'000;
+
+std::size_t worker_count();
+
+/// Calls `task(i)` for every i below `count` on the worker pool and waits. For a few heavy items: images, chunks.
+void parallel_tasks(std::size_t count, FunctionRef<void(std::size_t)> task);
+
+/// Covers [0, count) with calls of `body(begin, end)`, on the worker pool from `parallel_threshold` items on.
+void parallel_ranges(std::size_t count, FunctionRef<void(std::size_t, std::size_t)> body);
+
+/// Calls `body(i)` for every i below `count`. For many cheap items: vertices, triangles.
+template <class Body>
+void parallel_for(std::size_t count, Body&& body) {
+    parallel_ranges(count, [&](std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i) body(i);
+    });
+}
+
+}  // namespace kestrune
