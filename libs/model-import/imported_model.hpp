@@ -1,0 +1,53 @@
+#pragma once
+
+#include <variant>
+
+#include "base/on_demand.hpp"
+#include "base/result.hpp"
+#include "model-import/diagnostic_mesh.hpp"
+#include "model-import/import_summary.hpp"
+#include "model-import/imported_scene.hpp"
+
+namespace kestrune {
+
+enum class ImportFormat : std::uint8_t { Obj, Gltf, Glb, Fbx, Pmx, Stl, Ply, Format3mf, Usd, None = 255 };
+
+/// A mesh with its n-gons kept whole.
+struct PolygonMesh {
+    std::string name;
+    std::vector<Vec3> positions;
+    std::vector<std::vector<std::uint32_t>> polygons;
+    /// Of every normal as the file stores it.
+    std::vector<float> normal_lengths;
+    std::optional<std::string> normals_mapping;
+    std::size_t uv_set_count = 0;
+    std::size_t merged_vertex_count = 0;
+    bool uv_layer_unreadable = false;
+};
+
+struct GltfSource;
+struct PmxModel;
+
+/// The parsed file, kept for the formats whose runtime loader reads it again.
+using SourceDocument = std::variant<std::shared_ptr<const GltfSource>, std::shared_ptr<const PmxModel>>;
+
+/// Everything that one import yields.
+struct ImportedModel {
+    std::string source_path;
+    ImportFormat format = ImportFormat::None;
+    ImportedScene scene;
+    ImportSummary summary;
+    std::optional<SourceDocument> source_document;
+
+    OnDemand<DiagnosticMesh> diagnostic_mesh;
+    /// The text of the raw data export (GLB, OBJ, FBX).
+    OnDemand<Result<std::string>> raw_json;
+    /// OBJ, PLY and FBX.
+    OnDemand<std::vector<PolygonMesh>> polygon_meshes;
+
+    /// FBX: the file's own axes and unit, until `apply_source_axis` moves them into the scene.
+    std::optional<Mat4> parsed_coordinate_transform;
+    Vec3 up_axis{0.0f, 1.0f, 0.0f};
+};
+
+}  // namespace kestrune

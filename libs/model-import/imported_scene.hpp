@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/math.hpp"
+#include "base/shared_array.hpp"
+#include "image/image.hpp"
+
+namespace kestrune {
+
+/// A triangle's edge flags have bit k set when the edge opposite corner k is an edge of the source polygon.
+inline constexpr std::uint8_t all_polygon_edges = 7;
+
+/// One drawable part of a mesh. An attribute that the source lacks is an empty list.
+struct ImportedPrimitive {
+    std::optional<std::size_t> material;
+    /// The skin that deforms this primitive directly (FBX, PMX). glTF skins hang on nodes.
+    std::optional<std::size_t> skin;
+    SharedArray<Vec3> positions;
+    SharedArray<Vec3> normals;
+    SharedArray<Vec4> tangents;
+    std::vector<SharedArray<Vec2>> uv_sets;
+    SharedArray<Vec4> colors;
+    /// Positions in the skin's joint list; an empty slot is 0 with weight 0.
+    SharedArray<UVec4> joints;
+    SharedArray<Vec4> weights;
+    /// Three to a triangle. Without them the vertices are taken in order.
+    std::optional<SharedArray<std::uint32_t>> indices;
+    /// One to a triangle. Without them every edge is a polygon edge.
+    SharedArray<std::uint8_t> polygon_edge_flags;
+    bool is_points = false;
+    bool uses_vertex_colors = false;
+};
+
+struct ImportedMesh {
+    std::string name;
+    std::vector<ImportedPrimitive> primitives;
+};
+
+enum class AlphaMode : std::uint32_t { Opaque, Mask, Blend };
+
+/// The roles for which the source connects a texture, even where none could be loaded.
+struct ConnectedTextures {
+    bool base_color = false;
+    bool opacity = false;
+    bool normal = false;
+    bool metallic = false;
+    bool roughness = false;
+    bool emissive = false;
+    bool occlusion = false;
+    bool specular = false;
+};
+
+struct ImportedMaterial {
+    std::string name;
+    std::optional<std::size_t> base_color_texture;
+    std::optional<std::size_t> opacity_texture;
+    std::optional<std::size_t> normal_texture;
+    /// Roughness in green, metallic in blue.
+    std::optional<std::size_t> metallic_roughness_texture;
+    std::optional<std::size_t> emissive_texture;
+    std::optional<std::size_t> occlusion_texture;
+    std::optional<std::size_t> specular_texture;
+    ConnectedTextures texture_connected;
+    AlphaMode alpha_mode = AlphaMode::Opaque;
+    float alpha_cutoff = 0.5f;
+    Vec4 base_color_factor{1.0f};
+    Vec3 emissive_factor{0.0f};
+    float metallic_factor = 0.0f;
+    float roughness_factor = 1.0f;
+    bool unlit = false;
+    bool double_sided = false;
+};
+
+struct ImportedTexture {
+    /// Names the source: a path, a URI, "image:3".
+    std::string key;
+    /// Null when the image was unreadable.
+    std::shared_ptr<const Image> image;
+};
+
+struct ImportedNode {
+    std::string name;
+    std::optional<std::size_t> skin;
+    std::vector<std::size_t> meshes;
+    /// FBX: the materials connected to the model, in connection order.
+    std::vector<std::size_t> materials;
+    std::vector<std::size_t> children;
+    Mat4 local_matrix{1.0f};
+    bool is_joint = false;
+};
+
+struct ImportedSkin {
+    std::string name;
+    std::vector<std::size_t> joints;
+    std::optional<std::vector<Mat4>> inverse_bind_matrices;
+};
+
+enum class ChannelKind : std::uint32_t { Translation, Rotation, Scale };
+
+struct ImportedAnimationChannel {
+    std::size_t node = 0;
+    ChannelKind kind = ChannelKind::Translation;
+    std::vector<float> key_times;
+    /// (x, y, z, 0), or a unit quaternion as (x, y, z, w).
+    std::vector<Vec4> values;
+};
+
+struct ImportedAnimation {
+    std::string name;
+    /// Filled by the FBX reader only; glTF and PMX clips are read from the source document.
+    std::vector<ImportedAnimationChannel> channels;
+    std::uint32_t channel_count = 0;
+    float duration = 0.0f;
+};
+
+/// A scene in no format's terms. Links are positions in its lists and may point outside them.
+struct ImportedScene {
+    std::vector<ImportedMesh> meshes;
+    std::vector<ImportedMaterial> materials;
+    std::vector<ImportedTexture> textures;
+    std::vector<ImportedNode> nodes;
+    std::vector<std::size_t> root_nodes;
+    std::vector<ImportedSkin> skins;
+    std::vector<ImportedAnimation> animations;
+    /// From the source's axes into the viewer's, which are Z-up.
+    Mat4 source_axis{1.0f};
+    /// Metres to a source unit, as far as the reader knows.
+    float unit_scale = 1.0f;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "render/view_settings.hpp"
+#include "scene/material.hpp"
+
+namespace kestrune {
+
+/// What a panel can ask for. `handle_ui_action` carries out what concerns only the interface, right after the frame,
+/// and forwards the rest to the next update.
+namespace action {
+
+struct OpenModelDialog {};
+struct LoadModel {
+    std::string path;
+};
+struct ExportRawData {};
+struct SaveInspectionReport {};
+struct Quit {};
+struct ClearLog {};
+struct SendToBlender {
+    std::string path;
+};
+
+struct SetShadingMode {
+    ShadingMode mode;
+};
+struct SetMatcap {
+    std::optional<Matcap> matcap;
+};
+struct FadeSky {
+    SkyPalette palette;
+};
+/// In radians.
+struct SetCameraAngles {
+    float yaw;
+    float pitch;
+};
+/// In physical pixels from the window's top-left corner.
+struct ViewportClick {
+    Vec2 position;
+};
+
+struct PlayClip {
+    std::size_t clip;
+};
+struct PauseAnimation {};
+struct ResumeAnimation {};
+/// Stops, and returns to the rest pose.
+struct StopAnimation {};
+struct SetAnimationSpeed {
+    float speed;
+};
+struct SetAnimationLooping {
+    bool looping;
+};
+struct SeekAnimation {
+    float time;
+};
+
+struct ToggleTextureSlot {
+    std::size_t material;
+    TextureSlot slot;
+};
+struct SetTextureSlots {
+    std::vector<PerSlot<bool>> enabled;
+};
+struct ToggleVertexColors {
+    std::size_t material;
+};
+struct SetVertexColors {
+    std::vector<bool> enabled;
+};
+struct SetMeshVisibility {
+    std::vector<bool> visible;
+};
+struct SetMeshSelection {
+    std::optional<std::vector<std::size_t>> draw_units;
+};
+
+struct SetLanguage {
+    std::string code;
+};
+struct SetTheme {
+    std::string name;
+};
+struct SetAmbientSource {
+    AmbientSource source;
+};
+
+struct OpenLibraryEntry {
+    std::string path;
+};
+struct RevealFile {
+    std::string path;
+};
+struct RenameLibraryEntry {
+    std::string path;
+    std::string new_name;
+};
+struct DeleteLibraryEntry {
+    std::string path;
+};
+
+struct UpdaterStep {
+    enum class Step : std::uint8_t { Check, Install, Dismiss } step;
+};
+struct SaveApiConfig {};
+struct StartGeneration {};
+struct CancelGeneration {};
+struct PickGenerationImage {};
+struct ResetGenerationStatus {};
+struct OpenGeneratedModel {
+    std::size_t index;
+};
+
+using Any = std::variant<OpenModelDialog, LoadModel, ExportRawData, SaveInspectionReport, Quit, ClearLog, SendToBlender,
+                         SetShadingMode, SetMatcap, FadeSky, SetCameraAngles, ViewportClick, PlayClip, PauseAnimation,
+                         ResumeAnimation, StopAnimation, SetAnimationSpeed, SetAnimationLooping, SeekAnimation,
+                         ToggleTextureSlot, SetTextureSlots, ToggleVertexColors, SetVertexColors, SetMeshVisibility,
+                         SetMeshSelection, SetLanguage, SetTheme, SetAmbientSource, OpenLibraryEntry, RevealFile,
+                         RenameLibraryEntry, DeleteLibraryEntry, UpdaterStep, SaveApiConfig, StartGeneration,
+                         CancelGeneration, PickGenerationImage, ResetGenerationStatus, OpenGeneratedModel>;
+
+}  // namespace action
+
+using UiAction = action::Any;
+using UiActions = std::vector<UiAction>;
+
+}  // namespace kestrune

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model-import/imported_scene.hpp"
+
+namespace kestrune {
+
+enum class TextureSlot : std::uint8_t { BaseColor, Normal, Metallic, Roughness, Emissive, Occlusion, Specular };
+inline constexpr std::size_t texture_slot_count = 7;
+
+/// One value for each texture slot.
+template <class T>
+struct PerSlot : std::array<T, texture_slot_count> {
+    using std::array<T, texture_slot_count>::operator[];
+    T& operator[](TextureSlot slot) { return (*this)[static_cast<std::size_t>(slot)]; }
+    const T& operator[](TextureSlot slot) const { return (*this)[static_cast<std::size_t>(slot)]; }
+};
+
+enum class TextureKind : std::uint8_t {
+    /// RGBA with sRGB colours.
+    Color,
+    /// RGBA that is data, such as a normal map.
+    Linear,
+    /// One byte to a texel.
+    SingleChannel,
+};
+
+/// The pixels of one material slot, ready to upload. Materials that share one share its GPU texture.
+struct MaterialTexture {
+    std::string label;
+    TextureKind kind = TextureKind::Color;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    /// Rows from top to bottom, without gaps.
+    std::shared_ptr<const Bulk<std::uint8_t>> pixels;
+    bool has_alpha = false;
+};
+
+/// What the renderer shades with. Metallic and roughness have no factors: the loaders multiply them into the
+/// textures, of one texel if need be. Without those textures a material is a rough dielectric.
+struct RuntimeMaterial {
+    AlphaMode alpha_mode = AlphaMode::Opaque;
+    float alpha_cutoff = 0.5f;
+    PerSlot<std::shared_ptr<const MaterialTexture>> textures{};
+    float opacity = 1.0f;
+    Vec3 base_color_factor{1.0f};
+    Vec3 emissive_factor{0.0f};
+    Vec3 specular_factor{1.0f};
+    bool unlit = false;
+    bool double_sided = false;
+};
+
+}  // namespace kestrune
