@@ -26,4 +26,6 @@ struct Placeholder {
 /// The same with its `%{name}` placeholders filled. One without a value stays as it is.
 std::string tr(std::string_view key, std::initializer_list<Placeholder> values);
 
+std::string window_title_text();
+
 }  // namespace kestrune
