@@ -201,6 +201,11 @@ Result<std::string> move_aside(const std::string& path) {
     }
 }
 
+Result<> restrict_to_owner(const std::string& path) {
+    if (!is_regular_file(path)) return {};
+    return checked(chmod(path.c_str(), static_cast<mode_t>(Access::OwnerOnly)));
+}
+
 Result<> rename_file(const std::string& from, const std::string& to) {
     return checked(rename(TRY(c_path(from)), TRY(c_path(to))));
 }

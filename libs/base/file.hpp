@@ -80,6 +80,9 @@ Result<> write_file_atomically(const std::string& path, ByteSpan bytes, Access a
 /// Keeps a damaged file under an unused name beside it, which is returned.
 Result<std::string> move_aside(const std::string& path);
 
+/// Gives a regular file mode 0600. Anything else is left as it is.
+Result<> restrict_to_owner(const std::string& path);
+
 Result<> rename_file(const std::string& from, const std::string& to);
 /// Fails with `EEXIST` when anything, even a dangling link, has the new name.
 Result<> rename_without_replacing(const std::string& from, const std::string& to);
