@@ -1,0 +1,136 @@
+#include "infra/platform/window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/environment.hpp"
+#include "base/function.hpp"
+#include "base/text.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr int smallest_width = 480;
+constexpr int smallest_height = 360;
+
+int scaled(float length, float factor) { return static_cast<int>(std::lround(length * factor)); }
+
+bool uses_driver(std::string_view name) { return SDL_GetCurrentVideoDriver() == name; }
+
+/// X11 counts in pixels whatever the display's density; desktops announce that in the environment.
+float desktop_scale() {
+    if (uses_driver("cocoa") || uses_driver("wayland")) return 1.0f;
+    const auto scale = parse_float(environment_variable("GDK_SCALE").value_or("")).value_or(1.0f);
+    return scale >= 1.0f && scale <= 4.0f ? scale : 1.0f;
+}
+
+Result<> start_video(bool offscreen) {
+    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("Cannot open a display: {}", SDL_GetError());
+
+    // Without a display SDL falls back to a window that nobody can see.
+    const bool is_invisible = uses_driver("offscreen") || uses_driver("dummy");
+    if (is_invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("Cannot open a display: none is available");
+    }
+    return {};
+}
+
+void ask_for_opengl_41() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) SDL_GL_SetAttribute(channel, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Window>> Window::create(const WindowOptions& options) {
+    TRY(start_video(options.offscreen));
+    std::unique_ptr<Window> window(new Window);
+    const auto scale = window->units_per_point_ = options.offscreen ? 1.0f : desktop_scale();
+
+    ask_for_opengl_41();
+    window->window_ = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scaled(options.width, scale),
+        scaled(options.height, scale),
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window->window_) window->context_ = SDL_GL_CreateContext(window->window_);
+    if (!window->context_) return fail("OpenGL 4.1 is not available: {}", SDL_GetError());
+
+    if (!uses_driver("offscreen")) {
+        SDL_SetWindowMinimumSize(window->window_, scaled(smallest_width, scale), scaled(smallest_height, scale));
+        SDL_GL_SetSwapInterval(1);
+    }
+    return window;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+PixelSize Window::size() const {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+float Window::pixels_per_unit() const {
+    int units = 0;
+    SDL_GetWindowSize(window_, &units, nullptr);
+    const auto pixels = size().width;
+    return units > 0 && pixels > 0 ? static_cast<float>(pixels) / static_cast<float>(units) : 1.0f;
+}
+
+bool Window::is_minimized() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED; }
+
+bool Window::is_maximized() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED; }
+
+void Window::show() { SDL_ShowWindow(window_); }
+
+void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+std::string Window::title() const { return SDL_GetWindowTitle(window_); }
+
+void Window::set_icon(const Image& icon) {
+    const auto width = static_cast<int>(icon.width);
+    const Owned<SDL_Surface, SDL_FreeSurface> surface(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()), width,
+                                           static_cast<int>(icon.height), 32, width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (surface) SDL_SetWindowIcon(window_, surface.get());
+}
+
+void Window::request_width(std::uint32_t pixels) {
+    int height = 0;
+    SDL_GetWindowSize(window_, nullptr, &height);
+    SDL_SetWindowSize(window_, scaled(pixels, 1.0f / pixels_per_unit()), height);
+}
+
+void Window::leave_maximized() { SDL_RestoreWindow(window_); }
+
+void Window::present() { SDL_GL_SwapWindow(window_); }
+
+void keep_window_on_monitor(Window& window, std::uint32_t growth) {
+    SDL_Rect monitor{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window.handle()), &monitor) != 0) return;
+    int x = 0, y = 0, width = 0;
+    SDL_GetWindowPosition(window.handle(), &x, &y);
+    SDL_GetWindowSize(window.handle(), &width, nullptr);
+
+    const int excess = x + width + scaled(growth, 1.0f / window.pixels_per_unit()) - (monitor.x + monitor.w);
+    const int new_x = std::max(x - excess, monitor.x);
+    if (new_x < x) SDL_SetWindowPosition(window.handle(), new_x, y);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,91 @@
+#include <gmock/gmock.h>
+
+#include "base/file.hpp"
+#include "infra/platform/desktop.hpp"
+#include "infra/platform/dialogs.hpp"
+#include "support/environment.hpp"
+#include "support/log.hpp"
+#include "support/recording_script.hpp"
+
+namespace kestrune {
+namespace {
+
+using test::RecordingScript;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const FileDialog save_dialog{.purpose = FileDialog::Purpose::Save,
+                             .filter_name = "JSON",
+                             .extensions = {"json"},
+                             .start_folder = "/models",
+                             .file_name = "a\" & b.json"};
+
+Platform with_dialogs(Platform platform, const std::string& program) {
+    platform.dialog_program = program;
+    return platform;
+}
+
+TEST(Dialogs, ZenityGetsTheFilterAndTheSuggestedPath) {
+    const RecordingScript zenity("zenity", "/chosen file.json\n");
+    EXPECT_EQ(pick_file(with_dialogs(linux_platform(), zenity.path()), save_dialog), "/chosen file.json");
+    EXPECT_THAT(zenity.next_call(),
+                ElementsAre("--file-selection", "--save", "--confirm-overwrite", "--filename=/models/a\" & b.json",
+                            "--file-filter=JSON | *.[jJ][sS][oO][nN]"));
+}
+
+TEST(Dialogs, NamesNeverBecomeAppleScript) {
+    const RecordingScript osascript("osascript", "/chosen\n");
+    EXPECT_EQ(pick_file(with_dialogs(macos_platform(), osascript.path()), save_dialog), "/chosen");
+    EXPECT_THAT(osascript.next_call(), ElementsAre("-e", AllOf(HasSubstr("choose file name"), Not(HasSubstr("json"))),
+                                                   "--", "/models", "a\" & b.json"));
+}
+
+TEST(Dialogs, CancellingIsSilentAndAMissingProgramIsNot) {
+    const RecordingScript cancelled("zenity", "", 1);
+    test::take_log();
+    EXPECT_FALSE(pick_file(with_dialogs(linux_platform(), cancelled.path()), {}));
+    EXPECT_EQ(test::take_log(), "");
+    EXPECT_FALSE(pick_file(with_dialogs(linux_platform(), "no-such-dialog-program"), {}));
+    EXPECT_THAT(test::take_log(), HasSubstr("[ERROR] Cannot show a file dialog: no-such-dialog-program"));
+}
+
+TEST(Desktop, RevealsAFileOrItsFolder) {
+    const RecordingScript program;
+    auto on_macos = macos_platform();
+    auto on_linux = linux_platform();
+    on_macos.reveal_command[0] = on_linux.open_program = program.path();
+
+    ASSERT_TRUE(reveal_file(on_macos, "-a.glb"));
+    EXPECT_THAT(program.next_call(), ElementsAre("-R", "./-a.glb"));
+    ASSERT_TRUE(reveal_file(on_linux, "/my models/a.glb"));
+    EXPECT_THAT(program.next_call(), ElementsAre("/my models"));
+}
+
+TEST(Desktop, AutoLanguageFollowsTheSystem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh-Hans_CN", "zh-CN"}, {"de_DE.UTF-8", "de"}, {"ja", "ja"}, {"kok_IN", "en"}, {"pt_BR", "en"}};
+    for (const auto& [system, expected] : cases) {
+        const RecordingScript defaults("defaults", std::string(system) + "\n");
+        auto on_macos = macos_platform();
+        on_macos.locale_command[0] = defaults.path();
+        const test::ScopedVariable variable("LC_ALL", system);
+        EXPECT_EQ(detect_ui_locale(on_macos, "auto"), expected);
+        EXPECT_EQ(detect_ui_locale(linux_platform(), "auto"), expected);
+        EXPECT_EQ(detect_ui_locale(on_macos, "ru"), "ru");
+    }
+}
+
+TEST(Desktop, RegistersAsViewerUntilItHasWorkedOnce) {
+    const test::TempDir settings;
+    auto platform = macos_platform();
+    for (const auto& [command, calls] : {std::pair{"echo >> \"$0\"; false", "\n"}, {"echo >> \"$0\"", "\n\n"},
+                                         {"echo >> \"$0\"", "\n\n"}}) {
+        platform.register_handlers_command = {"sh", "-c", command, settings / "calls"};
+        register_file_handlers_once(platform, settings.path());
+        EXPECT_EQ(test::file_text(settings / "calls"), calls);
+    }
+    EXPECT_TRUE(path_exists(settings / ".handlers_registered_v1"));
+}
+
+}  // namespace
+}  // namespace kestrune
