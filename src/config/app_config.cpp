@@ -12,8 +12,8 @@ namespace kestrune {
 namespace {
 
 constexpr std::pair<std::string_view, SceneTheme EnvironmentConfig::*> named_presets[] = {
-    {"studio", &EnvironmentConfig::studio},       {"dark", &EnvironmentConfig::dark},
-    {"grid", &EnvironmentConfig::grid},           {"blueprint", &EnvironmentConfig::blueprint},
+    {"studio", &EnvironmentConfig::studio},     {"dark", &EnvironmentConfig::dark},
+    {"grid", &EnvironmentConfig::grid},         {"blueprint", &EnvironmentConfig::blueprint},
     {"gradient", &EnvironmentConfig::gradient},
 };
 

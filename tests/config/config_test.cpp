@@ -25,7 +25,8 @@ TEST(AppConfig, ShippedFileRepeatsTheBuiltInThemesAndContactsNobody) {
 }
 
 TEST(AppConfig, MissingValuesKeepTheirDefaults) {
-    const auto config = must(AppConfig::parse("[render]\ntarget_fps = 0\n[environment.grid]\nsky_top_color = [1, 0.5, 0]"));
+    const auto config =
+        must(AppConfig::parse("[render]\ntarget_fps = 0\n[environment.grid]\nsky_top_color = [1, 0.5, 0]"));
     EXPECT_EQ(config.render.target_fps, 0u);
     EXPECT_TRUE(config.render.shadow_enabled);
     EXPECT_EQ(config.environment.preset(" GRID ").sky_top_color, Vec3(1, 0.5f, 0));

@@ -78,8 +78,8 @@ TEST(Desktop, AutoLanguageFollowsTheSystem) {
 TEST(Desktop, RegistersAsViewerUntilItHasWorkedOnce) {
     const test::TempDir settings;
     auto platform = macos_platform();
-    for (const auto& [command, calls] : {std::pair{"echo >> \"$0\"; false", "\n"}, {"echo >> \"$0\"", "\n\n"},
-                                         {"echo >> \"$0\"", "\n\n"}}) {
+    for (const auto& [command, calls] :
+         {std::pair{"echo >> \"$0\"; false", "\n"}, {"echo >> \"$0\"", "\n\n"}, {"echo >> \"$0\"", "\n\n"}}) {
         platform.register_handlers_command = {"sh", "-c", command, settings / "calls"};
         register_file_handlers_once(platform, settings.path());
         EXPECT_EQ(test::file_text(settings / "calls"), calls);

@@ -60,10 +60,10 @@ Result<std::unique_ptr<Window>> Window::create(const WindowOptions& options) {
     const auto scale = window->units_per_point_ = options.offscreen ? 1.0f : desktop_scale();
 
     ask_for_opengl_41();
-    window->window_ = SDL_CreateWindow(
-        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scaled(options.width, scale),
-        scaled(options.height, scale),
-        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         scaled(options.width, scale), scaled(options.height, scale),
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window->window_) window->context_ = SDL_GL_CreateContext(window->window_);
     if (!window->context_) return fail("OpenGL 4.1 is not available: {}", SDL_GetError());
 
