@@ -37,15 +37,18 @@ struct MaterialTexture {
     std::uint32_t height = 0;
     /// Rows from top to bottom, without gaps.
     std::shared_ptr<const Bulk<std::uint8_t>> pixels;
+    /// Some texel of a colour texture is not opaque.
     bool has_alpha = false;
 };
+
+using SharedTexture = std::shared_ptr<const MaterialTexture>;
 
 /// What the renderer shades with. Metallic and roughness have no factors: the loaders multiply them into the
 /// textures, of one texel if need be. Without those textures a material is a rough dielectric.
 struct RuntimeMaterial {
     AlphaMode alpha_mode = AlphaMode::Opaque;
     float alpha_cutoff = 0.5f;
-    PerSlot<std::shared_ptr<const MaterialTexture>> textures{};
+    PerSlot<SharedTexture> textures{};
     float opacity = 1.0f;
     Vec3 base_color_factor{1.0f};
     Vec3 emissive_factor{0.0f};
@@ -53,5 +56,15 @@ struct RuntimeMaterial {
     bool unlit = false;
     bool double_sided = false;
 };
+
+/// An opacity from here on counts as opaque.
+inline constexpr float opaque_threshold = 0.999f;
+
+/// Whether it is blended, back to front, after everything opaque.
+inline bool is_transparent(const RuntimeMaterial& material) {
+    const auto& base_color = material.textures[TextureSlot::BaseColor];
+    return material.alpha_mode == AlphaMode::Blend &&
+           (material.opacity < opaque_threshold || (base_color && base_color->has_alpha));
+}
 
 }  // namespace kestrune

@@ -2,18 +2,9 @@
 
 #include "model-import/import_summary.hpp"
 #include "scene/material.hpp"
+#include "scene/texture_preview.hpp"
 
 namespace kestrune {
-
-/// What the model info panel shows of one texture.
-struct TexturePreview {
-    /// The texture's file name.
-    std::string label;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    /// At most 64 pixels on its longer side.
-    Image thumbnail;
-};
 
 enum class MaterialKind : std::uint8_t { Pbr, Unlit, Unknown };
 
@@ -25,6 +16,7 @@ struct MaterialTextureInfo {
     /// Index into `RuntimeModel::materials`.
     std::size_t material_slot = 0;
     Vec3 base_color_factor{1.0f};
+    /// Diffuse, specular and glossiness in place of base colour, metallic and roughness.
     bool specular_workflow = false;
     MaterialKind kind = MaterialKind::Pbr;
 };
@@ -35,5 +27,13 @@ struct ModelInspection : ModelFacts {
     /// Slots whose texture is connected but has no image.
     std::uint32_t embedded_texture_count = 0;
 };
+
+/// `hierarchy`, when there is one, replaces the summary's.
+ModelInspection build_model_inspection(ImportSummary summary, std::vector<MaterialTextureInfo> materials,
+                                       std::optional<std::vector<HierarchyNode>> hierarchy = std::nullopt);
+
+/// Counts the distinct textures of the materials and those that are missing. Without materials the texture roles that
+/// the import saw are counted instead.
+void collect_texture_stats(ModelInspection& inspection);
 
 }  // namespace kestrune

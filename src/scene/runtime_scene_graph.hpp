@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/math.hpp"
+#include "model-import/import_summary.hpp"
 #include "model-import/imported_scene.hpp"
 
 namespace kestrune {
@@ -13,16 +15,50 @@ namespace kestrune {
 /// The size of a skin's joint palette on the GPU.
 inline constexpr std::size_t max_skin_joints = 1024;
 
+/// How the scale of a node's parent reaches the node.
+enum class InheritMode : std::uint8_t {
+    /// The plain matrix product.
+    Full,
+    /// The parent's scale moves the node but does not resize it.
+    IgnoreParentScale,
+    /// The parent's scale multiplies the node's own, along the node's axes, so nothing is sheared.
+    ComponentwiseScale,
+};
+
 struct SceneNode {
     std::string name;
+    /// An earlier node of the same graph.
     std::optional<std::size_t> parent;
+    /// What stands above a node without a parent.
+    Mat4 root_parent_matrix{1.0f};
+    bool is_joint = false;
+
+    // What the channels of a clip write.
     Vec3 translation{0.0f};
     Quat rotation = identity_rotation;
     Vec3 scale{1.0f};
+
+    // The fixed parts of an FBX transform. Other formats leave them neutral.
+    Quat pre_rotation = identity_rotation;
+    /// The right-hand factor of `rotation`.
+    Quat post_rotation = identity_rotation;
+    Vec3 rotation_pivot{0.0f};
+    Vec3 scaling_pivot{0.0f};
+    Vec3 rotation_offset{0.0f};
+    Vec3 scaling_offset{0.0f};
+    InheritMode inherit_mode = InheritMode::Full;
+
     Mat4 world_matrix{1.0f};
+
+    // The pose that stopping returns to.
+    Vec3 rest_translation{0.0f};
+    Quat rest_rotation = identity_rotation;
+    Vec3 rest_scale{1.0f};
+    Mat4 rest_world_matrix{1.0f};
 };
 
 struct RuntimeSkin {
+    /// Nodes of the same graph.
     std::vector<std::size_t> joints;
     std::vector<Mat4> inverse_bind_matrices;
 };
@@ -30,7 +66,9 @@ struct RuntimeSkin {
 struct AnimationChannel {
     ChannelKind kind = ChannelKind::Translation;
     std::size_t target_node = 0;
+    /// In seconds, ascending.
     std::vector<float> key_times;
+    /// One to a key: (x, y, z, 0), or a quaternion as (x, y, z, w).
     std::vector<Vec4> values;
 };
 
@@ -42,11 +80,38 @@ struct AnimationClip {
 
 enum class PlaybackState : std::uint8_t { Stopped, Playing, Paused };
 
+/// The nodes that move a skinned model, with its skins and clips and where playback stands.
 struct RuntimeSceneGraph {
     std::vector<SceneNode> nodes;
     std::vector<RuntimeSkin> skins;
     std::vector<AnimationClip> clips;
+
+    PlaybackState playback = PlaybackState::Stopped;
+    /// The clip that is playing or paused.
+    std::size_t clip = 0;
+    float time = 0.0f;
+    float speed = 1.0f;
+    bool looping = true;
+    /// The time in `clip` that the nodes are posed at. Absent while they are at rest.
+    std::optional<float> posed_time;
+    /// Grows with every change of the pose, so that palettes are uploaded only when they are new.
     std::uint64_t pose_revision = 0;
+
+    // One to a node: what it hands to the children that do not inherit in full.
+    std::vector<Mat4> unscaled_world_matrices;
+    std::vector<Vec3> inherited_scales;
 };
+
+/// A stopped graph whose rest pose is the one that the nodes come in.
+RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::vector<RuntimeSkin> skins,
+                                            std::vector<AnimationClip> clips);
+
+/// Brings every world matrix up to date, in one pass and without allocating.
+void compute_node_transforms(RuntimeSceneGraph& graph);
+
+/// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix.
+std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index);
+
+std::vector<AnimationClipInfo> summarize_clips(std::span<const AnimationClip> clips);
 
 }  // namespace kestrune

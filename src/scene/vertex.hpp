@@ -23,7 +23,7 @@ struct StaticVertex {
     Vec3 normal;
     Vec3 color;
     Vec2 uv;
-    /// w is the handedness, +1 or -1.
+    /// w is the handedness, +1 or -1. Computed only for models that have a normal map.
     Vec4 tangent;
 };
 
@@ -36,6 +36,12 @@ struct SkinnedVertex {
     UVec4 joints;
     Vec4 weights;
 };
+
+// What stands in for an attribute that a file lacks.
+inline const Vec3 default_vertex_color{0.8f};
+inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
+/// The weights of a vertex that follows its first joint alone.
+inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
 static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36);
 static_assert(sizeof(StaticVertex) == 60 && sizeof(SkinnedVertex) == 92);

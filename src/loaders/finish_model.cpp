@@ -1,0 +1,93 @@
+#include "loaders/finish_model.hpp"
+
+#include <algorithm>
+
+#include "scene/placement.hpp"
+#include "scene/tangents.hpp"
+
+namespace kestrune {
+namespace {
+
+using Palette = std::vector<Mat4>;
+
+bool has_normal_map(const RuntimeModel& model) {
+    return std::ranges::any_of(model.materials, [](const RuntimeMaterial& material) {
+        return material.textures[TextureSlot::Normal] != nullptr;
+    });
+}
+
+/// By graph and skin, cut to what the GPU holds.
+std::vector<std::vector<Palette>> rest_palettes(std::span<const RuntimeSceneGraph> graphs) {
+    std::vector<std::vector<Palette>> palettes(graphs.size());
+    for (std::size_t graph = 0; graph < graphs.size(); ++graph) {
+        for (std::size_t skin = 0; skin < graphs[graph].skins.size(); ++skin) {
+            auto& palette = palettes[graph].emplace_back(compute_joint_matrices(graphs[graph], skin));
+            palette.resize(std::min(palette.size(), max_skin_joints));
+        }
+    }
+    return palettes;
+}
+
+void drop_unknown_joints(SkinnedVertex& vertex, const Palette& palette) {
+    for (int i = 0; i < 4; ++i) {
+        if (vertex.joints[i] >= palette.size()) vertex.joints[i] = 0;
+    }
+}
+
+/// A vertex without weights stays where it is.
+Vec3 skinned_position(const SkinnedVertex& vertex, const Palette& palette) {
+    constexpr float min_total_weight = 1e-6f;
+
+    Vec3 sum(0.0f);
+    float total_weight = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (vertex.weights[i] == 0.0f || vertex.joints[i] >= palette.size()) continue;
+        sum += vertex.weights[i] * transform_point(palette[vertex.joints[i]], vertex.position);
+        total_weight += vertex.weights[i];
+    }
+    return total_weight > min_total_weight ? sum / total_weight : vertex.position;
+}
+
+/// Checks the joints of every vertex that is drawn, and returns the bounds of those vertices at rest.
+Aabb bind_vertices(RuntimeModel& model, std::span<SkinnedVertex> vertices, const Mat4& source_axis) {
+    const auto palettes = rest_palettes(model.scene_graphs);
+    const Palette no_joints;
+    std::vector<const Palette*> palette_of(vertices.size());
+    for (const auto& sub_mesh : model.sub_meshes) {
+        const auto& palette = sub_mesh.skin ? palettes[sub_mesh.skin->graph][sub_mesh.skin->skin] : no_joints;
+        for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
+            palette_of[index] = &palette;
+        }
+    }
+
+    return join_range_bounds(vertices.size(), [&](std::size_t begin, std::size_t end) {
+        Aabb bounds;
+        for (auto i = begin; i < end; ++i) {
+            if (!palette_of[i]) continue;
+            drop_unknown_joints(vertices[i], *palette_of[i]);
+            bounds.add(transform_point(source_axis, skinned_position(vertices[i], *palette_of[i])));
+        }
+        return bounds;
+    });
+}
+
+}  // namespace
+
+void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
+    auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    model.bounds = usable_bounds(options.normalize ? normalize_vertices_by_aabb(vertices) : vertex_bounds(vertices));
+    model.is_normalized = options.normalize;
+    if (has_normal_map(model)) compute_static_tangents(vertices, model.indices);
+}
+
+void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const LoadOptions& options) {
+    auto& vertices = std::get<Bulk<SkinnedVertex>>(model.vertices);
+    const Aabb bounds = bind_vertices(model, vertices, source_axis);
+    const UnitBoxFit fit = options.normalize && !vertices.empty() ? fit_unit_box(bounds) : UnitBoxFit{};
+    model.model_matrix = fit.matrix() * source_axis;
+    model.bounds = usable_bounds(fit(bounds));
+    model.is_normalized = options.normalize;
+    if (has_normal_map(model)) compute_skinned_tangents(vertices, model.indices);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,69 @@
+#include "loaders/static_mesh.hpp"
+
+#include <numeric>
+
+#include "base/graph_walk.hpp"
+
+namespace kestrune {
+namespace {
+
+Result<> add_mesh(InstanceList& list, const ImportedScene& scene, const ImportedMesh& mesh,
+                  std::optional<std::size_t> node, const Mat4& world, ImportFormat format) {
+    for (const auto& primitive : mesh.primitives) {
+        const auto material = node ? material_at_node(primitive, scene.nodes[*node], format) : primitive.material;
+        TRY(list.add({{node, material}, &primitive, world, is_mirroring(world)}));
+    }
+    return {};
+}
+
+Result<InstanceList> collect_node_primitives(const ImportedScene& scene, ImportFormat format) {
+    InstanceList list;
+    Result<> added;
+    TRY(walk_graph(
+        scene.nodes.size(), root_nodes_of(scene),
+        scene.source_axis, [&](std::size_t node) -> const auto& { return scene.nodes[node].children; },
+        [&](WalkStep step, const Mat4& parent) -> std::optional<Mat4> {
+            const Mat4 world = mat4_mul(parent, scene.nodes[step.node].local_matrix);
+            for (const auto mesh : scene.nodes[step.node].meshes) {
+                if (!added) return std::nullopt;
+                if (mesh < scene.meshes.size())
+                    added = add_mesh(list, scene, scene.meshes[mesh], step.node, world, format);
+            }
+            return world;
+        }));
+    TRY(added);
+    return list;
+}
+
+Result<InstanceList> collect_primitives(const ImportedScene& scene, ImportFormat format) {
+    if (!scene.nodes.empty()) return collect_node_primitives(scene, format);
+    InstanceList list;
+    for (const auto& mesh : scene.meshes) TRY(add_mesh(list, scene, mesh, std::nullopt, scene.source_axis, format));
+    return list;
+}
+
+}  // namespace
+
+std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, const ImportedNode& node,
+                                            ImportFormat format) {
+    if (node.materials.empty() && format != ImportFormat::Fbx) return primitive.material;
+    const auto position = primitive.material.value_or(0);
+    return position < node.materials.size() ? std::optional(node.materials[position]) : std::nullopt;
+}
+
+Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
+                                                      const LoadOptions& options) {
+    const auto list = TRY(collect_primitives(scene, format));
+    auto mesh = TRY(merge_primitives<StaticVertex>(list, default_vertex_color, options));
+    if (mesh.parts.empty() && !scene.meshes.empty()) return fail("{}", no_triangles_message);
+    return mesh;
+}
+
+std::vector<std::size_t> root_nodes_of(const ImportedScene& scene) {
+    if (!scene.root_nodes.empty()) return scene.root_nodes;
+    std::vector<std::size_t> all(scene.nodes.size());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "loaders/triangle_mesh.hpp"
+#include "model-import/imported_model.hpp"
+
+namespace kestrune {
+
+using StaticTriangleMesh = TriangleMesh<StaticVertex>;
+
+inline constexpr std::string_view no_triangles_message =
+    "Imported scene does not contain a supported static triangle mesh";
+
+/// The material of a primitive at a node. An FBX primitive names a position in the node's own list of materials.
+std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, const ImportedNode& node,
+                                            ImportFormat format);
+
+/// Every triangle of the scene where its nodes and source axis put it, as one mesh. Fails when the scene has meshes
+/// but no triangle. `assemble_model` and `finish_static_model` make a model of it.
+Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
+                                                      const LoadOptions& options);
+
+/// The scene's roots, or every node when it names none.
+std::vector<std::size_t> root_nodes_of(const ImportedScene& scene);
+
+}  // namespace kestrune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <unordered_map>
+
+#include "loaders/triangle_mesh.hpp"
+#include "model-import/imported_model.hpp"
+
+namespace kestrune {
+
+/// A scene that no joint moves, as a point cloud, as the plain vertices of an STL file or as one triangle mesh.
+Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
+                                            const LoadOptions& options);
+
+/// The draw units that stand at each node.
+using NodeDrawUnits = std::unordered_map<std::size_t, std::vector<std::size_t>>;
+
+/// Part i becomes draw unit i.
+NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts);
+
+/// The scene's node tree for the model info panel, naming draw units.
+Result<std::vector<HierarchyNode>> build_runtime_hierarchy(const ImportedScene& scene, const NodeDrawUnits& draw_units);
+
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "base/function.hpp"
+#include "loaders/texels.hpp"
+#include "scene/model_inspection.hpp"
+
+namespace kestrune {
+
+using SharedImage = std::shared_ptr<const Image>;
+
+/// A material for the renderer with its record for the model info panel.
+struct LoadedMaterial {
+    RuntimeMaterial material;
+    MaterialTextureInfo info;
+};
+
+/// Makes the textures of one model. What several materials take from one image is made once, and so uploaded once.
+///
+/// A null or empty image gives a null texture. So does every derived one once their budget is spent: a small file can
+/// ask for one large image under thousands of factors.
+class TextureCache {
+public:
+    /// The image's own pixels, as `TextureKind::Color` or `TextureKind::Linear`.
+    SharedTexture rgba(const SharedImage& image, TextureKind kind, std::string_view label);
+    /// A colour texture without the image's alpha.
+    SharedTexture opaque(const SharedImage& image, std::string_view label);
+    /// A colour texture by `apply_opacity_map`; `color` may be null.
+    SharedTexture with_opacity(const SharedImage& color, const SharedImage& opacity, std::string_view label);
+
+    /// One channel times a factor that is clamped to 0..1.
+    SharedTexture channel(const SharedImage& image, ColorChannel channel, float factor, std::string_view label);
+    SharedTexture inverted_channel(const SharedImage& image, ColorChannel channel, std::string_view label);
+    /// A single texel of a single channel.
+    SharedTexture constant(float value, std::string_view label);
+
+    /// Puts a texture into a slot, and its preview into the record. Does nothing for a null texture.
+    void assign(LoadedMaterial& loaded, TextureSlot slot, SharedTexture texture, std::string_view source_path);
+
+private:
+    enum class Operation : std::uint8_t { Color, Linear, Opaque, WithOpacity, Channel, InvertedChannel, Constant };
+
+    /// It holds its images, so that their addresses stay theirs.
+    struct Recipe {
+        Operation operation;
+        SharedImage image;
+        SharedImage second_image;
+        ColorChannel channel = ColorChannel::Red;
+        float factor = 1.0f;
+
+        auto operator<=>(const Recipe&) const = default;
+    };
+
+    SharedTexture find_or_make(const Recipe& recipe, FunctionRef<MaterialTexture()> make);
+
+    std::map<Recipe, SharedTexture> textures_;
+    std::map<std::pair<SharedTexture, std::string>, std::shared_ptr<const TexturePreview>> previews_;
+    std::uint64_t derived_bytes_ = 0;
+};
+
+}  // namespace kestrune

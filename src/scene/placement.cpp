@@ -1,0 +1,55 @@
+#include "scene/placement.hpp"
+
+#include <mutex>
+
+#include "utils/logger.hpp"
+
+namespace kestrune {
+
+Aabb join_range_bounds(std::size_t count, FunctionRef<Aabb(std::size_t, std::size_t)> range_bounds) {
+    Aabb bounds;
+    std::mutex mutex;
+    parallel_ranges(count, [&](std::size_t begin, std::size_t end) {
+        const Aabb part = range_bounds(begin, end);
+        const std::scoped_lock lock(mutex);
+        bounds.add(part);
+    });
+    return bounds;
+}
+
+std::optional<Aabb> usable_bounds(const Aabb& bounds) {
+    if (bounds.is_empty() || !is_finite(bounds.size())) return std::nullopt;
+    return bounds;
+}
+
+UnitBoxFit fit_unit_box(const Aabb& bounds) {
+    constexpr float min_extent = 1e-6f;
+
+    if (!usable_bounds(bounds)) {
+        log_warn(
+            "normalize_vertices_by_aabb: non-finite max_extent detected; skipping vertex normalization. This may "
+            "indicate malformed model data (NaN or infinite coordinates).");
+        return {};
+    }
+    const float extent = bounds.largest_extent();
+    return {bounds.centre(), extent > min_extent ? 1.0f / extent : 1.0f};
+}
+
+Aabb normalize_vertices_by_aabb(std::span<StaticVertex> vertices) {
+    if (vertices.empty()) return {};
+    const Aabb bounds = vertex_bounds(vertices);
+    const UnitBoxFit fit = fit_unit_box(bounds);
+    parallel_for(vertices.size(), [&](std::size_t i) { vertices[i].position = fit(vertices[i].position); });
+    return fit(bounds);
+}
+
+void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix) {
+    if (matrix == identity_matrix) return;
+    const Mat3 for_normals = normal_matrix(matrix);
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        vertices[i].position = transform_point(matrix, vertices[i].position);
+        vertices[i].normal = normalize_or_zero(for_normals * vertices[i].normal);
+    });
+}
+
+}  // namespace kestrune

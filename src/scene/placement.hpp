@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "base/function.hpp"
+#include "base/parallel.hpp"
+#include "scene/vertex.hpp"
+
+namespace kestrune {
+
+/// Joins the boxes that `range_bounds(begin, end)` gives for ranges that cover [0, count), on the worker pool.
+Aabb join_range_bounds(std::size_t count, FunctionRef<Aabb(std::size_t, std::size_t)> range_bounds);
+
+template <class Vertices>
+Aabb vertex_bounds(const Vertices& vertices) {
+    return join_range_bounds(vertices.size(), [&](std::size_t begin, std::size_t end) {
+        Aabb bounds;
+        for (auto i = begin; i < end; ++i) bounds.add(vertices[i].position);
+        return bounds;
+    });
+}
+
+/// The box if a camera can be aimed at it: not empty, and finite.
+std::optional<Aabb> usable_bounds(const Aabb& bounds);
+
+/// A move and then a scaling. The default leaves everything where it is.
+struct UnitBoxFit {
+    Vec3 centre{0.0f};
+    float scale = 1.0f;
+
+    Vec3 operator()(Vec3 point) const { return (point - centre) * scale; }
+    Aabb operator()(const Aabb& box) const { return {(*this)(box.min), (*this)(box.max)}; }
+    Mat4 matrix() const { return trs_matrix(-centre * scale, identity_rotation, Vec3(scale)); }
+};
+
+/// Centres the box on the origin and makes its largest extent 1. A box without extent is only centred; one that is
+/// not finite is left alone, with a warning.
+UnitBoxFit fit_unit_box(const Aabb& bounds);
+
+/// Fits the positions into the unit box and returns their bounds there.
+Aabb normalize_vertices_by_aabb(std::span<StaticVertex> vertices);
+
+/// Moves positions and normals. The identity leaves every bit as it is.
+void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix);
+
+}  // namespace kestrune

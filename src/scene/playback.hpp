@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "scene/runtime_scene_graph.hpp"
+
+// The controls only record what is wanted; `advance_playback` poses the nodes. Speed and looping are plain fields of
+// the graph.
+
+namespace kestrune {
+
+/// Starts the clip from time 0. Does nothing when there is no such clip or it has no duration.
+void play_clip(RuntimeSceneGraph& graph, std::size_t clip);
+
+/// Starts clip 0 of every graph that can play it.
+void start_first_clip(std::span<RuntimeSceneGraph> graphs);
+
+void pause_playback(RuntimeSceneGraph& graph);
+void resume_playback(RuntimeSceneGraph& graph);
+
+/// Returns to time 0 and to the rest pose, at once.
+void stop_playback(RuntimeSceneGraph& graph);
+
+void seek_playback(RuntimeSceneGraph& graph, float seconds);
+
+/// Moves a playing clip on and poses the nodes at the current time. `pose_revision` grows only when there is a new
+/// pose: a paused clip, or one that has run to its end, costs nothing.
+void advance_playback(RuntimeSceneGraph& graph, float elapsed_seconds);
+
+/// The graph whose playback the controls show: the first that is playing or paused, else the first. Null without any.
+const RuntimeSceneGraph* leading_graph(std::span<const RuntimeSceneGraph> graphs);
+
+}  // namespace kestrune

@@ -1,0 +1,89 @@
+#include "scene/tangents.hpp"
+
+#include <optional>
+
+#include "base/bulk.hpp"
+#include "base/parallel.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr float min_uv_determinant = 1e-8f;
+constexpr float min_sum_length_squared = 1e-4f;
+constexpr float min_length_squared = 1e-12f;
+
+/// The directions in which u and v grow.
+struct UvAxes {
+    Vec3 tangent;
+    Vec3 bitangent;
+};
+
+template <class Vertex>
+std::optional<UvAxes> triangle_axes(const Vertex& a, const Vertex& b, const Vertex& c) {
+    const Vec3 edge1 = b.position - a.position;
+    const Vec3 edge2 = c.position - a.position;
+    const Vec2 step1 = b.uv - a.uv;
+    const Vec2 step2 = c.uv - a.uv;
+    const float determinant = step1.x * step2.y - step1.y * step2.x;
+    if (!std::isfinite(determinant) || std::abs(determinant) < min_uv_determinant) return std::nullopt;
+
+    const float scale = 1.0f / determinant;
+    const UvAxes axes{(edge1 * step2.y - edge2 * step1.y) * scale, (edge2 * step1.x - edge1 * step2.x) * scale};
+    if (!is_finite(axes.tangent) || !is_finite(axes.bitangent)) return std::nullopt;
+    return axes;
+}
+
+/// Summed in index order on one thread, so that the bits do not depend on the number of workers.
+template <class Vertex>
+Bulk<UvAxes> sum_axes(std::span<Vertex> vertices, std::span<const std::uint32_t> indices) {
+    Bulk<UvAxes> sums(vertices.size());
+    parallel_for(sums.size(), [&](std::size_t i) { sums[i] = {Vec3(0.0f), Vec3(0.0f)}; });
+    for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
+        const auto a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= sums.size() || b >= sums.size() || c >= sums.size()) continue;
+        const auto axes = triangle_axes(vertices[a], vertices[b], vertices[c]);
+        if (!axes) continue;
+        for (const auto corner : {a, b, c}) {
+            sums[corner].tangent += axes->tangent;
+            sums[corner].bitangent += axes->bitangent;
+        }
+    }
+    return sums;
+}
+
+bool has_direction(Vec3 v) { return is_finite(v) && glm::dot(v, v) > min_length_squared; }
+
+bool is_usable_sum(Vec3 tangent) { return is_finite(tangent) && glm::dot(tangent, tangent) >= min_sum_length_squared; }
+
+Vec4 orthogonal_tangent(Vec3 normal, const UvAxes& sum) {
+    const Vec3 in_plane = sum.tangent - normal * glm::dot(normal, sum.tangent);
+    if (!has_direction(in_plane)) return default_tangent;
+    const Vec3 tangent = glm::normalize(in_plane);
+    return {tangent, glm::dot(glm::cross(normal, tangent), sum.bitangent) < 0.0f ? -1.0f : 1.0f};
+}
+
+Vec4 any_tangent(Vec3 normal) {
+    const Vec3 across = std::abs(normal.x) > 0.9f ? Vec3(normal.z, 0.0f, -normal.x) : Vec3(0.0f, -normal.z, normal.y);
+    return has_direction(across) ? Vec4(glm::normalize(across), 1.0f) : default_tangent;
+}
+
+}  // namespace
+
+void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices) {
+    const auto sums = sum_axes(vertices, indices);
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : Vec3(0, 0, 1);
+        const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
+        vertices[i].tangent = usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal);
+    });
+}
+
+void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices) {
+    const auto sums = sum_axes(vertices, indices);
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        const Vec3 normal = normalize_or_zero(vertices[i].normal);
+        vertices[i].tangent = is_usable_sum(sums[i].tangent) ? orthogonal_tangent(normal, sums[i]) : default_tangent;
+    });
+}
+
+}  // namespace kestrune

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "scene/vertex.hpp"
+
+// Both write the tangent and handedness of every vertex from the triangles' texture coordinates. Triangles with an
+// index out of range, or without area in the texture, count for nothing.
+
+namespace kestrune {
+
+/// A vertex that no triangle gives a direction gets one perpendicular to its normal.
+void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices);
+
+/// A vertex that no triangle gives a direction gets `default_tangent`.
+void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices);
+
+}  // namespace kestrune

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "image/image.hpp"
+#include "scene/material.hpp"
+
+namespace kestrune {
+
+inline constexpr std::uint32_t texture_thumbnail_size = 64;
+inline constexpr std::uint32_t large_texture_preview_size = 512;
+
+/// What the model info panel shows of one texture.
+struct TexturePreview {
+    /// Where the model says the texture comes from.
+    std::string source_path;
+    /// The texture's file name.
+    std::string label;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    /// At most `texture_thumbnail_size` pixels on its longer side.
+    Image thumbnail;
+    /// The whole texture, for the large preview. Null when the thumbnail is all of it.
+    SharedTexture source;
+};
+
+/// The part of a path after its last '/' or '\'.
+std::string texture_label_from_path(std::string_view path);
+
+/// The preview shares the texture's pixels and does not copy them.
+TexturePreview retain_texture_preview(SharedTexture texture, std::string source_path);
+
+/// Every n-th texel, so that the longer side is at most `size`. A single channel comes out grey. Any thread may call
+/// it.
+Image sample_texture(const MaterialTexture& texture, std::uint32_t size);
+
+}  // namespace kestrune
