@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/math.hpp"
-#include "base/shared_array.hpp"
+#include "base/on_demand.hpp"
+#include "model-import/imported_scene.hpp"
 
 namespace kestrune {
 
@@ -17,5 +17,17 @@ struct DiagnosticMesh {
     /// The reader computed some normals, so their orientation says nothing about the file.
     bool normals_generated = false;
 };
+
+/// A primitive where a node puts it.
+struct PlacedPrimitive {
+    ImportedPrimitive primitive;
+    /// Without one, positions and normals are taken exactly as they are.
+    std::optional<Mat4> world;
+};
+
+/// The parts as one mesh, with mirrored ones wound back and missing normals as (0, 0, 1). Absent when they have no
+/// vertex, or more than 32 bits can number.
+OnDemand<DiagnosticMesh> merged_diagnostic_mesh(std::string name, std::vector<PlacedPrimitive> parts,
+                                                bool normals_generated);
 
 }  // namespace kestrune

@@ -101,4 +101,16 @@ struct ImportSummary : ModelFacts {
     std::vector<MaterialSummary> materials;
 };
 
+/// How many of the seven roles have a texture, which is what `texture_count` holds.
+inline std::uint32_t count_texture_roles(const ModelFacts& facts) {
+    return facts.has_base_color_texture + facts.has_normal_texture + facts.has_metallic_texture +
+           facts.has_roughness_texture + facts.has_emissive_texture + facts.has_occlusion_texture +
+           facts.has_specular_texture;
+}
+
+/// Counts a face under its kind. Points and lines are none.
+inline void count_face(ModelFacts& facts, std::size_t corners) {
+    if (corners >= 3) ++(corners == 3 ? facts.tri_faces : corners == 4 ? facts.quad_faces : facts.ngon_faces);
+}
+
 }  // namespace kestrune

@@ -7,23 +7,14 @@
 #include "model-import/diagnostic_mesh.hpp"
 #include "model-import/import_summary.hpp"
 #include "model-import/imported_scene.hpp"
+#include "model-import/polygon_mesh.hpp"
 
 namespace kestrune {
 
 enum class ImportFormat : std::uint8_t { Obj, Gltf, Glb, Fbx, Pmx, Stl, Ply, Format3mf, Usd, None = 255 };
 
-/// A mesh with its n-gons kept whole.
-struct PolygonMesh {
-    std::string name;
-    std::vector<Vec3> positions;
-    std::vector<std::vector<std::uint32_t>> polygons;
-    /// Of every normal as the file stores it.
-    std::vector<float> normal_lengths;
-    std::optional<std::string> normals_mapping;
-    std::size_t uv_set_count = 0;
-    std::size_t merged_vertex_count = 0;
-    bool uv_layer_unreadable = false;
-};
+/// In any letter case.
+ImportFormat format_from_extension(std::string_view path);
 
 struct GltfSource;
 struct PmxModel;
@@ -49,5 +40,11 @@ struct ImportedModel {
     std::optional<Mat4> parsed_coordinate_transform;
     Vec3 up_axis{0.0f, 1.0f, 0.0f};
 };
+
+/// What every reader starts its result from. It totals the summary's `faces` from the three kinds.
+ImportedModel make_imported_model(std::string path, ImportedScene scene, ImportSummary summary);
+
+/// Sets the scene's `source_axis` by the format, and clears `parsed_coordinate_transform`.
+void apply_source_axis(ImportedModel& model);
 
 }  // namespace kestrune

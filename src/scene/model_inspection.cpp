@@ -3,15 +3,6 @@
 #include <unordered_set>
 
 namespace kestrune {
-namespace {
-
-std::uint32_t count_texture_roles(const ModelFacts& facts) {
-    return facts.has_base_color_texture + facts.has_normal_texture + facts.has_metallic_texture +
-           facts.has_roughness_texture + facts.has_emissive_texture + facts.has_occlusion_texture +
-           facts.has_specular_texture;
-}
-
-}  // namespace
 
 ModelInspection build_model_inspection(ImportSummary summary, std::vector<MaterialTextureInfo> materials,
                                        std::optional<std::vector<HierarchyNode>> hierarchy) {

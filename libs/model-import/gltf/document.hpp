@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/math.hpp"
+#include "base/result.hpp"
+#include "model-import/imported_scene.hpp"
+
+// The part of a glTF 2.0 document that the viewer reads, with the format's defaults filled in. An index that points
+// outside its list is dropped while parsing, so every `Link` and index here may be followed without a test, unless its
+// comment says otherwise. The node graph may still have cycles and shared children: use `walk_graph`.
+
+namespace kestrune::gltf {
+
+/// A position in one of the document's lists.
+using Link = std::optional<std::size_t>;
+
+inline constexpr std::size_t max_texcoord_sets = 8;
+
+struct Buffer {
+    /// Absent for the binary chunk of a GLB file.
+    std::optional<std::string> uri;
+    std::uint64_t length = 0;
+};
+
+/// Its range is the file's claim: `view_bytes` checks it.
+struct BufferView {
+    Link buffer;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    /// 0 when the elements are packed.
+    std::uint64_t stride = 0;
+};
+
+enum class ComponentType { Int8 = 5120, Uint8 = 5121, Int16 = 5122, Uint16 = 5123, Uint32 = 5125, Float = 5126 };
+
+struct SparseValues {
+    std::uint64_t count = 0;
+    Link index_view;
+    std::uint64_t index_offset = 0;
+    std::optional<ComponentType> index_type;
+    Link value_view;
+    std::uint64_t value_offset = 0;
+};
+
+struct Accessor {
+    Link view;
+    std::uint64_t offset = 0;
+    /// The file's claim, which must not size anything.
+    std::uint64_t count = 0;
+    std::optional<ComponentType> component_type;
+    /// 1 for SCALAR up to 16 for MAT4; 0 for a type that no attribute has.
+    std::size_t components = 0;
+    bool normalized = false;
+    std::optional<SparseValues> sparse;
+};
+
+struct Attributes {
+    Link position;
+    Link normal;
+    Link tangent;
+    Link color;
+    Link joints;
+    Link weights;
+    /// TEXCOORD_0 and the sets that follow it without a gap.
+    std::vector<std::size_t> texcoords;
+};
+
+/// KHR_draco_mesh_compression.
+struct DracoGeometry {
+    std::size_t view;
+    /// Unique ids of attributes in the compressed mesh, not accessors. Each fits 31 bits.
+    Attributes attribute_ids;
+};
+
+enum class PrimitiveMode { Points, Lines, LineLoop, LineStrip, Triangles, TriangleStrip, TriangleFan };
+
+struct Primitive {
+    Attributes attributes;
+    Link indices;
+    Link material;
+    PrimitiveMode mode = PrimitiveMode::Triangles;
+    std::optional<DracoGeometry> draco;
+};
+
+struct Mesh {
+    std::optional<std::string> name;
+    std::vector<Primitive> primitives;
+};
+
+struct ImageSource {
+    std::optional<std::string> name;
+    std::optional<std::string> uri;
+    Link view;
+};
+
+/// Both are as the file wrote them and **may lie outside** `images`.
+struct Texture {
+    Link source;
+    /// From EXT_texture_webp, else from KHR_texture_basisu.
+    Link extension_source;
+};
+
+/// KHR_materials_pbrSpecularGlossiness.
+struct SpecularGlossiness {
+    Vec4 diffuse_factor{1.0f};
+    Vec3 specular_factor{1.0f};
+    Link diffuse_texture;
+    Link specular_glossiness_texture;
+};
+
+struct Material {
+    std::optional<std::string> name;
+    Vec4 base_color_factor{1.0f};
+    Vec3 emissive_factor{0.0f};
+    float metallic_factor = 1.0f;
+    float roughness_factor = 1.0f;
+    Link base_color_texture;
+    Link metallic_roughness_texture;
+    Link normal_texture;
+    Link occlusion_texture;
+    Link emissive_texture;
+    AlphaMode alpha_mode = AlphaMode::Opaque;
+    float alpha_cutoff = 0.5f;
+    bool double_sided = false;
+    bool unlit = false;
+    std::optional<SpecularGlossiness> specular_glossiness;
+};
+
+struct Node {
+    std::optional<std::string> name;
+    std::vector<std::size_t> children;
+    Link mesh;
+    Link skin;
+    /// Holds over the three parts below.
+    std::optional<Mat4> matrix;
+    Vec3 translation{0.0f};
+    Quat rotation = identity_rotation;
+    Vec3 scale{1.0f};
+};
+
+struct Skin {
+    std::optional<std::string> name;
+    /// Ends before the first node that does not exist: leaving that one out would renumber the joints after it.
+    std::vector<std::size_t> joints;
+    Link inverse_bind_matrices;
+};
+
+enum class TargetPath { Translation, Rotation, Scale, Other };
+enum class Interpolation { Linear, Step, CubicSpline };
+
+/// A channel together with its sampler.
+struct Channel {
+    Link node;
+    TargetPath path = TargetPath::Other;
+    Link input;
+    Link output;
+    Interpolation interpolation = Interpolation::Linear;
+};
+
+struct Animation {
+    std::optional<std::string> name;
+    std::vector<Channel> channels;
+};
+
+struct Document {
+    std::vector<Buffer> buffers;
+    std::vector<BufferView> views;
+    std::vector<Accessor> accessors;
+    std::vector<ImageSource> images;
+    std::vector<Texture> textures;
+    std::vector<Material> materials;
+    std::vector<Mesh> meshes;
+    std::vector<Node> nodes;
+    std::vector<Skin> skins;
+    std::vector<Animation> animations;
+    /// The nodes of the default scene, else of the first scene, else every node that is nobody's child.
+    std::vector<std::size_t> roots;
+    std::vector<std::string> extensions_required;
+};
+
+/// Fails only for text that is not a glTF 2.0 document at all. A member of the wrong type counts as absent.
+Result<Document> parse_document(std::string_view json);
+
+inline Mat4 local_matrix(const Node& node) {
+    return node.matrix ? *node.matrix : trs_matrix(node.translation, node.rotation, node.scale);
+}
+
+/// The image that a texture shows. The caller tests it against the list of images.
+inline Link texture_image_index(const Texture& texture) {
+    return texture.extension_source ? texture.extension_source : texture.source;
+}
+
+}  // namespace kestrune::gltf

@@ -1,0 +1,159 @@
+#include "model-import/gltf/import_gltf.hpp"
+
+#include <algorithm>
+
+#include "base/path.hpp"
+#include "model-import/gltf/accessor.hpp"
+#include "model-import/gltf/placement.hpp"
+#include "model-import/gltf/primitive.hpp"
+#include "model-import/gltf/scene.hpp"
+#include "model-import/hierarchy.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace gltf;
+
+bool skips_scene(const Document& document, GltfMode mode) {
+    return mode == GltfMode::Lenient && !(document.skins.empty() && document.animations.empty());
+}
+
+void note_drawn_material(const Material& material, ImportSummary& summary) {
+    summary.has_base_color_texture |= material.base_color_texture.has_value();
+    summary.has_normal_texture |= material.normal_texture.has_value();
+    summary.has_metallic_texture |= material.metallic_roughness_texture.has_value();
+    summary.has_roughness_texture = summary.has_metallic_texture;
+}
+
+/// Returns whether the primitive counts. One that is left to the runtime loaders is taken at its accessors' word.
+bool count_drawn_primitive(const GltfSource& source, const Primitive& primitive, GltfMode mode,
+                           ImportSummary& summary) {
+    const auto& document = source.document;
+    const auto& attributes = primitive.attributes;
+    if (primitive.material) note_drawn_material(document.materials[*primitive.material], summary);
+    if (!attributes.position) return false;
+    summary.has_vertex_colors |= attributes.color.has_value();
+    summary.uv_sets = std::max(summary.uv_sets, saturating_u32(attributes.texcoords.size()));
+
+    const bool is_read_later = skips_scene(document, mode) || (primitive.draco && mode == GltfMode::Lenient);
+    if (!is_read_later && readable_count(source, attributes.position) == 0) return false;
+    const auto count_of = [&](std::size_t accessor) -> std::uint64_t {
+        return saturating_u32(document.accessors[accessor].count);
+    };
+    const auto triangles = triangle_count(primitive.mode, count_of(primitive.indices.value_or(*attributes.position)));
+    summary.vertices = saturating_u32(summary.vertices + count_of(*attributes.position));
+    summary.tri_faces = saturating_u32(summary.tri_faces + triangles);
+    return true;
+}
+
+/// What depends on where the scene draws its meshes: the counts, and a tree that numbers each primitive drawn.
+Result<> summarize_placements(const GltfSource& source, std::span<const Placement> placements, GltfMode mode,
+                              ImportSummary& summary) {
+    const auto& document = source.document;
+    std::vector<ImportedNode> tree;
+    for (const auto& node : document.nodes) {
+        tree.push_back({.name = node.name.value_or(fmt::format("Node {}", tree.size())), .children = node.children});
+    }
+
+    std::size_t instance = 0;
+    for (const auto& placement : placements) {
+        if (is_mirroring(placement.world)) summary.winding_order = "CCW (mirrored nodes corrected)";
+        const auto mesh = document.nodes[placement.node].mesh;
+        if (!mesh) continue;
+        for (const auto& primitive : document.meshes[*mesh].primitives) {
+            if (count_drawn_primitive(source, primitive, mode, summary))
+                tree[placement.node].meshes.push_back(instance++);
+        }
+    }
+    summary.hierarchy = TRY(build_hierarchy(tree, document.roots));
+    return {};
+}
+
+/// What holds for the document's lists, drawn or not.
+void summarize_lists(const Document& document, ImportSummary& summary) {
+    summary.node_count = saturating_u32(document.nodes.size());
+    summary.animation_count = saturating_u32(document.animations.size());
+    summary.skin_count = saturating_u32(document.skins.size());
+    summary.has_hierarchy =
+        std::ranges::any_of(document.nodes, [](const Node& node) { return !node.children.empty(); });
+
+    for (const auto& material : document.materials) {
+        summary.materials.push_back(summarize_gltf_material(material));
+        summary.has_occlusion_texture |= material.occlusion_texture.has_value();
+        summary.has_emissive_texture |= material.emissive_texture.has_value();
+    }
+    summary.material_count = std::max<std::size_t>(document.materials.size(), 1);
+    summary.material_vertex_colors.resize(summary.material_count);
+    for (const auto& mesh : document.meshes) {
+        for (const auto& primitive : mesh.primitives) {
+            if (primitive.attributes.color) summary.material_vertex_colors[primitive.material.value_or(0)] = true;
+            summary.has_tangents |= primitive.attributes.tangent.has_value();
+        }
+    }
+}
+
+bool lacks_some_normals(const Document& document) {
+    return std::ranges::any_of(document.meshes, [](const Mesh& mesh) {
+        return std::ranges::any_of(mesh.primitives,
+                                   [](const Primitive& primitive) { return !primitive.attributes.normal; });
+    });
+}
+
+OnDemand<DiagnosticMesh> diagnostic_mesh_of(const Document& document, const ImportedScene& scene,
+                                            std::span<const Placement> placements) {
+    std::vector<PlacedPrimitive> parts;
+    for (const auto& placement : placements) {
+        for (const auto mesh : scene.nodes[placement.node].meshes) {
+            for (const auto& primitive : scene.meshes[mesh].primitives) parts.push_back({primitive, placement.world});
+        }
+    }
+    return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));
+}
+
+Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
+    const auto source = std::make_shared<const GltfSource>(TRY(load_source(path)));
+    const auto& document = source->document;
+    const auto placements = TRY(place_nodes(document));
+
+    ImportSummary summary;
+    summary.format = file_extension(path) == "glb" ? "GLB" : "GLTF";
+    summary.clips = summarize_gltf_animations(*source);
+    summarize_lists(document, summary);
+    TRY(summarize_placements(*source, placements, mode, summary));
+    summary.texture_count = count_texture_roles(summary);
+
+    auto model = make_imported_model(path, {}, std::move(summary));
+    model.source_document = source;
+    if (!skips_scene(document, mode)) {
+        model.scene = TRY(read_gltf_scene(*source, model.summary.clips));
+        model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);
+    }
+    return model;
+}
+
+std::optional<std::string> required_compression(const Document& document) {
+    for (const auto& name : document.extensions_required) {
+        if (name == "EXT_meshopt_compression" || name == "KHR_draco_mesh_compression") return name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode) {
+    auto model = read_model(path, mode);
+    if (!model) return fail_with(into_import_error(std::move(model.error())));
+
+    const auto& document = std::get<std::shared_ptr<const GltfSource>>(*model->source_document)->document;
+    if (mode == GltfMode::Strict && model->summary.vertices == 0 && !document.meshes.empty()) {
+        if (const auto extension = required_compression(document)) {
+            return fail_with(ImportError{
+                ImportErrorKind::UnsupportedExtension,
+                fmt::format("glTF geometry requires the unsupported extension {}; re-export without compression",
+                            *extension)});
+        }
+    }
+    return *std::move(model);
+}
+
+}  // namespace kestrune

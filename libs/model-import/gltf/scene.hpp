@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model-import/gltf/source.hpp"
+#include "model-import/import_summary.hpp"
+#include "model-import/imported_scene.hpp"
+
+namespace kestrune::gltf {
+
+/// Every list of the document in the scene's terms, element for element. Of `clips` only the totals are taken.
+Result<ImportedScene> read_gltf_scene(const GltfSource& source, const std::vector<AnimationClipInfo>& clips);
+
+MaterialSummary summarize_gltf_material(const Material& material);
+std::vector<AnimationClipInfo> summarize_gltf_animations(const GltfSource& source);
+
+}  // namespace kestrune::gltf

@@ -1,0 +1,147 @@
+#include "model-import/gltf/source.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/byte_reader.hpp"
+#include "base/encoding.hpp"
+#include "base/file.hpp"
+#include "base/parallel.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "model-import/texture_file.hpp"
+
+namespace kestrune::gltf {
+namespace {
+
+constexpr std::string_view glb_magic = "glTF";
+constexpr std::string_view data_scheme = "data:";
+
+struct Chunks {
+    std::optional<ByteSpan> json;
+    std::optional<ByteSpan> binary;
+};
+
+Result<Chunks> read_glb_chunks(ByteSpan file) {
+    constexpr std::size_t chunk_header_size = 8;
+
+    ByteReader header(file, "GLB file is too small");
+    TRY(header.skip(glb_magic.size()));
+    if (TRY(header.u32()) != 2) return fail("unsupported version");
+    const auto length = TRY(header.u32());
+    if (length > file.size()) return fail("GLB length exceeds file size");
+
+    ByteReader in(file.first(length), "GLB chunk exceeds file size");
+    TRY(in.seek(header.position()));
+    Chunks chunks;
+    while (in.remaining() >= chunk_header_size && !(chunks.json && chunks.binary)) {
+        const auto size = TRY(in.u32());
+        const auto type = as_text(TRY(in.bytes(4)));
+        const auto data = TRY(in.bytes(size));
+        if (type == "JSON" && !chunks.json) chunks.json = data;
+        if (type.starts_with("BIN") && !chunks.binary) chunks.binary = data;
+    }
+    if (!chunks.json) return fail("GLB JSON chunk not found");
+    return chunks;
+}
+
+Result<Bytes> read_data_uri(std::string_view uri) {
+    constexpr std::string_view marker = ";base64,";
+
+    const auto start = uri.find(marker);
+    auto bytes = start == uri.npos ? std::nullopt : decode_base64(uri.substr(start + marker.size()));
+    if (!bytes) return fail("invalid base64 in a data URI");
+    return *std::move(bytes);
+}
+
+Result<Bytes> read_uri(std::string_view uri, std::string_view folder) {
+    if (uri.starts_with(data_scheme)) return read_data_uri(uri);
+    if (uri.starts_with("file:")) {
+        uri.remove_prefix(uri.starts_with("file://") ? 7 : 5);
+    } else if (uri.find(':') < uri.find('/')) {
+        return fail("unsupported URI scheme");
+    }
+    auto bytes = read_file(join_path(folder, percent_decode(uri)));
+    // Without the name, a missing buffer would read as if the model itself were missing.
+    if (!bytes) bytes.error().message = fmt::format("{}: {}", uri, bytes.error().message);
+    return bytes;
+}
+
+ByteSpan keep(GltfSource& source, Bytes bytes) {
+    return *source.storage.emplace_back(std::make_shared<const Bytes>(std::move(bytes)));
+}
+
+Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional<ByteSpan> binary_chunk) {
+    std::map<std::string_view, ByteSpan> loaded;
+    for (const auto& buffer : source.document.buffers) {
+        if (!buffer.uri && !binary_chunk) return fail("missing binary portion of binary glTF");
+        if (buffer.uri && !loaded.contains(*buffer.uri))
+            loaded[*buffer.uri] = keep(source, TRY(read_uri(*buffer.uri, folder)));
+        const auto data = buffer.uri ? loaded[*buffer.uri] : *std::exchange(binary_chunk, std::nullopt);
+        if (data.size() < buffer.length) {
+            return fail("buffer {}: expected {} bytes but received {} bytes", source.buffers.size(), buffer.length,
+                        data.size());
+        }
+        source.buffers.push_back(data);
+    }
+    return {};
+}
+
+std::shared_ptr<const Image> load_image(const GltfSource& source, const ImageSource& image, std::string_view folder) {
+    if (const auto bytes = view_bytes(source, image.view)) return decode_texture(*bytes);
+    if (!image.uri) return nullptr;
+    // Some exporters write a file's name as it is, without escapes.
+    if (!image.uri->starts_with(data_scheme)) {
+        if (auto named = load_texture_file(side_file_path(folder, *image.uri))) return named;
+    }
+    const auto bytes = read_uri(*image.uri, folder);
+    return bytes ? decode_texture(*bytes) : nullptr;
+}
+
+/// Entries that name the same data share one decoded image.
+void load_gltf_images(GltfSource& source, std::string_view folder) {
+    const auto& images = source.document.images;
+    std::map<std::pair<Link, std::optional<std::string_view>>, std::size_t> first_with_data;
+    std::vector<std::size_t> original;
+    for (const auto& image : images) {
+        original.push_back(first_with_data.try_emplace({image.view, image.uri}, original.size()).first->second);
+    }
+
+    source.images.resize(images.size());
+    parallel_tasks(images.size(), [&](std::size_t i) {
+        if (original[i] == i) source.images[i] = load_image(source, images[i], folder);
+    });
+    for (std::size_t i = 0; i < images.size(); ++i) source.images[i] = source.images[original[i]];
+}
+
+}  // namespace
+
+Result<GltfSource> load_source(const std::string& path) {
+    GltfSource source;
+    auto file = TRY(read_file(path));
+    Chunks chunks{.json = file};
+    if (as_text(file).starts_with(glb_magic)) {
+        chunks = TRY(read_glb_chunks(keep(source, std::move(file))));
+        source.json_chunk = as_text(*chunks.json);
+    }
+    source.document = TRY(parse_document(as_text(*chunks.json)));
+    TRY(load_buffers(source, parent_path(path), chunks.binary));
+    load_gltf_images(source, parent_path(path));
+    return source;
+}
+
+std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view) {
+    if (!view) return std::nullopt;
+    const auto& range = source.document.views[*view];
+    if (!range.buffer) return std::nullopt;
+    const auto data = source.buffers[*range.buffer];
+    if (range.offset > data.size() || range.length > data.size() - range.offset) return std::nullopt;
+    return data.subspan(range.offset, range.length);
+}
+
+std::shared_ptr<const Image> texture_image(const GltfSource& source, Link texture) {
+    const auto image = texture ? texture_image_index(source.document.textures[*texture]) : std::nullopt;
+    return image && *image < source.images.size() ? source.images[*image] : nullptr;
+}
+
+}  // namespace kestrune::gltf

@@ -1,0 +1,63 @@
+#include "model-import/import_model.hpp"
+
+#include <new>
+
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "model-import/gltf/import_gltf.hpp"
+#include "model-import/pmx/import_pmx.hpp"
+#include "model-import/stl/import_stl.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::string_view supported_import_extensions = "obj, glb, gltf, fbx, ply, stl, 3mf, pmx";
+
+using Reader = Result<ImportedModel> (*)(const std::string& path);
+
+Reader reader_for(ImportFormat format) {
+    switch (format) {
+        case ImportFormat::Pmx: return import_pmx;
+        case ImportFormat::Stl: return import_stl;
+        default: return nullptr;
+    }
+}
+
+Result<ImportedModel, ImportError> read_model(const std::string& path) {
+    const auto format = format_from_extension(path);
+    if (format == ImportFormat::Gltf || format == ImportFormat::Glb) return import_gltf(path, GltfMode::Lenient);
+
+    if (!is_regular_file(path)) {
+        return fail_with(ImportError{ImportErrorKind::NotFound, fmt::format("Model file not found: {}", path)});
+    }
+    const auto reader = reader_for(format);
+    if (!reader) {
+        return fail_with(ImportError{ImportErrorKind::UnsupportedFormat,
+                                     fmt::format("Unsupported import format: .{} (supported: {})",
+                                                 lower_extension(path), supported_import_extensions)});
+    }
+    auto model = reader(path);
+    if (!model) return fail_with(into_import_error(std::move(model.error())));
+    return *std::move(model);
+}
+
+}  // namespace
+
+ImportError into_import_error(Error error, ImportErrorKind kind) { return {kind, error.message, std::move(error)}; }
+
+ImportError into_import_error(Error error) {
+    const auto kind = error.is_not_found() ? ImportErrorKind::NotFound : ImportErrorKind::ParseFailed;
+    return into_import_error(std::move(error), kind);
+}
+
+Result<ImportedModel, ImportError> import_model(const std::string& path) {
+    try {
+        auto model = TRY(read_model(path));
+        apply_source_axis(model);
+        return model;
+    } catch (const std::bad_alloc&) {
+        return fail_with(into_import_error(system_error(ENOMEM)));
+    }
+}
+
+}  // namespace kestrune

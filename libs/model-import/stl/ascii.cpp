@@ -1,0 +1,101 @@
+#include "model-import/stl/ascii.hpp"
+
+#include <algorithm>
+
+#include "base/parallel.hpp"
+#include "base/text.hpp"
+
+namespace kestrune::stl {
+namespace {
+
+/// Exporters differ in their letter case.
+bool is_keyword(std::string_view word, std::string_view keyword) {
+    return word == keyword || equals_ignore_ascii_case(word, keyword);
+}
+
+Result<> expect(std::string_view& text, std::string_view keyword) {
+    const auto word = take_word(text);
+    if (word.empty()) return fail("EOF while expecting {}", keyword);
+    if (!is_keyword(word, keyword)) return fail("expected {} in ascii STL", keyword);
+    return {};
+}
+
+Result<Vec3> read_vertex(std::string_view& text) {
+    TRY(expect(text, "vertex"));
+    Vec3 vertex;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto value = parse_float(take_word(text));
+        if (!value) return fail("{}", text.empty() ? "EOF while expecting vertex" : "invalid vertex in ascii STL");
+        vertex[axis] = *value;
+    }
+    return vertex;
+}
+
+Result<> read_facet(std::string_view& text, Bulk<Vec3>& corners) {
+    TRY(expect(text, "normal"));
+    for (int axis = 0; axis < 3; ++axis) take_word(text);
+    TRY(expect(text, "outer"));
+    TRY(expect(text, "loop"));
+    for (int corner = 0; corner < 3; ++corner) corners.push_back(TRY(read_vertex(text)));
+    TRY(expect(text, "endloop"));
+    return expect(text, "endfacet");
+}
+
+/// Whole facets, and the lines that open and close solids between them.
+struct Chunk {
+    Bulk<Vec3> corners;
+    /// Whether a solid is open at its end; nothing when it is blank.
+    std::optional<bool> ends_inside_solid;
+};
+
+Result<Chunk> read_chunk(std::string_view text) {
+    Chunk chunk;
+    for (auto word = take_word(text); !word.empty(); word = take_word(text)) {
+        if (is_keyword(word, "facet")) {
+            TRY(read_facet(text, chunk.corners));
+            chunk.ends_inside_solid = true;
+        } else if (is_keyword(word, "solid") || is_keyword(word, "endsolid")) {
+            take_line(text);
+            chunk.ends_inside_solid = is_keyword(word, "solid");
+        } else if (chunk.ends_inside_solid != false) {
+            // Between solids and after the last one, anything may stand.
+            return fail("expected facet or endsolid in ascii STL");
+        }
+    }
+    return chunk;
+}
+
+std::vector<std::string_view> split_after_facets(std::string_view text) {
+    constexpr std::size_t chunk_size = 1 << 20;
+
+    std::vector<std::string_view> chunks;
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n', text.find("endfacet", chunk_size)), text.size());
+        chunks.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return chunks;
+}
+
+}  // namespace
+
+Result<Bulk<Vec3>> read_ascii_corners(std::string_view text) {
+    const auto pieces = split_after_facets(text);
+    std::vector<Result<Chunk>> chunks(pieces.size());
+    parallel_tasks(pieces.size(), [&](std::size_t i) { chunks[i] = read_chunk(pieces[i]); });
+
+    std::size_t count = 0;
+    bool inside_solid = true;
+    for (const auto& chunk : chunks) {
+        if (!chunk) return fail_with(chunk.error());
+        count += chunk->corners.size();
+        inside_solid = chunk->ends_inside_solid.value_or(inside_solid);
+    }
+    if (inside_solid) return fail("EOF while expecting facet or endsolid");
+
+    Bulk<Vec3> corners(count);
+    for (auto next = corners.begin(); const auto& chunk : chunks) next = std::ranges::copy(chunk->corners, next).out;
+    return corners;
+}
+
+}  // namespace kestrune::stl

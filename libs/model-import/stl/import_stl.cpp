@@ -1,0 +1,154 @@
+#include "model-import/stl/import_stl.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "base/byte_reader.hpp"
+#include "base/file.hpp"
+#include "base/parallel.hpp"
+#include "base/text.hpp"
+#include "model-import/flat_scene.hpp"
+#include "model-import/normals.hpp"
+#include "model-import/stl/ascii.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::size_t header_size = 80;
+constexpr std::size_t preamble_size = header_size + sizeof(std::uint32_t);
+/// A normal, three corners and two bytes of attributes.
+constexpr std::size_t face_record_size = 50;
+constexpr std::string_view ascii_signature = "solid ";
+
+struct Solid {
+    Bulk<Vec3> corners;
+    StlDetails details;
+};
+
+/// Many binary headers begin with "solid" too; the size of the file tells them apart.
+bool is_ascii_stl(ByteSpan preamble, std::uint64_t file_size) {
+    if (!as_text(preamble).starts_with(ascii_signature)) return false;
+    if (preamble.size() < preamble_size) return true;
+    return file_size != preamble_size + face_record_size * load_le<std::uint32_t>(&preamble[header_size]);
+}
+
+Result<Solid> read_ascii(const std::string& path) {
+    const auto bytes = TRY(read_file(path));
+    auto text = as_text(bytes);
+    Solid solid{TRY(stl::read_ascii_corners(text))};
+    const auto name = trim(take_line(text).substr(ascii_signature.size()));
+    if (!name.empty()) solid.details.solid_name = utf8_lossy(name);
+    return solid;
+}
+
+/// Block by block through the cache, so that the file never needs memory of its own.
+Result<Bulk<Vec3>> read_binary_corners(const File& file, std::size_t face_count) {
+    constexpr std::size_t faces_per_block = 4096;
+
+    Bulk<Vec3> corners(3 * face_count);
+    std::vector<Result<>> reads((face_count + faces_per_block - 1) / faces_per_block);
+    parallel_tasks(reads.size(), [&](std::size_t block) {
+        const auto first = block * faces_per_block;
+        const auto count = std::min(faces_per_block, face_count - first);
+        Bytes records(count * face_record_size);
+        reads[block] = file.read_at(preamble_size + first * face_record_size, records);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(&corners[3 * (first + i)], &records[i * face_record_size + sizeof(Vec3)], 3 * sizeof(Vec3));
+        }
+    });
+    for (const auto& read : reads) TRY(read);
+    return corners;
+}
+
+Result<Solid> read_binary(const File& file, ByteSpan preamble) {
+    if (preamble.empty()) return fail("empty file?");
+    ByteReader in(preamble, "EOF while reading binary STL header");
+    const auto header = TRY(in.bytes(header_size));
+    const auto count = TRY(in.u32());
+    // The count is the file's own claim: check it before it sizes anything.
+    const auto capacity = (file.size() - preamble_size) / face_record_size;
+    if (count > capacity) return fail("binary STL face count {} exceeds file capacity ({})", count, capacity);
+
+    auto corners = TRY(read_binary_corners(file, count));
+    return Solid{std::move(corners), {.header = stl_header_text(header.first<header_size>()), .binary = true}};
+}
+
+Result<Solid> read_solid(const std::string& path) {
+    const auto file = TRY(File::open(path));
+    Bytes preamble(std::min<std::uint64_t>(preamble_size, file.size()));
+    TRY(file.read_at(0, preamble));
+    return is_ascii_stl(preamble, file.size()) ? read_ascii(path) : read_binary(file, preamble);
+}
+
+std::optional<Vec3> position_extent(std::span<const Vec3> positions) {
+    Aabb bounds;
+    bool all_finite = true;
+    std::mutex mutex;
+    parallel_ranges(positions.size(), [&](std::size_t begin, std::size_t end) {
+        Aabb part;
+        // Stays zero until it meets an infinity or a NaN.
+        Vec3 poison(0.0f);
+        for (const auto position : positions.subspan(begin, end - begin)) {
+            part.add(position);
+            poison += position * 0.0f;
+        }
+        const std::scoped_lock lock(mutex);
+        bounds.add(part);
+        all_finite = all_finite && is_finite(poison);
+    });
+    return all_finite && is_finite(bounds.size()) ? std::optional(bounds.size()) : std::nullopt;
+}
+
+ImportedPrimitive flat_shaded(Bulk<Vec3> corners) {
+    constexpr float min_normal_length = 1e-10f;
+
+    Bulk<Vec3> normals(corners.size());
+    Bulk<std::uint32_t> indices(corners.size());
+    parallel_for(corners.size() / 3, [&](std::size_t face) {
+        const auto first = 3 * face;
+        const auto normal =
+            normal_if_longer(area_normal(corners[first], corners[first + 1], corners[first + 2]), min_normal_length);
+        for (auto i = first; i < first + 3; ++i) {
+            normals[i] = normal;
+            indices[i] = static_cast<std::uint32_t>(i);
+        }
+    });
+    return {.positions = std::move(corners), .normals = std::move(normals), .indices = std::move(indices)};
+}
+
+}  // namespace
+
+std::optional<std::string> stl_header_text(std::span<const std::byte, 80> header) {
+    constexpr std::string_view padding("\0\t\n\f\r ", 6);
+
+    auto text = as_text(header);
+    const auto first = text.find_first_not_of(padding);
+    if (first == text.npos || !is_valid_utf8(text)) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(padding) + 1 - first);
+    for (auto rest = text; !rest.empty();) {
+        const auto character = take_code_point(rest);
+        if (character < 0x20 || (character >= 0x7F && character <= 0x9F)) return std::nullopt;
+    }
+    return std::string(text);
+}
+
+Result<ImportedModel> import_stl(const std::string& path) {
+    auto solid = TRY(read_solid(path));
+    if (solid.corners.size() > UINT32_MAX) return fail("STL file has too many faces");
+    solid.details.dimensions = position_extent(solid.corners);
+    const auto primitive = flat_shaded(std::move(solid.corners));
+
+    auto scene = single_mesh_scene("STL Mesh", primitive);
+    auto summary = TRY(summarize_flat_scene("STL", scene));
+    summary.stl = std::move(solid.details);
+    summary.vertices = saturating_u32(primitive.positions.size());
+    summary.tri_faces = summary.vertices / 3;
+
+    auto model = make_imported_model(path, std::move(scene), std::move(summary));
+    model.diagnostic_mesh = [primitive] {
+        return DiagnosticMesh{"STL mesh", primitive.positions, primitive.normals, *primitive.indices, true};
+    };
+    return model;
+}
+
+}  // namespace kestrune

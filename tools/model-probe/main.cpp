@@ -1,0 +1,79 @@
+// Takes a model file through the viewer's own code, as far as a stage, and prints what came of it as one line of JSON.
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/json_writer.hpp"
+#include "probe.hpp"
+
+namespace kestrune::probe {
+namespace {
+
+constexpr std::string_view usage = "usage: model-probe [--stage import] FILE";
+constexpr std::string_view default_stage = "import";
+
+enum ExitCode { Read, Refused, BadUsage };
+
+struct Stage {
+    std::string_view name;
+    Result<Counts> (*run)(const Request&);
+};
+
+constexpr Stage stages[] = {
+    {"import", import_stage},
+};
+
+struct Command {
+    const Stage* stage;
+    Request request;
+};
+
+std::optional<Command> parse_arguments(std::span<char*> arguments) {
+    auto stage_name = default_stage;
+    Request request;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const bool has_value = i + 1 < arguments.size();
+        if (argument == "--stage" && has_value) {
+            stage_name = arguments[++i];
+        } else if (!argument.starts_with("--") && request.path.empty()) {
+            request.path = argument;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const auto* stage = std::ranges::find(stages, stage_name, &Stage::name);
+    if (stage == std::end(stages) || request.path.empty()) return std::nullopt;
+    return Command{stage, std::move(request)};
+}
+
+std::string outcome_json(const Result<Counts>& outcome) {
+    const auto counts = outcome.value_or(Counts());
+    JsonWriter json(JsonWriter::Layout::OneLine);
+    json.object([&] {
+        json.member("ok", outcome.has_value());
+        json.member("error", outcome ? std::nullopt : std::optional(outcome.error().message));
+        json.member("vertices", counts.vertices);
+        json.member("triangles", counts.triangles);
+        json.member("clips", counts.clips);
+    });
+    return json.finish();
+}
+
+ExitCode run(std::span<char*> arguments) {
+    const auto command = parse_arguments(arguments);
+    if (!command) {
+        fmt::print(stderr, "{}\n", usage);
+        return BadUsage;
+    }
+    const auto outcome = command->stage->run(command->request);
+    fmt::print("{}\n", outcome_json(outcome));
+    return outcome ? Read : Refused;
+}
+
+}  // namespace
+}  // namespace kestrune::probe
+
+int main(int argc, char** argv) { return kestrune::probe::run({argv + 1, argv + argc}); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace kestrune::probe {
+
+struct Request {
+    std::string path;
+};
+
+/// What a stage made of the file.
+struct Counts {
+    std::uint64_t vertices = 0;
+    std::uint64_t triangles = 0;
+    std::uint64_t clips = 0;
+};
+
+/// Runs `import_model`. `vertices` is the file's own number, and `triangles` has the polygons cut up.
+Result<Counts> import_stage(const Request& request);
+
+}  // namespace kestrune::probe
