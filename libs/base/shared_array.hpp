@@ -37,6 +37,7 @@ public:
     const T* begin() const { return data(); }
     const T* end() const { return data() + size(); }
     const T& operator[](std::size_t index) const { return view_[index]; }
+    T at_or(std::size_t index, const T& fallback) const { return index < size() ? view_[index] : fallback; }
 
 private:
     std::shared_ptr<const void> owner_;

@@ -1,8 +1,7 @@
 #include "loaders/static_mesh.hpp"
 
-#include <numeric>
-
 #include "base/graph_walk.hpp"
+#include "model-import/hierarchy.hpp"
 
 namespace kestrune {
 namespace {
@@ -35,14 +34,14 @@ Result<InstanceList> collect_node_primitives(const ImportedScene& scene, ImportF
     return list;
 }
 
+}  // namespace
+
 Result<InstanceList> collect_primitives(const ImportedScene& scene, ImportFormat format) {
     if (!scene.nodes.empty()) return collect_node_primitives(scene, format);
     InstanceList list;
     for (const auto& mesh : scene.meshes) TRY(add_mesh(list, scene, mesh, std::nullopt, scene.source_axis, format));
     return list;
 }
-
-}  // namespace
 
 std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, const ImportedNode& node,
                                             ImportFormat format) {
@@ -57,13 +56,6 @@ Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene
     auto mesh = TRY(merge_primitives<StaticVertex>(list, default_vertex_color, options));
     if (mesh.parts.empty() && !scene.meshes.empty()) return fail("{}", no_triangles_message);
     return mesh;
-}
-
-std::vector<std::size_t> root_nodes_of(const ImportedScene& scene) {
-    if (!scene.root_nodes.empty()) return scene.root_nodes;
-    std::vector<std::size_t> all(scene.nodes.size());
-    std::iota(all.begin(), all.end(), 0);
-    return all;
 }
 
 }  // namespace kestrune

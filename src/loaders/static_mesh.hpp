@@ -14,12 +14,12 @@ inline constexpr std::string_view no_triangles_message =
 std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, const ImportedNode& node,
                                             ImportFormat format);
 
+/// Every use of a primitive in the scene's node tree, or of every primitive once when it has no nodes.
+Result<InstanceList> collect_primitives(const ImportedScene& scene, ImportFormat format);
+
 /// Every triangle of the scene where its nodes and source axis put it, as one mesh. Fails when the scene has meshes
 /// but no triangle. `assemble_model` and `finish_static_model` make a model of it.
 Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
                                                       const LoadOptions& options);
-
-/// The scene's roots, or every node when it names none.
-std::vector<std::size_t> root_nodes_of(const ImportedScene& scene);
 
 }  // namespace kestrune

@@ -31,14 +31,14 @@ struct PrimitiveInstance : PartBinding {
 /// The instances of a model, which refuses to grow beyond what can be drawn: a small file can ask for any number.
 class InstanceList {
 public:
-    /// Passes over primitives of points or without positions.
     Result<> add(const PrimitiveInstance& instance);
 
     std::span<const PrimitiveInstance> instances() const { return instances_; }
+    /// False for an empty list.
+    bool has_only_points() const;
 
 private:
     std::vector<PrimitiveInstance> instances_;
-    std::size_t offered_ = 0;
 };
 
 struct MeshPart : PartBinding {

@@ -12,13 +12,19 @@ namespace kestrune {
 /// Joins the boxes that `range_bounds(begin, end)` gives for ranges that cover [0, count), on the worker pool.
 Aabb join_range_bounds(std::size_t count, FunctionRef<Aabb(std::size_t, std::size_t)> range_bounds);
 
-template <class Vertices>
-Aabb vertex_bounds(const Vertices& vertices) {
-    return join_range_bounds(vertices.size(), [&](std::size_t begin, std::size_t end) {
+/// The bounds of `point_at(i)` for every i below `count`.
+template <class PointAt>
+Aabb point_bounds(std::size_t count, PointAt&& point_at) {
+    return join_range_bounds(count, [&](std::size_t begin, std::size_t end) {
         Aabb bounds;
-        for (auto i = begin; i < end; ++i) bounds.add(vertices[i].position);
+        for (auto i = begin; i < end; ++i) bounds.add(point_at(i));
         return bounds;
     });
+}
+
+template <class Vertices>
+Aabb vertex_bounds(const Vertices& vertices) {
+    return point_bounds(vertices.size(), [&](std::size_t i) { return vertices[i].position; });
 }
 
 /// The box if a camera can be aimed at it: not empty, and finite.

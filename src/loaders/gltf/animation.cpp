@@ -1,0 +1,77 @@
+#include "loaders/gltf/animation.hpp"
+
+#include <algorithm>
+
+#include "model-import/gltf/accessor.hpp"
+
+namespace kestrune::gltf {
+namespace {
+
+/// Everything in the channel's output accessor, or nothing for morph weights and for what cannot be read.
+std::vector<Vec4> read_gltf_animation_sampler(const GltfSource& source, const Channel& channel) {
+    std::vector<Vec4> values;
+    if (channel.path == TargetPath::Rotation) {
+        if (const auto rotations = read_rotations(source, channel.output)) values.assign(rotations->begin(), rotations->end());
+    } else if (channel.path != TargetPath::Other) {
+        for (const Vec3 vector : read_vectors(source, channel.output).value_or(Bulk<Vec3>())) values.emplace_back(vector, 0.0f);
+    }
+    return values;
+}
+
+/// A spline stores every value between its in-tangent and its out-tangent.
+void drop_spline_tangents(std::vector<Vec4>& values) {
+    for (std::size_t key = 0; key < values.size() / 3; ++key) values[key] = values[key * 3 + 1];
+    values.resize(values.size() / 3);
+}
+
+ChannelKind channel_kind(TargetPath path) {
+    if (path == TargetPath::Translation) return ChannelKind::Translation;
+    return path == TargetPath::Rotation ? ChannelKind::Rotation : ChannelKind::Scale;
+}
+
+std::optional<AnimationChannel> read_channel(const GltfSource& source, const Channel& channel,
+                                             std::span<const float> times) {
+    if (!channel.node) return std::nullopt;
+    auto values = read_gltf_animation_sampler(source, channel);
+    if (channel.interpolation == Interpolation::CubicSpline) drop_spline_tangents(values);
+    const auto keys = std::min(times.size(), values.size());
+    if (keys == 0) return std::nullopt;
+    return AnimationChannel{channel_kind(channel.path), *channel.node, {times.data(), times.data() + keys},
+                            {values.data(), values.data() + keys}};
+}
+
+AnimationClip read_gltf_clip(const GltfSource& source, std::size_t index) {
+    const auto& animation = source.document.animations[index];
+    AnimationClip clip{.name = animation.name.value_or(fmt::format("Animation {}", index))};
+    for (const auto& channel : animation.channels) {
+        const auto times = read_key_times(source, channel.input);
+        if (!times || times->empty()) continue;
+        if (std::isfinite(times->back())) clip.duration = std::max(clip.duration, times->back());
+        if (auto read = read_channel(source, channel, *times)) clip.channels.push_back(*std::move(read));
+    }
+    return clip;
+}
+
+std::uint64_t key_bytes(const GltfSource& source, const Animation& animation) {
+    std::uint64_t bytes = 0;
+    for (const auto& channel : animation.channels) {
+        bytes += readable_count(source, channel.input) * sizeof(float);
+        if (channel.path != TargetPath::Other) bytes += readable_count(source, channel.output) * sizeof(Vec4);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Result<std::vector<AnimationClip>> read_gltf_clips(const GltfSource& source) {
+    const auto& animations = source.document.animations;
+    std::uint64_t bytes = 0;
+    for (const auto& animation : animations) bytes += key_bytes(source, animation);
+    if (bytes > max_animation_bytes) return fail("GLTF animations are too large to play");
+
+    std::vector<AnimationClip> clips;
+    for (std::size_t i = 0; i < animations.size(); ++i) clips.push_back(read_gltf_clip(source, i));
+    return clips;
+}
+
+}  // namespace kestrune::gltf

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "model-import/gltf/source.hpp"
+#include "scene/runtime_scene_graph.hpp"
+
+namespace kestrune::gltf {
+
+/// A file can name one accessor from any number of channels, and one channel from any number of graphs.
+inline constexpr std::uint64_t max_animation_bytes = std::uint64_t{2} << 30;
+
+inline std::uint64_t size_in_memory(const AnimationChannel& channel) {
+    return sizeof channel + channel.key_times.size() * (sizeof(float) + sizeof(Vec4));
+}
+
+/// A clip for every animation, with the channels that move a node, whose targets are the document's nodes. Of a cubic
+/// spline only the values are kept; every channel is played with linear interpolation.
+Result<std::vector<AnimationClip>> read_gltf_clips(const GltfSource& source);
+
+}  // namespace kestrune::gltf

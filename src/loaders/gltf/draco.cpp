@@ -1,0 +1,62 @@
+#include "loaders/gltf/draco.hpp"
+
+#include "base/function.hpp"
+#include "bridge/draco_wrapper.hpp"
+
+namespace kestrune::gltf {
+namespace {
+
+/// Empty when the attribute is absent.
+template <class Vector>
+Bulk<Vector> copy_draco_attribute(const draco_mesh& mesh, Link id) {
+    constexpr std::uint32_t components = Vector::length();
+
+    if (!id) return {};
+    Bulk<Vector> values(draco_mesh_num_points(&mesh));
+    const int copied = draco_mesh_copy_attribute_f32(&mesh, static_cast<std::int32_t>(*id), components,
+                                                     reinterpret_cast<float*>(values.data()), values.size() * components);
+    if (!copied) values.clear();
+    return values;
+}
+
+Bulk<std::uint32_t> copy_draco_indices(const draco_mesh& mesh) {
+    Bulk<std::uint32_t> indices(std::size_t{draco_mesh_num_faces(&mesh)} * 3);
+    indices.resize(draco_mesh_copy_indices(&mesh, indices.data(), indices.size()));
+    return indices;
+}
+
+Bulk<Vec4> opaque_colors(Bulk<Vec4> colors) {
+    for (auto& color : colors) color.a = 1.0f;
+    return colors;
+}
+
+Bulk<UVec4> joint_indices(const Bulk<Vec4>& values) {
+    Bulk<UVec4> joints(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (int k = 0; k < 4; ++k) joints[i][k] = saturating_cast<std::uint32_t>(values[i][k]);
+    }
+    return joints;
+}
+
+}  // namespace
+
+std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive) {
+    const auto bytes = primitive.draco ? view_bytes(source, primitive.draco->view) : std::nullopt;
+    if (!bytes) return std::nullopt;
+    const Owned<draco_mesh, draco_mesh_free> mesh(draco_decode_mesh(bytes->data(), bytes->size()));
+    if (!mesh) return std::nullopt;
+
+    const auto& ids = primitive.draco->attribute_ids;
+    ImportedPrimitive decoded{.material = primitive.material,
+                              .positions = copy_draco_attribute<Vec3>(*mesh, ids.position),
+                              .normals = copy_draco_attribute<Vec3>(*mesh, ids.normal),
+                              .colors = opaque_colors(copy_draco_attribute<Vec4>(*mesh, ids.color)),
+                              .joints = joint_indices(copy_draco_attribute<Vec4>(*mesh, ids.joints)),
+                              .weights = copy_draco_attribute<Vec4>(*mesh, ids.weights),
+                              .indices = copy_draco_indices(*mesh)};
+    if (decoded.positions.empty()) return std::nullopt;
+    if (!ids.texcoords.empty()) decoded.uv_sets.emplace_back(copy_draco_attribute<Vec2>(*mesh, ids.texcoords.front()));
+    return decoded;
+}
+
+}  // namespace kestrune::gltf

@@ -1,0 +1,111 @@
+#include "loaders/gltf/load_gltf.hpp"
+
+#include <algorithm>
+#include <glm/matrix.hpp>
+
+#include "loaders/finish_model.hpp"
+#include "loaders/gltf/drawn_scene.hpp"
+#include "loaders/gltf/rig.hpp"
+#include "loaders/point_cloud.hpp"
+#include "loaders/static_scene.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace gltf;
+
+template <class Meshes, class Predicate>
+bool any_primitive(const Meshes& meshes, Predicate predicate) {
+    return std::ranges::any_of(meshes, [&](const auto& mesh) { return std::ranges::any_of(mesh.primitives, predicate); });
+}
+
+bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
+    const auto has_triangles = [](const ImportedPrimitive& it) { return !it.is_points && !it.positions.empty(); };
+    const auto is_compressed = [](const Primitive& it) { return it.draco.has_value(); };
+    return document.skins.empty() && document.animations.empty() && any_primitive(scene.meshes, has_triangles) &&
+           !any_primitive(document.meshes, is_compressed);
+}
+
+void warn_of_mirrored_nodes(const DrawnScene& scene) {
+    for (const auto& placement : scene.placements) {
+        if (!is_mirroring(placement.world)) continue;
+        log_warn("GLTF node '{}' has mirrored transform (det={:.3f}), winding order will be adjusted",
+                 scene.source.document.nodes[placement.node].name.value_or("<unnamed>"),
+                 glm::determinant(Mat3(placement.world)));
+    }
+}
+
+Result<InstanceList> place_in_world(const DrawnScene& scene, const Mat4& source_axis) {
+    InstanceList list;
+    for (const auto& placement : scene.placements) {
+        TRY(add_node_primitives(list, scene, placement, {.vertex_matrix = mat4_mul(source_axis, placement.world)}));
+    }
+    return list;
+}
+
+/// How the meshes at a node are moved when they have no skin: rigidly, with the nearest anchor at or above the node.
+PrimitiveInstance rigid_binding(const std::optional<Anchor>& anchor, const Mat4& local, PrimitiveInstance parent) {
+    if (!anchor) {
+        parent.vertex_matrix = mat4_mul(parent.vertex_matrix, local);
+        return parent;
+    }
+    return {{.skin = SkinRef{anchor->graph}}, nullptr, anchor->to_bind_space, false, anchor->joint};
+}
+
+Result<InstanceList> bind_to_rig(const DrawnScene& scene, const Rig& rig) {
+    const auto& nodes = scene.source.document.nodes;
+    const PrimitiveInstance unbound{.rigid_joint = 0};
+
+    InstanceList list;
+    // The placements run depth first, so a parent's entry is that of the visit which led to the child.
+    std::vector<PrimitiveInstance> rigid(nodes.size());
+    for (const auto& placement : scene.placements) {
+        const auto& node = nodes[placement.node];
+        const auto& parent = placement.parent ? rigid[*placement.parent] : unbound;
+        rigid[placement.node] = rigid_binding(rig.anchors[placement.node], local_matrix(node), parent);
+        // A skinned mesh stands where its joints put it, whatever its node's transform is.
+        const auto binding = node.skin ? PrimitiveInstance{{.skin = SkinRef{*node.skin}}} : rigid[placement.node];
+        TRY(add_node_primitives(list, scene, placement, binding));
+    }
+    return list;
+}
+
+Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceList& placed, ImportSummary summary,
+                                      const LoadOptions& options) {
+    warn_of_mirrored_nodes(scene);
+    auto model = TRY(assemble_gltf_model<StaticVertex>(scene, placed, std::move(summary), options));
+    finish_static_model(model, options);
+    return model;
+}
+
+Result<RuntimeModel> load_gltf_skinned(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
+                                       const LoadOptions& options) {
+    auto rig = TRY(import_gltf_animations(scene.source));
+    const auto bound = TRY(bind_to_rig(scene, rig));
+    auto model = TRY(assemble_gltf_model<SkinnedVertex>(scene, bound, std::move(summary), options));
+    model.scene_graphs = std::move(rig.graphs);
+    finish_skinned_model(model, source_axis, options);
+    return model;
+}
+
+}  // namespace
+
+Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& options) {
+    const auto* retained = source_document_of<GltfSource>(imported);
+    if (!retained) return fail("core GLTF import did not provide runtime data");
+    auto& summary = imported.summary;
+    if (is_drawn_from_scene(imported.scene, retained->document)) {
+        return install_imported_scene(imported.scene, std::move(summary), imported.format, options);
+    }
+
+    log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
+    const Mat4& source_axis = imported.scene.source_axis;
+    const auto scene = TRY(read_drawn_scene(*retained, options));
+    const auto placed = TRY(place_in_world(scene, source_axis));
+    if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
+    if (retained->document.skins.empty()) return load_gltf_static(scene, placed, std::move(summary), options);
+    return load_gltf_skinned(scene, source_axis, std::move(summary), options);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "loaders/triangle_mesh.hpp"
+
+namespace kestrune {
+
+/// Every position of the instances as a point. A point cloud keeps its size: it is not fitted into the unit box.
+Result<RuntimeModel> load_point_cloud(const InstanceList& list, ImportSummary summary, const LoadOptions& options);
+
+}  // namespace kestrune

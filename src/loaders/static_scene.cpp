@@ -1,0 +1,80 @@
+#include "loaders/static_scene.hpp"
+
+#include "loaders/finish_model.hpp"
+#include "loaders/materials.hpp"
+#include "loaders/point_cloud.hpp"
+#include "loaders/static_mesh.hpp"
+#include "model-import/hierarchy.hpp"
+#include "model-import/normals.hpp"
+#include "scene/placement.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+namespace {
+
+/// The vertices are the model's largest list, so they are written once, already in place.
+Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, ImportSummary summary,
+                                      const LoadOptions& options) {
+    const auto& positions = primitive.positions;
+    if (positions.size() < 3) return fail("{}", no_triangles_message);
+    TRY(check_buffer_size("Model vertex buffer", positions.size() * sizeof(SimpleVertex), options));
+
+    const Aabb bounds = point_bounds(positions.size(), [&](std::size_t i) { return positions[i]; });
+    const UnitBoxFit fit = options.normalize ? fit_unit_box(bounds) : UnitBoxFit{};
+    Bulk<SimpleVertex> vertices(positions.size());
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        vertices[i] = {fit(positions[i]), primitive.normals.at_or(i, default_normal), default_vertex_color};
+    });
+
+    log_info("Loaded simple model: {} vertices", vertices.size());
+    return RuntimeModel{.vertices = std::move(vertices),
+                        .sub_meshes = {{.count = saturating_u32(positions.size())}},
+                        .materials = {default_material(ImportFormat::Stl)},
+                        .bounds = usable_bounds(fit(bounds)),
+                        .is_normalized = options.normalize,
+                        .inspection = build_model_inspection(std::move(summary), {})};
+}
+
+Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
+                                        const LoadOptions& options) {
+    auto mesh = TRY(build_static_triangle_mesh(scene, format, options));
+    std::optional<std::vector<HierarchyNode>> hierarchy;
+    if (!scene.nodes.empty()) hierarchy = TRY(build_runtime_hierarchy(scene, draw_units_by_node(mesh.parts)));
+
+    auto [materials, infos] = upload_scene_materials(scene, format);
+    auto model = assemble_model(std::move(mesh), std::move(materials));
+    finish_static_model(model, options);
+    model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
+    return model;
+}
+
+}  // namespace
+
+Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
+                                            const LoadOptions& options) {
+    const auto list = TRY(collect_primitives(scene, format));
+    if (list.has_only_points()) return load_point_cloud(list, std::move(summary), options);
+    if (format == ImportFormat::Stl && !list.instances().empty()) {
+        return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
+    }
+    return load_triangle_mesh(scene, std::move(summary), format, options);
+}
+
+NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts) {
+    NodeDrawUnits draw_units;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].node) draw_units[*parts[i].node].push_back(i);
+    }
+    return draw_units;
+}
+
+Result<std::vector<HierarchyNode>> build_runtime_hierarchy(const ImportedScene& scene, const NodeDrawUnits& draw_units) {
+    auto nodes = scene.nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto found = draw_units.find(i);
+        nodes[i].meshes = found != draw_units.end() ? found->second : std::vector<std::size_t>();
+    }
+    return build_hierarchy(nodes, root_nodes_of(scene));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,181 @@
+#include "loaders/triangle_mesh.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+#include "base/parallel.hpp"
+#include "loaders/materials.hpp"
+#include "model-import/normals.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::size_t max_instances = 1'000'000;
+
+/// An instance of a checked primitive and where it goes in the merged lists.
+struct Destination {
+    const PrimitiveInstance& instance;
+    const ImportedPrimitive& primitive;
+    std::size_t first_vertex;
+    std::size_t first_triangle;
+};
+
+std::size_t triangle_count(const ImportedPrimitive& primitive) {
+    if (primitive.is_points) return 0;
+    return (primitive.indices ? primitive.indices->size() : primitive.positions.size()) / 3;
+}
+
+bool all_below(std::span<const std::uint32_t> indices, std::size_t limit) {
+    std::atomic<bool> in_range = true;
+    parallel_ranges(indices.size(), [&](std::size_t begin, std::size_t end) {
+        std::uint32_t largest = 0;
+        for (auto i = begin; i < end; ++i) largest = std::max(largest, indices[i]);
+        if (largest >= limit) in_range = false;
+    });
+    return in_range;
+}
+
+void drop_invalid_triangles(ImportedPrimitive& primitive) {
+    if (!primitive.indices || all_below(*primitive.indices, primitive.positions.size())) return;
+    Bulk<std::uint32_t> indices;
+    Bulk<std::uint8_t> edge_flags;
+    for (std::size_t i = 0; i < triangle_count(primitive); ++i) {
+        const auto corners = std::span(*primitive.indices).subspan(i * 3, 3);
+        if (std::ranges::max(corners) >= primitive.positions.size()) continue;
+        indices.insert(indices.end(), corners.begin(), corners.end());
+        edge_flags.push_back(primitive.polygon_edge_flags.at_or(i, all_polygon_edges));
+    }
+    primitive.indices = std::move(indices);
+    primitive.polygon_edge_flags = std::move(edge_flags);
+}
+
+ImportedPrimitive checked_primitive(ImportedPrimitive primitive) {
+    drop_invalid_triangles(primitive);
+    if (primitive.normals.empty()) {
+        primitive.normals = smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
+    }
+    return primitive;
+}
+
+void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
+    const auto rigid_joint = destination.instance.rigid_joint;
+    vertex.joints = rigid_joint ? UVec4(*rigid_joint, 0, 0, 0) : destination.primitive.joints.at_or(index, UVec4(0));
+    vertex.weights = rigid_joint ? rigid_weights : destination.primitive.weights.at_or(index, rigid_weights);
+}
+
+template <class Vertex>
+void place_vertices(const Destination& destination, Vec3 missing_color, TriangleMesh<Vertex>& mesh) {
+    const auto& primitive = destination.primitive;
+    const Mat4 matrix = destination.instance.vertex_matrix;
+    const Mat3 for_normals = normal_matrix(matrix);
+    const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
+    parallel_for(primitive.positions.size(), [&](std::size_t i) {
+        Vertex& vertex = mesh.vertices[destination.first_vertex + i];
+        vertex.position = transform_point(matrix, primitive.positions[i]);
+        vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
+        vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
+        vertex.uv = uvs.at_or(i, Vec2(0.0f));
+        vertex.tangent = default_tangent;
+        if constexpr (std::is_same_v<Vertex, SkinnedVertex>) bind_vertex(vertex, destination, i);
+    });
+}
+
+/// The flags of a triangle whose second and third corner have changed places.
+std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (flags & 2) << 1 | (flags & 4) >> 1; }
+
+void place_triangles(const Destination& destination, std::span<std::uint32_t> indices, std::span<std::uint8_t> edge_flags) {
+    const auto& primitive = destination.primitive;
+    const bool mirrored = destination.instance.mirrored;
+    const auto corner = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(destination.first_vertex + (primitive.indices ? (*primitive.indices)[i] : i));
+    };
+    parallel_for(triangle_count(primitive), [&](std::size_t i) {
+        const auto triangle = destination.first_triangle + i;
+        indices[triangle * 3] = corner(i * 3);
+        indices[triangle * 3 + 1] = corner(i * 3 + (mirrored ? 2 : 1));
+        indices[triangle * 3 + 2] = corner(i * 3 + (mirrored ? 1 : 2));
+        const auto flags = primitive.polygon_edge_flags.at_or(i, all_polygon_edges);
+        edge_flags[triangle] = mirrored ? mirrored_edge_flags(flags) : flags;
+    });
+}
+
+Result<> check_merged_size(const InstanceList& list, std::size_t vertex_size, const LoadOptions& options) {
+    std::uint64_t vertices = 0;
+    std::uint64_t triangles = 0;
+    for (const auto& instance : list.instances()) {
+        vertices += instance.primitive->positions.size();
+        triangles += triangle_count(*instance.primitive);
+    }
+    TRY(check_buffer_size("Model vertex buffer", vertices * vertex_size, options,
+                          fmt::format(", {} vertices", vertices)));
+    return check_buffer_size("Model index buffer", triangles * 3 * sizeof(std::uint32_t), options);
+}
+
+}  // namespace
+
+Result<> InstanceList::add(const PrimitiveInstance& instance) {
+    if (instances_.size() == max_instances) return fail("Model has more than {} mesh parts", max_instances);
+    instances_.push_back(instance);
+    return {};
+}
+
+bool InstanceList::has_only_points() const {
+    const auto is_points = [](const PrimitiveInstance& instance) { return instance.primitive->is_points; };
+    return !instances_.empty() && std::ranges::all_of(instances_, is_points);
+}
+
+template <class Vertex>
+Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color,
+                                              const LoadOptions& options) {
+    TRY(check_merged_size(list, sizeof(Vertex), options));
+
+    TriangleMesh<Vertex> mesh;
+    std::unordered_map<const ImportedPrimitive*, ImportedPrimitive> checked;
+    std::vector<Destination> destinations;
+    std::size_t vertices = 0;
+    std::size_t triangles = 0;
+    for (const auto& instance : list.instances()) {
+        const auto [entry, is_new] = checked.try_emplace(instance.primitive);
+        if (is_new) entry->second = checked_primitive(*instance.primitive);
+        const auto& primitive = entry->second;
+        const auto count = triangle_count(primitive);
+        if (count == 0) continue;
+
+        destinations.push_back({instance, primitive, vertices, triangles});
+        mesh.parts.push_back(
+            {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
+        vertices += primitive.positions.size();
+        triangles += count;
+    }
+
+    mesh.vertices.resize(vertices);
+    mesh.indices.resize(triangles * 3);
+    mesh.edge_flags.resize(triangles);
+    parallel_tasks(destinations.size(), [&](std::size_t i) {
+        place_vertices(destinations[i], missing_color, mesh);
+        place_triangles(destinations[i], mesh.indices, mesh.edge_flags);
+    });
+    return mesh;
+}
+
+template <class Vertex>
+RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMaterial> materials) {
+    RuntimeModel model{.vertices = std::move(mesh.vertices),
+                       .indices = std::move(mesh.indices),
+                       .edge_flags = std::move(mesh.edge_flags),
+                       .materials = std::move(materials)};
+    for (const auto& part : mesh.parts) {
+        model.sub_meshes.push_back(build_submesh_material(model.materials, part.material, part.first_index,
+                                                          part.index_count, part.uses_vertex_colors));
+        model.sub_meshes.back().skin = part.skin;
+    }
+    return model;
+}
+
+template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
+template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
+template RuntimeModel assemble_model(TriangleMesh<StaticVertex>, std::vector<RuntimeMaterial>);
+template RuntimeModel assemble_model(TriangleMesh<SkinnedVertex>, std::vector<RuntimeMaterial>);
+
+}  // namespace kestrune
