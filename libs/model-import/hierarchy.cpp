@@ -29,11 +29,15 @@ Result<std::vector<HierarchyNode>> build_hierarchy(std::span<const ImportedNode>
     return std::move(top.children);
 }
 
-Result<std::vector<HierarchyNode>> build_hierarchy(const ImportedScene& scene) {
-    if (!scene.root_nodes.empty()) return build_hierarchy(scene.nodes, scene.root_nodes);
+std::vector<std::size_t> root_nodes_of(const ImportedScene& scene) {
+    if (!scene.root_nodes.empty()) return scene.root_nodes;
     std::vector<std::size_t> every_node(scene.nodes.size());
     std::iota(every_node.begin(), every_node.end(), 0);
-    return build_hierarchy(scene.nodes, every_node);
+    return every_node;
+}
+
+Result<std::vector<HierarchyNode>> build_hierarchy(const ImportedScene& scene) {
+    return build_hierarchy(scene.nodes, root_nodes_of(scene));
 }
 
 }  // namespace kestrune

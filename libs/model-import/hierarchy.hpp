@@ -14,7 +14,9 @@ namespace kestrune {
 Result<std::vector<HierarchyNode>> build_hierarchy(std::span<const ImportedNode> nodes,
                                                    std::span<const std::size_t> roots);
 
-/// From the scene's roots, or from every node when it has none.
+/// The scene's roots, or every node when it has none.
+std::vector<std::size_t> root_nodes_of(const ImportedScene& scene);
+
 Result<std::vector<HierarchyNode>> build_hierarchy(const ImportedScene& scene);
 
 }  // namespace kestrune

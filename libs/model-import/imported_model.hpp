@@ -41,6 +41,14 @@ struct ImportedModel {
     Vec3 up_axis{0.0f, 1.0f, 0.0f};
 };
 
+/// The retained `GltfSource` or `PmxModel`, or null when the model has none of that kind.
+template <class Document>
+const Document* source_document_of(const ImportedModel& model) {
+    if (!model.source_document) return nullptr;
+    const auto* held = std::get_if<std::shared_ptr<const Document>>(&*model.source_document);
+    return held ? held->get() : nullptr;
+}
+
 /// What every reader starts its result from. It totals the summary's `faces` from the three kinds.
 ImportedModel make_imported_model(std::string path, ImportedScene scene, ImportSummary summary);
 

@@ -68,7 +68,8 @@ NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts) {
     return draw_units;
 }
 
-Result<std::vector<HierarchyNode>> build_runtime_hierarchy(const ImportedScene& scene, const NodeDrawUnits& draw_units) {
+Result<std::vector<HierarchyNode>> build_runtime_hierarchy(const ImportedScene& scene,
+                                                           const NodeDrawUnits& draw_units) {
     auto nodes = scene.nodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const auto found = draw_units.find(i);

@@ -53,7 +53,8 @@ void drop_invalid_triangles(ImportedPrimitive& primitive) {
 ImportedPrimitive checked_primitive(ImportedPrimitive primitive) {
     drop_invalid_triangles(primitive);
     if (primitive.normals.empty()) {
-        primitive.normals = smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
+        primitive.normals =
+            smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
     }
     return primitive;
 }
@@ -84,7 +85,8 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
 /// The flags of a triangle whose second and third corner have changed places.
 std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (flags & 2) << 1 | (flags & 4) >> 1; }
 
-void place_triangles(const Destination& destination, std::span<std::uint32_t> indices, std::span<std::uint8_t> edge_flags) {
+void place_triangles(const Destination& destination, std::span<std::uint32_t> indices,
+                     std::span<std::uint8_t> edge_flags) {
     const auto& primitive = destination.primitive;
     const bool mirrored = destination.instance.mirrored;
     const auto corner = [&](std::size_t i) {

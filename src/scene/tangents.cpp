@@ -4,6 +4,7 @@
 
 #include "base/bulk.hpp"
 #include "base/parallel.hpp"
+#include "model-import/normals.hpp"
 
 namespace kestrune {
 namespace {
@@ -72,7 +73,7 @@ Vec4 any_tangent(Vec3 normal) {
 void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices) {
     const auto sums = sum_axes(vertices, indices);
     parallel_for(vertices.size(), [&](std::size_t i) {
-        const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : Vec3(0, 0, 1);
+        const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : default_normal;
         const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
         vertices[i].tangent = usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal);
     });

@@ -11,8 +11,8 @@
 namespace kestrune::probe {
 namespace {
 
-constexpr std::string_view usage = "usage: model-probe [--stage import] FILE";
-constexpr std::string_view default_stage = "import";
+constexpr std::string_view usage = "usage: model-probe [--stage import|load] FILE";
+constexpr std::string_view default_stage = "load";
 
 enum ExitCode { Read, Refused, BadUsage };
 
@@ -23,6 +23,7 @@ struct Stage {
 
 constexpr Stage stages[] = {
     {"import", import_stage},
+    {"load", load_stage},
 };
 
 struct Command {

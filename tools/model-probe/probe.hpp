@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "scene/runtime_model.hpp"
 
 namespace kestrune::probe {
 
@@ -20,5 +21,11 @@ struct Counts {
 
 /// Runs `import_model`. `vertices` is the file's own number, and `triangles` has the polygons cut up.
 Result<Counts> import_stage(const Request& request);
+
+/// What would be drawn and played.
+Counts counts_of(const RuntimeModel& model);
+
+/// Runs `load_runtime_model`.
+Result<Counts> load_stage(const Request& request);
 
 }  // namespace kestrune::probe

@@ -11,9 +11,11 @@ namespace {
 std::vector<Vec4> read_gltf_animation_sampler(const GltfSource& source, const Channel& channel) {
     std::vector<Vec4> values;
     if (channel.path == TargetPath::Rotation) {
-        if (const auto rotations = read_rotations(source, channel.output)) values.assign(rotations->begin(), rotations->end());
+        if (const auto rotations = read_rotations(source, channel.output))
+            values.assign(rotations->begin(), rotations->end());
     } else if (channel.path != TargetPath::Other) {
-        for (const Vec3 vector : read_vectors(source, channel.output).value_or(Bulk<Vec3>())) values.emplace_back(vector, 0.0f);
+        for (const Vec3 vector : read_vectors(source, channel.output).value_or(Bulk<Vec3>()))
+            values.emplace_back(vector, 0.0f);
     }
     return values;
 }
@@ -36,7 +38,9 @@ std::optional<AnimationChannel> read_channel(const GltfSource& source, const Cha
     if (channel.interpolation == Interpolation::CubicSpline) drop_spline_tangents(values);
     const auto keys = std::min(times.size(), values.size());
     if (keys == 0) return std::nullopt;
-    return AnimationChannel{channel_kind(channel.path), *channel.node, {times.data(), times.data() + keys},
+    return AnimationChannel{channel_kind(channel.path),
+                            *channel.node,
+                            {times.data(), times.data() + keys},
                             {values.data(), values.data() + keys}};
 }
 

@@ -13,8 +13,9 @@ Bulk<Vector> copy_draco_attribute(const draco_mesh& mesh, Link id) {
 
     if (!id) return {};
     Bulk<Vector> values(draco_mesh_num_points(&mesh));
-    const int copied = draco_mesh_copy_attribute_f32(&mesh, static_cast<std::int32_t>(*id), components,
-                                                     reinterpret_cast<float*>(values.data()), values.size() * components);
+    const int copied =
+        draco_mesh_copy_attribute_f32(&mesh, static_cast<std::int32_t>(*id), components,
+                                      reinterpret_cast<float*>(values.data()), values.size() * components);
     if (!copied) values.clear();
     return values;
 }

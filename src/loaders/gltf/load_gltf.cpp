@@ -17,7 +17,8 @@ using namespace gltf;
 
 template <class Meshes, class Predicate>
 bool any_primitive(const Meshes& meshes, Predicate predicate) {
-    return std::ranges::any_of(meshes, [&](const auto& mesh) { return std::ranges::any_of(mesh.primitives, predicate); });
+    return std::ranges::any_of(meshes,
+                               [&](const auto& mesh) { return std::ranges::any_of(mesh.primitives, predicate); });
 }
 
 bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {

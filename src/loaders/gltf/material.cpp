@@ -41,7 +41,8 @@ struct SlotFiller {
 void fill_shared_slots(const SlotFiller& slots, const Material& material, Link base_color) {
     const auto packed = material.metallic_roughness_texture;
     slots.assign_rgba(BaseColor, base_color, TextureKind::Color, "GLTF Base Color");
-    slots.assign_channel(Roughness, packed, ColorChannel::Green, material.roughness_factor, "GLTF Roughness", "_roughness");
+    slots.assign_channel(Roughness, packed, ColorChannel::Green, material.roughness_factor, "GLTF Roughness",
+                         "_roughness");
     slots.assign_channel(Metallic, packed, ColorChannel::Blue, material.metallic_factor, "GLTF Metallic", "_metallic");
     slots.assign_rgba(Normal, material.normal_texture, TextureKind::Linear, "GLTF Normal");
     slots.assign_rgba(Emissive, material.emissive_texture, TextureKind::Color, "GLTF Emissive");
@@ -53,14 +54,17 @@ void fill_specular_glossiness_slots(const SlotFiller& slots, Link texture) {
     if (slots.loaded.material.textures[Roughness]) return;
     const auto image = slots.image(texture);
     slots.assign(Roughness, texture,
-                 slots.cache.inverted_channel(image, ColorChannel::Alpha, "GLTF Roughness (from glossiness)"), "_roughness");
+                 slots.cache.inverted_channel(image, ColorChannel::Alpha, "GLTF Roughness (from glossiness)"),
+                 "_roughness");
     slots.assign(Specular, texture, slots.cache.opaque(image, "GLTF Specular"), "_specular");
 }
 
 void fill_factor_slots(const SlotFiller& slots, const Material& material) {
     auto& textures = slots.loaded.material.textures;
-    if (!textures[Metallic]) textures[Metallic] = slots.cache.constant(material.metallic_factor, "GLTF Metallic Factor");
-    if (!textures[Roughness]) textures[Roughness] = slots.cache.constant(material.roughness_factor, "GLTF Roughness Factor");
+    if (!textures[Metallic])
+        textures[Metallic] = slots.cache.constant(material.metallic_factor, "GLTF Metallic Factor");
+    if (!textures[Roughness])
+        textures[Roughness] = slots.cache.constant(material.roughness_factor, "GLTF Roughness Factor");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::vector<SharedImage> reuse_textures(const PmxModel& pmx, std::span<const Imp
 float roughness_of(const PmxMaterial& material) {
     constexpr float min_roughness = 0.05f;
     constexpr float root_of_smoothest_power = 30.0f;
-    return std::max(min_roughness, 1.0f - std::sqrt(std::max(0.0f, material.specular_strength)) / root_of_smoothest_power);
+    return std::max(min_roughness,
+                    1.0f - std::sqrt(std::max(0.0f, material.specular_strength)) / root_of_smoothest_power);
 }
 
 LoadedMaterial pmx_material_to_gpu(const PmxModel& pmx, const PmxMaterial& source, std::span<const SharedImage> images,
@@ -108,7 +109,8 @@ Bulk<Vertex> convert_vertices(std::span<const PmxVertex> source) {
         const auto& [weight, position, normal, uv] = source[i];
         vertices[i] = {position, normal, default_vertex_color, uv, default_tangent};
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) {
-            for (int k = 0; k < 4; ++k) vertices[i].joints[k] = static_cast<std::uint32_t>(std::max(weight.bones[k], 0));
+            for (int k = 0; k < 4; ++k)
+                vertices[i].joints[k] = static_cast<std::uint32_t>(std::max(weight.bones[k], 0));
             vertices[i].weights = weights_of(weight);
         }
     });
