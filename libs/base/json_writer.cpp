@@ -62,7 +62,7 @@ std::string format_json_number(double value) { return format_number(value, -5, 1
 
 JsonWriter& JsonWriter::key(std::string_view name) {
     value(name);
-    text_ += ": ";
+    text_ += layout_ == Layout::Compact ? ":" : ": ";
     follows_key_ = true;
     return *this;
 }
@@ -96,7 +96,7 @@ void JsonWriter::literal(std::string_view text) {
 
 void JsonWriter::begin_item() {
     if (std::exchange(follows_key_, false)) return;
-    if (!std::exchange(is_first_item_, false)) text_ += layout_ == Layout::Pretty ? "," : ", ";
+    if (!std::exchange(is_first_item_, false)) text_ += layout_ == Layout::OneLine ? ", " : ",";
     if (depth_ > 0) begin_line();
 }
 

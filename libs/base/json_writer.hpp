@@ -21,7 +21,8 @@ std::string format_json_number(double value);
 ///     });
 class JsonWriter {
 public:
-    enum class Layout { Pretty, OneLine };
+    /// `Compact` has no white space at all, for services.
+    enum class Layout { Pretty, OneLine, Compact };
 
     explicit JsonWriter(Layout layout = Layout::Pretty) : layout_(layout) {}
 

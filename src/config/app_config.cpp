@@ -48,8 +48,10 @@ void read_services(TomlSection section, ServicesConfig& services) {
     section.read("api_host", services.api_host);
     section.read("api_key_prefix", services.api_key_prefix);
     section.read("second_provider", services.second_provider);
+    section.read("second_provider_model", services.second_provider_model);
     section.read("file_host", services.file_host);
     section.read("file_mirror", services.file_mirror);
+    section.read("hdri_library_host", services.hdri_library_host);
     section.read("bucket_prefix", services.bucket_prefix);
     section.read("cdn_prefix", services.cdn_prefix);
     section.read("token_host", services.token_host);

@@ -93,8 +93,10 @@ struct ServicesConfig {
     std::string api_host;
     std::string api_key_prefix;
     std::string second_provider;
+    std::string second_provider_model;
     std::string file_host;
     std::string file_mirror;
+    std::string hdri_library_host = "dl.polyhaven.org";
     std::string bucket_prefix;
     std::string cdn_prefix;
     std::string token_host;

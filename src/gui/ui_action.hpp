@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "online/generation_request.hpp"
+#include "online/update_action.hpp"
 #include "render/view_settings.hpp"
 #include "scene/material.hpp"
 
@@ -107,10 +109,13 @@ struct DeleteLibraryEntry {
 };
 
 struct UpdaterStep {
-    enum class Step : std::uint8_t { Check, Install, Dismiss } step;
+    using Step = UpdateAction;
+    Step step;
 };
 struct SaveApiConfig {};
-struct StartGeneration {};
+struct StartGeneration {
+    GenerationRequest request;
+};
 struct CancelGeneration {};
 struct PickGenerationImage {};
 struct ResetGenerationStatus {};
