@@ -8,7 +8,7 @@
 
 namespace kestrune {
 
-/// A perspective camera in the Z-up world, with OpenGL's clip space (z from -1 to 1).
+/// A camera in the Z-up world, with OpenGL's clip space (z from -1 to 1).
 struct CameraMatrices {
     Mat4 view{1.0f};
     /// For the viewport's aspect ratio.

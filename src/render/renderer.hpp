@@ -21,7 +21,7 @@ public:
     std::uint64_t install_model(std::shared_ptr<const RuntimeModel> model);
     void release_model();
 
-    /// Lights the scene with a preset that has been baked. False when it has not, and the light stays as it is.
+    /// Lights the scene with a preset that is baked, or will be in a moment. Otherwise false, and the light stays.
     bool activate_ibl_environment(std::size_t preset);
     /// Bakes a panorama on a worker. It lights the scene once it is ready, unless another was chosen meanwhile.
     void bake_ibl_environment(std::size_t preset, HdrImage panorama);

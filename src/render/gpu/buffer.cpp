@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "render/gpu/device.hpp"
+
 namespace kestrune::gpu {
 namespace {
 
@@ -41,6 +43,13 @@ void Buffer::replace(ByteSpan contents) {
     glBindBuffer(staging_target, id());
     glBufferData(staging_target, static_cast<GLsizeiptr>(size_), contents.data(), GL_STREAM_DRAW);
     glBindBuffer(staging_target, 0);
+}
+
+bool can_share(ByteSpan contents) {
+    constexpr std::uintptr_t page_size = 4096;
+
+    const bool starts_page = reinterpret_cast<std::uintptr_t>(contents.data()) % page_size == 0;
+    return device().shares_memory && starts_page && contents.size() >= page_size;
 }
 
 }  // namespace kestrune::gpu

@@ -14,7 +14,7 @@ public:
     /// A buffer of undefined content, to be filled with `write` or `replace`.
     Buffer(std::string_view label, std::size_t size);
     Buffer(std::string_view label, ByteSpan contents);
-    /// A buffer over `contents`, which `owner` keeps alive and nobody changes. Only for a device that `shares_memory`.
+    /// A buffer over `contents`, which `owner` keeps alive and nobody changes. Only where `can_share`.
     Buffer(std::string_view label, ByteSpan contents, std::shared_ptr<const void> owner);
 
     /// Changes a range, which must lie inside the buffer.
@@ -32,10 +32,7 @@ private:
     std::size_t size_ = 0;
 };
 
-/// The bytes of one record, such as a uniform block.
-template <class Record>
-ByteSpan record_bytes(const Record& record) {
-    return std::as_bytes(std::span(&record, 1));
-}
+/// Whether a buffer can use this memory in place, which spares a large model its copy.
+bool can_share(ByteSpan contents);
 
 }  // namespace kestrune::gpu

@@ -110,6 +110,14 @@ void Pass::bind(std::string_view block, const Buffer& buffer) {
     if (const auto binding = slot(block)) glBindBufferBase(GL_UNIFORM_BUFFER, *binding, buffer.id());
 }
 
+void Pass::stream_block(std::string_view block, ByteSpan contents) {
+    const auto binding = slot(block);
+    if (!binding) return;
+    while (block_buffers_.size() <= *binding) block_buffers_.emplace_back("Uniform Buffer", 0);
+    block_buffers_[*binding].replace(contents);
+    glBindBufferBase(GL_UNIFORM_BUFFER, *binding, block_buffers_[*binding].id());
+}
+
 void Pass::set(std::string_view uniform, float value) {
     if (const auto location = slot(uniform)) glUniform1f(static_cast<GLint>(*location), value);
 }

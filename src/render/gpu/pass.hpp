@@ -31,6 +31,8 @@ struct DrawState {
     bool mirrored = false;
     /// Pushes triangles back a little, so that lines along their edges win the depth test.
     bool depth_bias = false;
+
+    bool operator==(const DrawState&) const = default;
 };
 
 /// `Unorm8` reads as a float from 0 to 1, `Uint32` as an unsigned integer.
@@ -67,6 +69,11 @@ public:
     void use(const Program& program);
     void bind(std::string_view sampler, const Texture& texture);
     void bind(std::string_view block, const Buffer& buffer);
+    /// Gives a uniform block the contents of a record in std140 layout.
+    template <class Record>
+    void set_block(std::string_view block, const Record& record) {
+        stream_block(block, std::as_bytes(std::span(&record, 1)));
+    }
     void set(std::string_view uniform, float value);
     void set(std::string_view uniform, Vec2 value);
     void set(std::string_view uniform, Vec3 value);
@@ -84,6 +91,7 @@ public:
 
 private:
     std::optional<std::uint32_t> slot(std::string_view name) const;
+    void stream_block(std::string_view block, ByteSpan contents);
     bool can_draw() const { return program_ != nullptr && program_->id() != 0; }
 
     Object vertex_array_;
@@ -91,6 +99,8 @@ private:
     const Program* program_ = nullptr;
     IndexType index_type_ = IndexType::Uint32;
     std::uint32_t attribute_end_ = 0;
+    /// By binding point.
+    std::vector<Buffer> block_buffers_;
 };
 
 }  // namespace kestrune::gpu

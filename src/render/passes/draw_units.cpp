@@ -1,0 +1,101 @@
+#include "render/passes/draw_units.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::array<std::string_view, texture_slot_count> map_samplers{
+    "base_color_map", "normal_map", "metallic_map", "roughness_map", "emissive_map", "occlusion_map", "specular_map"};
+
+PerSlot<bool> slots_switched_on(const ModelSwitches& switches, std::size_t material) {
+    if (material < switches.texture_slot_flags.size()) return switches.texture_slot_flags[material];
+    PerSlot<bool> all;
+    all.fill(true);
+    return all;
+}
+
+}  // namespace
+
+Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) {
+    const auto& sub_mesh = model.source->sub_meshes[unit];
+    const auto& material = model.source->materials[sub_mesh.material];
+    const auto& uploaded = model.materials[sub_mesh.material];
+    const auto is_on = slots_switched_on(frame.switches, sub_mesh.material);
+
+    Look look{.shader = {"mesh.vert", material.unlit ? "unlit.frag" : "pbr.frag"}, .material = &uploaded};
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+        look.features.maps[slot] = uploaded.textures[slot] && is_on[slot];
+    }
+    look.features.vertex_colors =
+        sub_mesh.uses_vertex_colors && is_switched_on(frame.switches.vertex_color_flags, sub_mesh.material);
+    look.features.alpha_test = material.alpha_mode == AlphaMode::Mask;
+    look.params = {
+        .base_color = Vec4(material.base_color_factor, material.opacity),
+        // Without its map, a factor of 1 would make the whole surface glow white.
+        .emissive = is_on[TextureSlot::Emissive] ? material.emissive_factor : Vec3(0.0f),
+        .metallic = is_on[TextureSlot::Metallic] ? uploaded.metallic : GpuMaterial::default_metallic,
+        .specular = material.specular_factor,
+        .roughness = is_on[TextureSlot::Roughness] ? uploaded.roughness : GpuMaterial::default_roughness,
+        .alpha_cutoff = material.alpha_cutoff,
+        .double_sided = material.double_sided,
+        .flat_normals = frame.view.flat_normals,
+    };
+    look.state = {.depth = gpu::Depth::TestAndWrite,
+                  .cull = material.double_sided ? gpu::Cull::None : gpu::Cull::Back,
+                  .mirrored = is_mirroring(model.source->model_matrix),
+                  .depth_bias = frame.view.wireframe_overlay};
+    return look;
+}
+
+std::vector<std::size_t> visible_units(const GpuModel& model, const ModelSwitches& switches) {
+    std::vector<std::size_t> units;
+    for (std::size_t unit = 0; unit < model.source->sub_meshes.size(); ++unit) {
+        if (is_switched_on(switches.mesh_visibility, unit)) units.push_back(unit);
+    }
+    return units;
+}
+
+UnitPainter::UnitPainter(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const GpuPrimitives& primitives,
+                         FunctionRef<void()> prepare)
+    : pass_(pass), scene_(scene), model_(model), primitives_(primitives), prepare_(prepare) {
+    pass.set_vertices(model.vertices, model.layout);
+    pass.set_indices(primitives.indices);
+}
+
+void UnitPainter::draw(std::size_t unit, Look look) {
+    const auto [first, count] = primitives_.ranges[unit];
+    if (count == 0) return;
+    const auto& skin = model_.source->sub_meshes[unit].skin;
+    look.features.skinned = skin && !model_.skins.empty();
+    if (look != applied_) apply(look);
+    if (look.features.skinned) pass_.bind("JointMatrices", model_.skins[skin->graph].palettes[skin->skin]);
+
+    if (primitives_.indices.size() > 0) {
+        pass_.draw_indexed(primitives_.kind, first, count);
+    } else {
+        pass_.draw(primitives_.kind, first, count);
+    }
+}
+
+void UnitPainter::apply(const Look& look) {
+    if (!applied_ || look.shader != applied_->shader || look.features != applied_->features) {
+        pass_.use(scene_.shaders.get(look.shader, look.features));
+        pass_.set_block("CameraUniform", scene_.camera);
+        pass_.set("model_matrix", model_.source->model_matrix);
+        prepare_();
+    }
+    pass_.set_state(look.state);
+    pass_.set_block("MaterialParams", look.params);
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+        if (look.features.maps[slot]) pass_.bind(map_samplers[slot], *look.material->textures[slot]);
+    }
+    applied_ = look;
+}
+
+void draw_plain(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const GpuPrimitives& primitives,
+                std::span<const std::size_t> units, Vec4 color, gpu::DrawState state) {
+    const auto set_color = [&] { pass.set("plain_color", color); };
+    UnitPainter painter(pass, scene, model, primitives, set_color);
+    for (const auto unit : units) painter.draw(unit, {.shader = {"mesh.vert", "plain.frag"}, .state = state});
+}
+
+}  // namespace kestrune

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "render/gpu_model.hpp"
+#include "render/ibl/environments.hpp"
+#include "render/shaders.hpp"
+#include "render/uniforms.hpp"
+
+namespace kestrune {
+
+/// What the passes of one picture draw with.
+struct Scene {
+    ShaderCache& shaders;
+    const Frame& frame;
+    CameraUniform camera;
+    const GpuEnvironment& environment;
+    const gpu::Texture& brdf_table;
+};
+
+/// The sRGB colour of the selection and the skeleton.
+inline constexpr Vec3 highlight_color(0.976f, 0.812f, 0.0f);
+
+inline constexpr Vec4 transparent_black(0.0f);
+
+/// A switch beyond the end of its list is on.
+inline bool is_switched_on(const std::vector<bool>& switches, std::size_t index) {
+    return index >= switches.size() || switches[index];
+}
+
+/// Whether lines in front of the sky must be dark to be seen.
+inline bool is_light_sky(const SkyPalette& sky) { return sky.top.g + sky.bottom.g > 1.0f; }
+
+}  // namespace kestrune

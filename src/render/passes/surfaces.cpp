@@ -1,0 +1,110 @@
+#include "render/passes/surfaces.hpp"
+
+#include <algorithm>
+
+#include "render/passes/draw_units.hpp"
+
+namespace kestrune {
+namespace {
+
+/// From this alpha on, a texel of a blended material hides what is behind it.
+constexpr float solid_alpha = 0.98f;
+/// Below this alpha, a texel adds nothing that eight bits could show.
+constexpr float invisible_alpha = 0.004f;
+
+/// The modes that show the shape and not the materials.
+Look shape_look(const Look& own, const ViewSettings& view) {
+    constexpr Vec4 solid_color(0.52f, 0.52f, 0.54f, 1.0f);
+    constexpr float solid_roughness = 0.5f;
+
+    std::string_view fragment = view.matcap ? "matcap.frag" : "pbr.frag";
+    if (view.shading_mode == ShadingMode::Normal) fragment = "normal.frag";
+    return {.shader = {"mesh.vert", fragment},
+            .params = {.base_color = solid_color,
+                       .roughness = solid_roughness,
+                       .double_sided = own.params.double_sided,
+                       .flat_normals = own.params.flat_normals},
+            .state = own.state};
+}
+
+/// Many files blend a whole character for the sake of a few strands of hair. Drawing its solid texels with the opaque
+/// units keeps the far side of it from showing through the near one.
+void draw_solid_texels(UnitPainter& painter, std::size_t unit, Look look) {
+    if (look.params.base_color.a < solid_alpha) return;
+    look.features.alpha_test = true;
+    look.params.alpha_cutoff = solid_alpha;
+    painter.draw(unit, look);
+}
+
+void draw_blended(UnitPainter& painter, std::size_t unit, Look look) {
+    look.features.alpha_test = true;
+    look.params.alpha_cutoff = invisible_alpha;
+    look.params.blends = true;
+    look.state.blend = gpu::Blend::Straight;
+    look.state.depth = gpu::Depth::Test;
+    if (look.params.double_sided) {
+        look.state.cull = gpu::Cull::Front;
+        painter.draw(unit, look);
+    }
+    look.state.cull = gpu::Cull::Back;
+    painter.draw(unit, look);
+}
+
+void draw_materials(UnitPainter& painter, const Scene& scene, const GpuModel& model, std::span<const std::size_t> units) {
+    std::vector<std::size_t> blended;
+    for (const auto unit : units) {
+        const auto look = material_look(model, unit, scene.frame);
+        if (model.source->sub_meshes[unit].transparent) {
+            draw_solid_texels(painter, unit, look);
+            blended.push_back(unit);
+        } else {
+            painter.draw(unit, look);
+        }
+    }
+
+    // The view looks down its -Z, so the least comes first.
+    std::ranges::stable_sort(blended, {}, [&](std::size_t unit) {
+        const float depth = transform_vector(scene.camera.view, model.unit_centres[unit]).z;
+        return std::isnan(depth) ? 0.0f : depth;
+    });
+    for (const auto unit : blended) draw_blended(painter, unit, material_look(model, unit, scene.frame));
+}
+
+void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model) {
+    // Scanned points lie on a surface, which has a few times the area of a side of its box.
+    constexpr float surface_side_per_extent = 1.8f;
+
+    const auto& source = *model.source;
+    const float extent = source.bounds ? source.bounds->largest_extent() : 1.0f;
+    const float points_per_side = std::sqrt(static_cast<float>(source.vertex_count()));
+    pass.set_state({.depth = gpu::Depth::TestAndWrite});
+    pass.use(scene.shaders.get({"point.vert", "point.frag"}));
+    pass.set_block("CameraUniform", scene.camera);
+    pass.set("model_matrix", source.model_matrix);
+    pass.set("spacing", (extent > 0.0f ? extent : 1.0f) * surface_side_per_extent / points_per_side);
+    pass.set_vertices(model.vertices, model.layout);
+    pass.draw(gpu::Primitive::Points, 0, source.vertex_count());
+}
+
+}  // namespace
+
+void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap) {
+    const auto& frame = scene.frame;
+    if (model.is_point_cloud()) return draw_points(pass, scene, model);
+    if (frame.view.shading_mode == ShadingMode::Wireframe) return;
+
+    const auto bind_lights = [&] {
+        pass.set_block("LightUniform", light_uniform(frame.lighting));
+        pass.set_block("IblUniform", ibl_uniform(frame.lighting));
+        pass.bind("irradiance_cube", scene.environment.irradiance);
+        pass.bind("specular_cube", scene.environment.specular);
+        pass.bind("brdf_table", scene.brdf_table);
+        pass.bind("matcap", matcap);
+    };
+    UnitPainter painter(pass, scene, model, model.triangles, bind_lights);
+    const auto units = visible_units(model, frame.switches);
+    if (frame.view.shading_mode == ShadingMode::Textured) return draw_materials(painter, scene, model, units);
+    for (const auto unit : units) painter.draw(unit, shape_look(material_look(model, unit, frame), frame.view));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "render/passes/scene.hpp"
+
+namespace kestrune {
+
+/// Draws the model's triangles, or its points, in the frame's shading mode, as premultiplied radiance. `matcap` is
+/// needed only when the frame has chosen one.
+void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap = {});
+
+}  // namespace kestrune

@@ -1,0 +1,76 @@
+#include "render/renderer.hpp"
+
+#include "render/thumbnail_renderer.hpp"
+#include "render/viewport.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+
+struct Renderer::Parts {
+    Environments environments;
+    ShaderCache shaders;
+    Viewport viewport;
+    ThumbnailRenderer thumbnails;
+    /// Shared with a thumbnail that is waiting for its turn.
+    std::shared_ptr<GpuModel> model;
+    std::size_t shown_preset = studio_preset;
+};
+
+Renderer::Renderer() : parts_(std::make_unique<Parts>()) {}
+
+Renderer::~Renderer() = default;
+
+std::uint64_t Renderer::install_model(std::shared_ptr<const RuntimeModel> model) {
+    // First, so that the two are never on the device together.
+    release_model();
+    if (!model->indices.empty()) {
+        log_info("Loaded model: {} vertices, {} indices", model->vertex_count(), model->indices.size());
+    }
+    parts_->model = std::make_shared<GpuModel>(begin_upload(std::move(model)));
+    continue_upload(*parts_->model);
+    return parts_->model->vertices.size() + parts_->model->triangles.indices.size();
+}
+
+void Renderer::release_model() {
+    parts_->model.reset();
+    parts_->viewport.invalidate();
+}
+
+bool Renderer::activate_ibl_environment(std::size_t preset) { return parts_->environments.activate(preset); }
+
+void Renderer::bake_ibl_environment(std::size_t preset, HdrImage panorama) {
+    parts_->environments.bake(preset, std::move(panorama));
+}
+
+void Renderer::wait_for_environments() { parts_->environments.wait(); }
+
+void Renderer::render_frame(const Frame& frame) {
+    auto& [environments, shaders, viewport, thumbnails, model, shown_preset] = *parts_;
+    environments.poll();
+    const auto& environment = environments.current();
+    if (std::exchange(shown_preset, environments.current_preset()) != environments.current_preset()) viewport.invalidate();
+    if (model && follow_pose(*model)) viewport.invalidate();
+
+    thumbnails.advance(shaders, environments);
+    if (frame.surface_size.x == 0 || frame.surface_size.y == 0) return;
+    const Scene scene{shaders, frame, camera_uniform(frame), environment, environments.brdf_table()};
+    gpu::copy_pixels(viewport.picture(scene, model.get()), gpu::Framebuffer::window(frame.surface_size));
+}
+
+std::uint64_t Renderer::scene_draw_count() const { return parts_->viewport.scene_draw_count(); }
+
+bool Renderer::is_ready_for_thumbnail() const {
+    constexpr std::size_t most_busy_thumbnails = 2;
+
+    return parts_->environments.is_baked(studio_preset) && parts_->thumbnails.busy_count() < most_busy_thumbnails;
+}
+
+void Renderer::render_thumbnail(ThumbnailRequest request, std::shared_ptr<const RuntimeModel> model) {
+    const bool is_loaded = parts_->model && parts_->model->source == model;
+    parts_->thumbnails.start(std::move(request),
+                             is_loaded ? parts_->model : std::make_shared<GpuModel>(begin_upload(std::move(model))));
+}
+
+std::vector<RenderedThumbnail> Renderer::take_finished_thumbnails() { return parts_->thumbnails.take_finished(); }
+
+}  // namespace kestrune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <tuple>
+
+#include "render/gpu/program.hpp"
+#include "scene/material.hpp"
+
+namespace kestrune {
+
+/// A pair of files in render/shaders.
+struct Shader {
+    std::string_view vertex;
+    std::string_view fragment;
+
+    bool operator==(const Shader&) const = default;
+};
+
+/// What a variant of a shader is compiled with. A material pays only for what it has.
+struct ShaderFeatures {
+    bool skinned = false;
+    bool vertex_colors = false;
+    bool alpha_test = false;
+    PerSlot<bool> maps{};
+
+    bool operator==(const ShaderFeatures&) const = default;
+};
+
+/// Compiles each variant when it is first asked for, and keeps it.
+class ShaderCache {
+public:
+    const gpu::Program& get(Shader shader, const ShaderFeatures& features = {});
+
+private:
+    using Key = std::tuple<std::string_view, std::string_view, std::string>;
+
+    std::map<Key, gpu::Program> programs_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,33 @@
+#include "camera.glsl"
+#include "material.glsl"
+
+uniform sampler2D normal_map;
+
+in vec3 from_eye;
+in vec3 vertex_normal;
+in vec4 vertex_tangent;
+
+// Also takes the place of a vector that is not a number.
+vec3 normalize_or(vec3 v, vec3 fallback) {
+    float length_squared = dot(v, v);
+    return length_squared > 1e-30 ? v * inversesqrt(length_squared) : fallback;
+}
+
+vec3 direction_to_eye() { return camera.orthographic ? view_to_world(vec3(0.0, 0.0, 1.0)) : -normalize(from_eye); }
+
+// The unit normal to shade with, on the side of the surface that the eye sees.
+vec3 surface_normal() {
+    vec3 slope = cross(normalize(dFdx(from_eye)), normalize(dFdy(from_eye)));
+    vec3 face = normalize_or(slope, direction_to_eye());
+    vec3 smooth_normal = normalize_or(vertex_normal, face);
+    // Judged by the face and not by the winding, which many files have at odds with their normals.
+    float side = material.double_sided && dot(smooth_normal, face) < 0.0 ? -1.0 : 1.0;
+    vec3 normal = material.flat_normals ? face * side : smooth_normal;
+#ifdef NORMAL_MAP
+    vec3 tangent = normalize_or(vertex_tangent.xyz - normal * dot(normal, vertex_tangent.xyz), vec3(0.0));
+    vec3 bitangent = cross(normal, tangent) * (vertex_tangent.w < 0.0 ? -1.0 : 1.0);
+    vec3 bump = texture(normal_map, vertex_uv).xyz * 2.0 - 1.0;
+    normal = normalize_or(mat3(tangent, bitangent, normal) * bump, normal);
+#endif
+    return normal * side;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "render/gpu/texture.hpp"
+#include "render/view_settings.hpp"
+#include "scene/material.hpp"
+
+namespace kestrune {
+
+/// A repeating, mipmapped texture. One that is too large for the device is scaled to fit, and one whose pixels do not
+/// match its size becomes a single white texel.
+gpu::Texture create_texture_from_rgba(const MaterialTexture& texture);
+
+gpu::Texture create_matcap_texture(Matcap matcap);
+
+/// A material on the device.
+struct GpuMaterial {
+    static constexpr float default_metallic = 0.0f;
+    static constexpr float default_roughness = 0.55f;
+
+    PerSlot<std::shared_ptr<const gpu::Texture>> textures{};
+    /// Where the slot has one texel only, which is not worth sampling.
+    float metallic = default_metallic;
+    float roughness = default_roughness;
+};
+
+/// Textures that the materials share are uploaded once.
+std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
+
+}  // namespace kestrune

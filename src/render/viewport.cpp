@@ -1,0 +1,115 @@
+#include "render/viewport.hpp"
+
+#include "render/passes/backdrop.hpp"
+#include "render/passes/selection.hpp"
+#include "render/passes/skeleton_overlay.hpp"
+#include "render/passes/surfaces.hpp"
+#include "render/passes/tone_mapping.hpp"
+#include "render/passes/wireframe_overlay.hpp"
+
+namespace kestrune {
+namespace {
+
+/// How much of the ground's brightness each of the two shadows takes at its darkest.
+struct ShadowStrengths {
+    float cast = 0.0f;
+    float contact = 0.0f;
+};
+
+ShadowStrengths shadow_strengths(const Frame& frame, const GpuModel& model) {
+    constexpr float darkest_cast = 0.6f;
+    constexpr float darkest_contact = 0.75f;
+    // Light from nowhere in particular, so that a shadow fades with its light even when that is the only one.
+    constexpr float stray_light = 0.15f;
+
+    const auto& bounds = model.source->bounds;
+    const bool has_surfaces = !model.is_point_cloud() && frame.view.shading_mode != ShadingMode::Wireframe;
+    if (!frame.view.cast_shadows || !has_surfaces || !bounds || !is_finite(bounds->size())) return {};
+
+    const float direct = light_uniform(frame.lighting).irradiance;
+    const float ambient = frame.lighting.ambient_enabled ? frame.lighting.ambient_intensity : 0.0f;
+    const float total = direct + ambient + stray_light;
+    return {darkest_cast * direct / total, darkest_contact * ambient / (total - 0.5f * direct)};
+}
+
+/// Whether the frames differ in no more than how far the sky has faded, which the model does not show.
+bool show_same_model(Frame before, const Frame& now) {
+    before.sky.progress = now.sky.progress;
+    return before == now;
+}
+
+bool have_same_casters(const Frame& before, const Frame& now) {
+    return before.switches == now.switches && before.view.shading_mode == now.view.shading_mode;
+}
+
+}  // namespace
+
+const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
+    const Frame& frame = scene.frame;
+    if (shown_ == frame) return picture_;
+
+    if (picture_.size() != frame.surface_size) resize(frame.surface_size);
+    if (!shown_ || !have_same_casters(*shown_, frame)) {
+        cast_shadow_.invalidate();
+        contact_shadow_.invalidate();
+    }
+    if (model && !(shown_ && show_same_model(*shown_, frame))) {
+        update_shadows(scene, *model);
+        draw_model(scene, *model);
+    }
+    compose(scene, model);
+    shown_ = frame;
+    return picture_;
+}
+
+void Viewport::resize(gpu::Size size) {
+    scene_target_ = create_scene_target(size);
+    picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
+}
+
+void Viewport::update_shadows(const Scene& scene, GpuModel& model) {
+    constexpr Vec3 straight_down(0.0f, 0.0f, -1.0f);
+
+    const auto strengths = shadow_strengths(scene.frame, model);
+    if (strengths.cast > 0.0f) cast_shadow_.update(scene, model, light_uniform(scene.frame.lighting).direction);
+    if (strengths.contact > 0.0f) contact_shadow_.update(scene, model, straight_down);
+}
+
+void Viewport::draw_model(const Scene& scene, GpuModel& model) {
+    const Frame& frame = scene.frame;
+    const bool has_selection = !frame.selection.empty();
+    if (has_selection) {
+        if (selection_mask_.size() != frame.surface_size) {
+            selection_mask_ = gpu::Framebuffer({.label = "Outline Mask", .size = frame.surface_size});
+        }
+        draw_selection_mask(selection_mask_, scene, model);
+    }
+
+    gpu::Pass pass("Scene Pass", scene_target_, transparent_black);
+    draw_surfaces(pass, scene, model, matcap_texture(frame.view.matcap));
+    draw_wireframe(pass, scene, model);
+    if (has_selection && model.source->bounds) draw_bounding_box(pass, scene, *model.source->bounds);
+    ++scene_draw_count_;
+}
+
+void Viewport::compose(const Scene& scene, const GpuModel* model) {
+    const Frame& frame = scene.frame;
+    gpu::Pass pass("Tone Mapping Pass", picture_);
+    draw_sky(pass, scene);
+    if (frame.view.ground_grid) draw_ground_grid(pass, scene, model ? model->source.get() : nullptr);
+    if (!model) return;
+
+    const auto strengths = shadow_strengths(frame, *model);
+    if (strengths.cast > 0.0f) cast_shadow_.draw(pass, scene, strengths.cast);
+    if (strengths.contact > 0.0f) contact_shadow_.draw(pass, scene, strengths.contact);
+    draw_tone_mapped(pass, scene.shaders, scene_target_, gpu::Blend::Straight);
+    if (!frame.selection.empty()) draw_outline(pass, scene, selection_mask_.color());
+    if (frame.show_skeleton) draw_skeleton(pass, scene, *model->source);
+}
+
+const gpu::Texture& Viewport::matcap_texture(std::optional<Matcap> matcap) {
+    if (matcap && std::exchange(matcap_, matcap) != matcap) matcap_texture_ = create_matcap_texture(*matcap);
+    return matcap_texture_;
+}
+
+}  // namespace kestrune
