@@ -80,8 +80,11 @@ DerivedIndices wireframe_edges(const RuntimeModel& model) {
 DerivedIndices lattice_triangles(const RuntimeModel& model, const Lattice& lattice) {
     constexpr float cells_per_axis = 1024.0f;
 
-    const Mat4 to_cells = scale_matrix(Vec3(1.0f / lattice.step)) * translation_matrix(-lattice.corner) * model.model_matrix;
-    const auto along = [&](float at) { return at > 0.0f ? static_cast<std::uint32_t>(std::min(at, cells_per_axis - 1)) : 0; };
+    const Mat4 to_cells =
+        scale_matrix(Vec3(1.0f / lattice.step)) * translation_matrix(-lattice.corner) * model.model_matrix;
+    const auto along = [&](float at) {
+        return at > 0.0f ? static_cast<std::uint32_t>(std::min(at, cells_per_axis - 1)) : 0;
+    };
     Bulk<std::uint32_t> cells(model.vertex_count());
     std::visit(
         [&](const auto& vertices) {

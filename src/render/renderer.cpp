@@ -48,7 +48,8 @@ void Renderer::render_frame(const Frame& frame) {
     auto& [environments, shaders, viewport, thumbnails, model, shown_preset] = *parts_;
     environments.poll();
     const auto& environment = environments.current();
-    if (std::exchange(shown_preset, environments.current_preset()) != environments.current_preset()) viewport.invalidate();
+    if (std::exchange(shown_preset, environments.current_preset()) != environments.current_preset())
+        viewport.invalidate();
     if (model && follow_pose(*model)) viewport.invalidate();
 
     thumbnails.advance(shaders, environments);

@@ -32,9 +32,12 @@ Image to_rgba(const MaterialTexture& texture) {
 }
 
 gpu::Texture upload_repeating(std::string_view label, gpu::Size size, gpu::Format format, ByteSpan pixels) {
-    return gpu::Texture(
-        {.label = label, .size = size, .format = format, .levels = gpu::mip_level_count(size), .wrap = gpu::Wrap::Repeat},
-        pixels);
+    return gpu::Texture({.label = label,
+                         .size = size,
+                         .format = format,
+                         .levels = gpu::mip_level_count(size),
+                         .wrap = gpu::Wrap::Repeat},
+                        pixels);
 }
 
 std::optional<float> single_value(const SharedTexture& texture) {

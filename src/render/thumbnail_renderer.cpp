@@ -19,10 +19,12 @@ CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const Thumbna
     Camera camera;
     camera.field_of_view = radians(view.field_of_view_degrees);
     camera.target = bounds ? bounds->centre() : Vec3(0.0f);
-    camera.orbit = {radians(view.yaw_degrees), radians(view.pitch_degrees), radius / std::sin(camera.field_of_view / 2.0f)};
+    camera.orbit = {radians(view.yaw_degrees), radians(view.pitch_degrees),
+                    radius / std::sin(camera.field_of_view / 2.0f)};
     camera.near_clip = 0.1f * radius;
     camera.far_clip = camera.orbit.distance + 4.0f * radius;
-    const Mat4 framing = translation_matrix(Vec3(view.screen_offset, 0.0f)) * scale_matrix({view.zoom, view.zoom, 1.0f});
+    const Mat4 framing =
+        translation_matrix(Vec3(view.screen_offset, 0.0f)) * scale_matrix({view.zoom, view.zoom, 1.0f});
     return {camera.view_matrix(), framing * camera.projection_matrix(1.0f)};
 }
 

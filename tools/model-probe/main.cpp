@@ -11,7 +11,7 @@
 namespace kestrune::probe {
 namespace {
 
-constexpr std::string_view usage = "usage: model-probe [--stage import|load] FILE";
+constexpr std::string_view usage = "usage: model-probe [--stage import|load|draw] [--png OUT] FILE";
 constexpr std::string_view default_stage = "load";
 
 enum ExitCode { Read, Refused, BadUsage };
@@ -24,6 +24,7 @@ struct Stage {
 constexpr Stage stages[] = {
     {"import", import_stage},
     {"load", load_stage},
+    {"draw", draw_stage},
 };
 
 struct Command {
@@ -39,6 +40,8 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
         const bool has_value = i + 1 < arguments.size();
         if (argument == "--stage" && has_value) {
             stage_name = arguments[++i];
+        } else if (argument == "--png" && has_value) {
+            request.png_path = arguments[++i];
         } else if (!argument.starts_with("--") && request.path.empty()) {
             request.path = argument;
         } else {
@@ -47,6 +50,7 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
     }
     const auto* stage = std::ranges::find(stages, stage_name, &Stage::name);
     if (stage == std::end(stages) || request.path.empty()) return std::nullopt;
+    if (!request.png_path.empty() && stage->run != draw_stage) return std::nullopt;
     return Command{stage, std::move(request)};
 }
 

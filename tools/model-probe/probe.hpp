@@ -10,6 +10,8 @@ namespace kestrune::probe {
 
 struct Request {
     std::string path;
+    /// Where the draw stage saves its frame, if anywhere.
+    std::string png_path;
 };
 
 /// What a stage made of the file.
@@ -27,5 +29,8 @@ Counts counts_of(const RuntimeModel& model);
 
 /// Runs `load_runtime_model`.
 Result<Counts> load_stage(const Request& request);
+
+/// Also installs the model and draws one finished frame off screen, from the home view.
+Result<Counts> draw_stage(const Request& request);
 
 }  // namespace kestrune::probe

@@ -84,7 +84,6 @@ void Pass::set_state(const DrawState& state) {
 
     set_enabled(GL_CULL_FACE, state.cull != Cull::None);
     glCullFace(state.cull == Cull::Front ? GL_FRONT : GL_BACK);
-    glFrontFace(state.mirrored ? GL_CW : GL_CCW);
 }
 
 void Pass::set_scissor(Rect rect) {

@@ -27,8 +27,6 @@ struct DrawState {
     Blend blend = Blend::Replace;
     Depth depth = Depth::Ignore;
     Cull cull = Cull::None;
-    /// Front faces wind clockwise, as they do under a mirroring transform.
-    bool mirrored = false;
     /// Pushes triangles back a little, so that lines along their edges win the depth test.
     bool depth_bias = false;
 

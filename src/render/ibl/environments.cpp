@@ -37,17 +37,18 @@ template <class MakePanorama>
 void Environments::start_bake(std::size_t preset, MakePanorama make_panorama) {
     auto channel = make_channel<BakedEnvironment>();
     baking_.emplace(preset, std::move(channel.receiver));
-    const auto started = spawn_thread("ibl-bake", [sender = std::move(channel.sender), make = std::move(make_panorama)] {
-        sender.send(bake_environment(make()));
-    });
+    const auto started =
+        spawn_thread("ibl-bake", [sender = std::move(channel.sender), make = std::move(make_panorama)] {
+            sender.send(bake_environment(make()));
+        });
     if (!started) log_warn("Environment bake thread failed to start: {}", started.error().message);
 }
 
 Environments::Environments() {
     start_bake(studio_preset, decode_studio);
-    brdf_table_ = gpu::Texture(
-        {.label = "IBL BRDF LUT", .size = gpu::Size(brdf_table_size), .format = gpu::Format::Rg16Float},
-        bytes_of(compute_brdf_table()));
+    brdf_table_ =
+        gpu::Texture({.label = "IBL BRDF LUT", .size = gpu::Size(brdf_table_size), .format = gpu::Format::Rg16Float},
+                     bytes_of(compute_brdf_table()));
 }
 
 Environments::~Environments() {

@@ -41,7 +41,6 @@ Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) 
     };
     look.state = {.depth = gpu::Depth::TestAndWrite,
                   .cull = material.double_sided ? gpu::Cull::None : gpu::Cull::Back,
-                  .mirrored = is_mirroring(model.source->model_matrix),
                   .depth_bias = frame.view.wireframe_overlay};
     return look;
 }

@@ -29,8 +29,8 @@ void draw_bounding_box(gpu::Pass& pass, const Scene& scene, const Aabb& box) {
     static constexpr gpu::VertexAttribute position[] = {{0, gpu::Component::Float, 3, 0}};
 
     const auto& [low, high] = box;
-    const Vec3 corners[] = {{low.x, low.y, low.z},  {high.x, low.y, low.z},  {high.x, high.y, low.z},
-                            {low.x, high.y, low.z}, {low.x, low.y, high.z},  {high.x, low.y, high.z},
+    const Vec3 corners[] = {{low.x, low.y, low.z},    {high.x, low.y, low.z}, {high.x, high.y, low.z},
+                            {low.x, high.y, low.z},   {low.x, low.y, high.z}, {high.x, low.y, high.z},
                             {high.x, high.y, high.z}, {low.x, high.y, high.z}};
     const gpu::Buffer vertices("Bbox Vertex Buffer", bytes_of(corners));
     const gpu::Buffer indices("Bbox Index Buffer", bytes_of(edges));

@@ -50,7 +50,8 @@ void draw_blended(UnitPainter& painter, std::size_t unit, Look look) {
     painter.draw(unit, look);
 }
 
-void draw_materials(UnitPainter& painter, const Scene& scene, const GpuModel& model, std::span<const std::size_t> units) {
+void draw_materials(UnitPainter& painter, const Scene& scene, const GpuModel& model,
+                    std::span<const std::size_t> units) {
     std::vector<std::size_t> blended;
     for (const auto unit : units) {
         const auto look = material_look(model, unit, scene.frame);

@@ -6,8 +6,11 @@
 namespace kestrune {
 
 gpu::Framebuffer create_scene_target(gpu::Size size) {
-    return gpu::Framebuffer(
-        {.label = "Scene Target", .size = size, .format = gpu::Format::Rgba16Float, .depth = true, .multisampled = true});
+    return gpu::Framebuffer({.label = "Scene Target",
+                             .size = size,
+                             .format = gpu::Format::Rgba16Float,
+                             .depth = true,
+                             .multisampled = true});
 }
 
 void draw_tone_mapped(gpu::Pass& pass, ShaderCache& shaders, const gpu::Framebuffer& scene_target, gpu::Blend blend,

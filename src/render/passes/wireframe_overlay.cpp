@@ -21,7 +21,8 @@ void draw_wireframe(gpu::Pass& pass, const Scene& scene, GpuModel& model) {
     if (!is_alone && !view.wireframe_overlay) return;
 
     if (!model.edges) {
-        model.edges = upload_primitives("Wireframe Index Buffer", gpu::Primitive::Lines, wireframe_edges(*model.source));
+        model.edges =
+            upload_primitives("Wireframe Index Buffer", gpu::Primitive::Lines, wireframe_edges(*model.source));
     }
     const auto units = visible_units(model, scene.frame.switches);
     const auto draw_edges = [&](Vec3 ink, float opacity, gpu::Depth depth) {
