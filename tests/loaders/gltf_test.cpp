@@ -1,0 +1,169 @@
+#include "base/encoding.hpp"
+#include "base/text.hpp"
+#include "loaders/gltf/material.hpp"
+#include "loaders/load_model.hpp"
+#include "support/files.hpp"
+#include "support/loaded_model.hpp"
+#include "support/near.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace test;
+using namespace testing;
+using enum TextureSlot;
+
+/// Loads a document with the given members and these accessors, all in one buffer view.
+///
+///     0 a triangle   1 its joints (the second vertex names one that no skin has)   2 its weights
+///     3 the times 0, 2   4 a spline from (0, 0, 0) to (0, 0, 8)   5 the line from (0, 0, 0) to (6, 0, 0), and one more
+///     6 an inverse bind matrix that moves by (0, -100, 0)
+Result<RuntimeModel> load_gltf(std::string_view members) {
+    std::string data;
+    std::vector<std::string> accessors;
+    const auto add = [&](std::string_view type, int component, int count, const auto&... values) {
+        accessors.push_back(
+            fmt::format(R"({{"bufferView":0,"byteOffset":{},"type":"{}","componentType":{},"count":{}}})", data.size(),
+                        type, component, count));
+        append_binary(data, values...);
+    };
+    const Vec3 origin(0), tangent(99);
+    add("VEC3", 5126, 3, origin, Vec3(1, 0, 0), Vec3(0, 1, 0));
+    add("VEC4", 5121, 3, 0, 200, 0);
+    add("VEC4", 5126, 3, rigid_weights, rigid_weights, rigid_weights);
+    add("SCALAR", 5126, 2, 0.0f, 2.0f);
+    add("VEC3", 5126, 6, tangent, origin, tangent, tangent, Vec3(0, 0, 8), tangent);
+    add("VEC3", 5126, 3, origin, Vec3(6, 0, 0), tangent);
+    add("MAT4", 5126, 1, translation_matrix({0, -100, 0}));
+
+    const TempDir folder;
+    const auto json = fmt::format(
+        R"({{"asset":{{"version":"2.0"}},"buffers":[{{"byteLength":{0},"uri":"data:application/gltf-buffer;base64,{1}"}}],
+            "bufferViews":[{{"buffer":0,"byteLength":{0}}}],"accessors":[{2}],{3}}})",
+        data.size(), encode_base64(as_bytes(data)), join(accessors, ","), members);
+    return load_runtime_model(folder.write("model.gltf", json), as_authored);
+}
+
+const std::string one_mesh = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":1,"WEIGHTS_0":2}}]}],)";
+
+/// Slides node 0 along x and, on a spline, node 1 along z.
+const std::string one_clip = R"("animations":[{
+    "samplers":[{"input":3,"output":5},{"input":3,"output":4,"interpolation":"CUBICSPLINE"}],
+    "channels":[{"sampler":0,"target":{"node":0,"path":"translation"}},
+                {"sampler":1,"target":{"node":1,"path":"translation"}}]}],)";
+
+std::size_t draw_unit_of(const std::vector<HierarchyNode>& tree, std::string_view name) {
+    for (const auto& node : tree) {
+        if (node.name == name) return node.meshes.at(0);
+        if (const auto below = draw_unit_of(node.children, name); below != SIZE_MAX) return below;
+    }
+    return SIZE_MAX;
+}
+
+TEST(GltfSkinned, EveryKindOfMeshStandsAndMovesWithItsNode) {
+    auto model = must(load_gltf(one_mesh + one_clip + R"(
+        "skins":[{"joints":[1],"inverseBindMatrices":6}],
+        "nodes":[{"name":"carried","mesh":0,"children":[1]},
+                 {"name":"joint","mesh":0,"children":[2]},
+                 {"name":"held","mesh":0,"translation":[0,3,0]},
+                 {"name":"skinned","mesh":0,"skin":0,"translation":[50,50,50]},
+                 {"name":"still","mesh":0,"matrix":[2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,5,1]}])"));
+    struct Case {
+        std::string_view node;
+        Vec3 at_rest, posed;
+    };
+    const Case cases[] = {{"carried", {1, 0, 0}, {4, 0, 0}},
+                          {"joint", {1, 0, 0}, {4, 0, 4}},
+                          {"held", {1, 3, 0}, {4, 3, 4}},
+                          {"skinned", {1, -100, 0}, {4, -100, 4}},
+                          {"still", {2, 0, 5}, {2, 0, 5}}};
+    ASSERT_EQ(model.sub_meshes.size(), std::size(cases));
+    EXPECT_EQ(model.bounds, (Aabb{{0, -5, -100}, {2, 0, 4}}));
+    EXPECT_EQ(model.scene_graphs.at(0).clips.at(0).name, "Animation 0");
+
+    const auto second_corner = [&](std::string_view node) {
+        return skinned_corner(model, draw_unit_of(model.inspection.hierarchy, node), 1);
+    };
+    for (const auto& mesh : cases) EXPECT_THAT(second_corner(mesh.node), IsNear(mesh.at_rest)) << mesh.node;
+    pose_at(model, 0, 1);
+    for (const auto& mesh : cases) EXPECT_THAT(second_corner(mesh.node), IsNear(mesh.posed)) << mesh.node;
+}
+
+TEST(GltfSkinned, SurvivesCyclesAndSkinsWithoutJoints) {
+    auto model = must(load_gltf(one_mesh + one_clip + R"(
+        "skins":[{"joints":[1,0,3]},{"joints":[]}],"scenes":[{"nodes":[0,1]}],
+        "nodes":[{"children":[1]},{"children":[0,2],"mesh":0,"skin":0},{"mesh":0,"skin":1},{"children":[3]}])"));
+    pose_at(model, 0, 1);
+    EXPECT_THAT(skinned_corner(model, 0, 0), IsNear(Vec3(3, 0, 4)));
+}
+
+TEST(GltfStatic, AnimationWithoutASkinIsDrawnStill) {
+    const auto model = must(load_gltf(one_clip + R"(
+        "materials":[{"name":"unused"},{"alphaMode":"BLEND","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,0.5]}}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":1},{"attributes":{"POSITION":0},"mode":1}]}],
+        "nodes":[{"children":[1],"scale":[-1,1,1]},{"mesh":0}])"));
+    EXPECT_THAT(model.scene_graphs, IsEmpty());
+    EXPECT_THAT(model.indices, ElementsAre(0, 2, 1));
+    EXPECT_EQ(model.bounds, (Aabb{{-1, 0, 0}, {0, 0, 1}}));
+    EXPECT_TRUE(model.sub_meshes.at(0).transparent);
+    EXPECT_THAT(model.inspection.materials,
+                ElementsAre(AllOf(Field(&MaterialTextureInfo::name, "Material 0"),
+                                  Field(&MaterialTextureInfo::material_slot, model.sub_meshes[0].material))));
+}
+
+TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
+    const auto with_mode = [](int mode) {
+        return load_gltf(fmt::format(
+            R"("nodes":[{{"mesh":0}}],"meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},"mode":{}}}]}}])",
+            mode));
+    };
+    EXPECT_THAT(must(with_mode(0)).vertices, VariantWith<Bulk<PointVertex>>(SizeIs(3)));
+    EXPECT_FALSE(with_mode(1));
+}
+
+TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {
+    SKIP_WITHOUT_SAMPLES();
+    const auto path = sample_path("gltf/WaterBottleDraco/WaterBottle.gltf");
+    auto json = file_text(path);
+    const auto prepend = [&](std::string_view list, std::string_view element) {
+        json.insert(json.find('[', json.find(fmt::format("\"{}\"", list))) + 1, fmt::format("{},", element));
+    };
+    // The new accessor takes number 0 from one that only the compressed primitive named, and reads the start of its
+    // data.
+    prepend("accessors", R"({"bufferView":0,"type":"VEC3","componentType":5121,"count":3})");
+    prepend("primitives", R"({"attributes":{"POSITION":0}})");
+    const TempDir folder;
+    folder.write("WaterBottle.bin", file_text(sample_path("gltf/WaterBottleDraco/WaterBottle.bin")));
+    EXPECT_EQ(must(load_runtime_model(folder.write("mixed.gltf", json))).triangle_count(),
+              must(load_runtime_model(path)).triangle_count() + 1);
+}
+
+TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
+    const auto image = std::make_shared<const Image>(Image{1, 1, {10, 255, 30, 40}});
+    const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}}, .textures = {{0}, {1}, {5}}},
+                            .images = {image, image}};
+    const gltf::SpecularGlossiness legacy{.diffuse_texture = 0, .specular_glossiness_texture = 1};
+    const std::pair<gltf::Material, std::vector<int>> cases[] = {
+        {{.metallic_factor = 0.2f, .normal_texture = 2}, {-1, -1, 51, 255, -1, -1, -1}},
+        {{.roughness_factor = 0.5f, .metallic_roughness_texture = 0, .occlusion_texture = 0},
+         {-1, -1, 30, 128, -1, 10, -1}},
+        {{.specular_glossiness = legacy}, {10, -1, -1, 215, -1, -1, 10}},
+        {{.base_color_texture = 0, .specular_glossiness = legacy}, {10, -1, 255, 255, -1, -1, -1}},
+    };
+    TextureCache cache;
+    for (const auto& [material, expected] : cases) {
+        const auto loaded = gltf::load_gltf_material(source, material, cache);
+        for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+            EXPECT_EQ(first_texel(loaded.material, static_cast<TextureSlot>(slot)), expected[slot]) << slot;
+        }
+    }
+
+    const auto [material, info] = gltf::load_gltf_material(source, cases[2].first, cache);
+    EXPECT_EQ(material.textures[Specular]->pixels->back(), 255);
+    EXPECT_EQ(info.previews[BaseColor]->label, "wood.png");
+    EXPECT_EQ(info.previews[Roughness]->label, "gltf_image_1_roughness");
+    EXPECT_THAT(info.previews[Roughness]->thumbnail.pixels, ElementsAre(215, 215, 215, 255));
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,144 @@
+#include "loaders/static_scene.hpp"
+
+#include "loaders/materials.hpp"
+#include "support/files.hpp"
+#include "support/loaded_model.hpp"
+#include "support/near.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace test;
+using namespace testing;
+using enum TextureSlot;
+
+ImportedPrimitive triangle() {
+    return {.positions = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}}, .uv_sets = {{{0, 0}, {0, 1}, {1, 0}}}};
+}
+
+ImportedScene scene_of(std::vector<ImportedPrimitive> primitives) {
+    return {.meshes = {{"mesh", std::move(primitives)}}, .nodes = {{.name = "root", .meshes = {0}}}, .root_nodes = {0}};
+}
+
+Result<RuntimeModel> load(const ImportedScene& scene, ImportFormat format = ImportFormat::Obj,
+                          const LoadOptions& options = as_authored) {
+    return install_imported_scene(scene, {}, format, options);
+}
+
+SharedImage image_of(Bulk<std::uint8_t> pixels) {
+    return std::make_shared<const Image>(Image{saturating_u32(pixels.size() / 4), 1, std::move(pixels)});
+}
+
+TEST(StaticScene, PlacesEachUseOfAMeshAndNamesItsDrawUnitInTheTree) {
+    auto primitive = triangle();
+    primitive.polygon_edge_flags = {0b011};
+    auto scene = scene_of({primitive});
+    scene.source_axis = y_up_to_z_up;
+    scene.nodes[0].children = {1, 0, 9};
+    scene.nodes.push_back(
+        {.name = "mirror", .meshes = {0, 9}, .children = {0}, .local_matrix = scale_matrix({-1, 1, 1})});
+
+    const auto model = must(load(scene, ImportFormat::Obj, {}));
+    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 3, 5, 4));
+    EXPECT_THAT(model.edge_flags, ElementsAre(0b011, 0b101));
+    EXPECT_EQ(model.bounds, (Aabb{{-0.5f, 0, -0.125f}, {0.5f, 0, 0.125f}}));
+    EXPECT_EQ(vertices[4].position, Vec3(-0.5f, 0, -0.125f));
+    EXPECT_EQ(vertices[4].normal, Vec3(0, -1, 0));
+
+    const auto& root = model.inspection.hierarchy.at(0);
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_THAT(root.meshes, ElementsAre(0));
+    EXPECT_THAT(root.children[0].meshes, ElementsAre(1));
+}
+
+TEST(StaticScene, ABadTriangleNeverReachesIntoAnotherPrimitive) {
+    auto damaged = triangle();
+    damaged.indices = {{0, 1, 3, 2, 1, 0, 1}};
+    damaged.polygon_edge_flags = {1, 2};
+    const auto model = must(load(scene_of({damaged, triangle()})));
+    EXPECT_THAT(model.indices, ElementsAre(2, 1, 0, 3, 4, 5));
+    EXPECT_THAT(model.edge_flags, ElementsAre(2, 7));
+
+    damaged.indices = {{0, 1, 3}};
+    EXPECT_EQ(load(scene_of({damaged})).error().message,
+              "Imported scene does not contain a supported static triangle mesh");
+}
+
+TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {
+    auto scene = scene_of({{.positions = Bulk<Vec3>(30'000, Vec3(0))}});
+    scene.nodes[0].meshes.assign(100'000, 0);
+    EXPECT_EQ(load(scene).error().message,
+              "Model vertex buffer (171661.4 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+}
+
+TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
+    auto points = triangle();
+    points.is_points = true;
+    points.colors = {{1, 0, 0, 1}};
+    const auto cloud = must(load(scene_of({points}), ImportFormat::Ply, {}));
+    EXPECT_THAT(std::get<Bulk<PointVertex>>(cloud.vertices),
+                ElementsAre(Field(&PointVertex::color, Vec3(1, 0, 0)), Field(&PointVertex::color, Vec3(0.8f)), _));
+    EXPECT_EQ(cloud.bounds, (Aabb{Vec3(0), {4, 2, 0}}));
+
+    EXPECT_EQ(must(load(scene_of({points, triangle()}))).vertex_count(), 3u);
+
+    const auto stl = must(load(scene_of({triangle()}), ImportFormat::Stl, {}));
+    EXPECT_EQ(std::get<Bulk<SimpleVertex>>(stl.vertices)[1].position, Vec3(0.5f, -0.25f, 0));
+    EXPECT_EQ(stl.triangle_count(), 1u);
+}
+
+TEST(StaticScene, AnFbxPrimitiveNamesAMaterialOfItsNode) {
+    auto scene = scene_of({triangle(), triangle(), triangle()});
+    scene.materials.resize(3);
+    scene.nodes[0].materials = {2, 0};
+    scene.meshes[0].primitives[1].material = 1;
+    scene.meshes[0].primitives[2].material = 2;
+    const auto uses = [](std::size_t material) { return Field(&SubMesh::material, material); };
+    EXPECT_THAT(must(load(scene, ImportFormat::Fbx)).sub_meshes, ElementsAre(uses(2), uses(0), uses(3)));
+}
+
+TEST(SceneMaterials, OnlyGltfMultipliesAMapByItsFactor) {
+    const ImportedScene scene{.materials = {{.metallic_roughness_texture = 0,
+                                             .texture_connected = {.roughness = true},
+                                             .metallic_factor = 0,
+                                             .roughness_factor = 0.5f}},
+                              .textures = {{"packed.png", image_of({0, 255, 200, 255})}}};
+    for (const auto& [format, metallic, roughness] :
+         {std::tuple(ImportFormat::Glb, 0, 128), {ImportFormat::Obj, 200, 255}, {ImportFormat::Fbx, 0, 255}}) {
+        const auto material = upload_scene_materials(scene, format).materials.front();
+        EXPECT_EQ(first_texel(material, Metallic), metallic);
+        EXPECT_EQ(first_texel(material, Roughness), roughness);
+    }
+}
+
+TEST(SceneMaterials, ShareTexturesBlendOpacityMapsAndAreCounted) {
+    auto scene = scene_of({triangle(), triangle()});
+    scene.nodes[0].materials = {0, 1};
+    scene.meshes[0].primitives[1].material = 1;
+    scene.textures = {{"maps\\wood.png", image_of(Bulk<std::uint8_t>(130 * 4, 255))},
+                      {"mask.png", image_of({0, 0, 0, 255, 90, 90, 90, 255})}};
+    scene.materials = {
+        {.base_color_texture = 0, .normal_texture = 1, .alpha_mode = AlphaMode::Blend},
+        {.base_color_texture = 0, .opacity_texture = 1, .normal_texture = 1, .alpha_mode = AlphaMode::Blend},
+        {.emissive_texture = 7, .texture_connected = {.emissive = true}}};
+
+    const auto model = must(load(scene, ImportFormat::Fbx));
+    EXPECT_EQ(model.materials[0].textures[Normal], model.materials[1].textures[Normal]);
+    EXPECT_THAT(std::get<Bulk<StaticVertex>>(model.vertices)[0].tangent, IsNear(Vec4(0, 1, 0, -1)));
+    const auto& blended = *model.materials[1].textures[BaseColor]->pixels;
+    EXPECT_EQ(blended[3], 0);
+    EXPECT_EQ(blended.back(), 90);
+    EXPECT_FALSE(model.sub_meshes[0].transparent);
+    EXPECT_TRUE(model.sub_meshes[1].transparent);
+
+    EXPECT_EQ(model.inspection.texture_count, 2u);
+    EXPECT_EQ(model.inspection.embedded_texture_count, 1u);
+    const auto& preview = *model.inspection.materials[0].previews[BaseColor];
+    EXPECT_EQ(preview.label, "wood.png");
+    EXPECT_EQ(preview.thumbnail.width, 43u);
+    EXPECT_EQ(sample_texture(*preview.source, large_texture_preview_size).width, 130u);
+}
+
+}  // namespace
+}  // namespace kestrune

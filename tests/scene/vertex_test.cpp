@@ -1,0 +1,67 @@
+#include "scene/placement.hpp"
+#include "scene/tangents.hpp"
+#include "support/log.hpp"
+#include "support/near.hpp"
+
+namespace kestrune {
+namespace {
+
+using test::IsNear;
+using testing::HasSubstr;
+
+TEST(Placement, FitsALargeListIntoTheUnitBoxPastNaN) {
+    std::vector<StaticVertex> vertices(2 * parallel_threshold, {.position = {2, 2, 2}});
+    vertices.front().position = {6, 2, 2};
+    vertices[1].position = {2, NAN, 2};
+    vertices.back().position = {2, 4, 2};
+    EXPECT_EQ(normalize_vertices_by_aabb(vertices), (Aabb{{-0.5f, -0.25f, 0}, {0.5f, 0.25f, 0}}));
+    EXPECT_EQ(vertices.back().position, Vec3(-0.5f, 0.25f, 0));
+}
+
+TEST(Placement, OnlyCentresAPointAndLeavesInfinityAlone) {
+    std::vector<StaticVertex> vertices{{.position = {1, 2, 3}}};
+    normalize_vertices_by_aabb(vertices);
+    EXPECT_EQ(vertices[0].position, Vec3(0));
+
+    vertices = {{.position = {1, 2, 3}}, {.position = {INFINITY, 0, 0}}};
+    EXPECT_FALSE(usable_bounds(normalize_vertices_by_aabb(vertices)));
+    EXPECT_EQ(vertices[0].position, Vec3(1, 2, 3));
+    EXPECT_THAT(test::take_log(), HasSubstr("non-finite max_extent"));
+}
+
+TEST(Placement, NormalsStayPerpendicularUnderUnevenScale) {
+    std::vector<StaticVertex> vertices{{.position = {1, 1, 0}, .normal = {3, 2, 0}}};
+    transform_static_vertices(vertices, scale_matrix({1, 0.5f, 1}));
+    EXPECT_EQ(vertices[0].position, Vec3(1, 0.5f, 0));
+    EXPECT_THAT(vertices[0].normal, IsNear(Vec3(0.6f, 0.8f, 0)));
+}
+
+TEST(Tangents, FollowUWithTheHandednessOfTheLayout) {
+    struct Case {
+        Vec2 along_x, along_y;
+        Vec4 static_tangent, skinned_tangent;
+    };
+    const Case cases[] = {
+        {{1, 0}, {0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},
+        {{-1, 0}, {0, 1}, {-1, 0, 0, -1}, {-1, 0, 0, -1}},
+        {{0, -1}, {1, 0}, {0, 1, 0, 1}, {0, 1, 0, 1}},
+        {{0, 0}, {0, 0}, {0, -1, 0, 1}, {1, 0, 0, 1}},
+    };
+    const std::vector<std::uint32_t> indices{0, 1, 3, 0, 1, 2, 0};
+    for (const auto& layout : cases) {
+        const auto triangle = [&]<class Vertex>(Vertex) {
+            const Vec3 up(0, 0, 1);
+            return std::vector<Vertex>{
+                {{0, 0, 0}, up}, {{1, 0, 0}, up, {}, layout.along_x}, {{0, 1, 0}, up, {}, layout.along_y}};
+        };
+        auto rigid = triangle(StaticVertex{});
+        auto skinned = triangle(SkinnedVertex{});
+        compute_static_tangents(rigid, indices);
+        compute_skinned_tangents(skinned, indices);
+        EXPECT_THAT(rigid[0].tangent, IsNear(layout.static_tangent));
+        EXPECT_THAT(skinned[0].tangent, IsNear(layout.skinned_tangent));
+    }
+}
+
+}  // namespace
+}  // namespace kestrune

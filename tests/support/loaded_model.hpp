@@ -1,0 +1,35 @@
+#pragma once
+
+#include "loaders/load_options.hpp"
+#include "scene/playback.hpp"
+#include "scene/runtime_model.hpp"
+
+namespace kestrune::test {
+
+inline constexpr LoadOptions as_authored{.normalize = false};
+
+inline void pose_at(RuntimeModel& model, std::size_t clip, float time) {
+    for (auto& graph : model.scene_graphs) {
+        play_clip(graph, clip);
+        advance_playback(graph, time);
+    }
+}
+
+/// Where skinning puts a corner of a draw unit, before the model matrix.
+inline Vec3 skinned_corner(const RuntimeModel& model, std::size_t draw_unit, std::size_t corner) {
+    const auto& sub_mesh = model.sub_meshes.at(draw_unit);
+    const auto& vertex = std::get<Bulk<SkinnedVertex>>(model.vertices).at(model.indices.at(sub_mesh.first + corner));
+    if (!sub_mesh.skin) return vertex.position;
+    const auto palette = compute_joint_matrices(model.scene_graphs.at(sub_mesh.skin->graph), sub_mesh.skin->skin);
+    Vec3 sum(0.0f);
+    for (int i = 0; i < 4; ++i)
+        sum += vertex.weights[i] * transform_point(palette.at(vertex.joints[i]), vertex.position);
+    return sum;
+}
+
+/// The first channel of a slot's first texel, or -1 for an empty slot.
+inline int first_texel(const RuntimeMaterial& material, TextureSlot slot) {
+    return material.textures[slot] ? material.textures[slot]->pixels->front() : -1;
+}
+
+}  // namespace kestrune::test
