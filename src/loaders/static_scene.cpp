@@ -26,10 +26,13 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
         vertices[i] = {fit(positions[i]), primitive.normals.at_or(i, default_normal), default_vertex_color};
     });
 
+    auto material = default_material(ImportFormat::Stl);
+    material.base_color_factor = default_vertex_color;
+
     log_info("Loaded simple model: {} vertices", vertices.size());
     return RuntimeModel{.vertices = std::move(vertices),
                         .sub_meshes = {{.count = saturating_u32(positions.size())}},
-                        .materials = {default_material(ImportFormat::Stl)},
+                        .materials = {std::move(material)},
                         .bounds = usable_bounds(fit(bounds)),
                         .is_normalized = options.normalize,
                         .inspection = build_model_inspection(std::move(summary), {})};
