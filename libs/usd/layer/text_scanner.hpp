@@ -1,0 +1,84 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "base/text.hpp"
+
+namespace kestrune::usd {
+
+/// Takes the words, literals and punctuation of a text layer. Every call first passes white space and comments; line
+/// ends count as white space, because what follows always shows where a statement ends.
+class TextScanner {
+public:
+    /// Literals that differ from their spelling are kept in `unescaped`.
+    TextScanner(std::string_view text, std::deque<std::string>& unescaped)
+        : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), unescaped_(unescaped) {}
+
+    /// The next character, 0 at the end.
+    char peek() {
+        while (at_ != end_ && is_ascii_space(*at_)) ++at_;
+        if (at_ != end_ && (*at_ == '#' || *at_ == '/')) skip_comments();
+        return at_ == end_ ? '\0' : *at_;
+    }
+    bool at_end() { return peek() == '\0' && at_ == end_; }
+    bool at_string() { return peek() == '"' || peek() == '\''; }
+    /// Whether only blanks are left on this line.
+    bool at_line_end() const;
+
+    bool accept(char punctuation) {
+        if (peek() != punctuation) return false;
+        ++at_;
+        return true;
+    }
+    Result<> expect(char punctuation) {
+        if (accept(punctuation)) return {};
+        return expected(std::string{'\'', punctuation, '\''});
+    }
+
+    /// A name, which may contain ':'. Empty when something else follows.
+    std::string_view peek_word();
+    bool accept_word(std::string_view word);
+    Result<std::string_view> word();
+
+    /// False, with nothing taken, when no number follows.
+    bool accept_number(double& number);
+    Result<double> number();
+    Result<std::string_view> string();
+    /// What stands between the '@'s.
+    Result<std::string_view> asset();
+    /// What stands between '<' and '>'.
+    Result<std::string_view> path();
+
+    /// Passes one literal or one bracketed group, whatever it holds.
+    Result<> skip_value();
+
+    /// Calls `item` for each of the comma-separated items between the brackets.
+    template <class Item>
+    Result<> list(char open, char close, Item&& item) {
+        TRY(expect(open));
+        while (!accept(close)) {
+            TRY(item());
+            if (!accept(',')) return expect(close);
+        }
+        return {};
+    }
+
+    /// An error that names the current line.
+    [[gnu::cold]] tl::unexpected<Error> error(std::string_view message) const;
+    [[gnu::cold]] tl::unexpected<Error> expected(std::string_view what) const;
+
+private:
+    std::string_view rest() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
+    void skip_comments();
+    Result<std::string_view> delimited(std::size_t opening_length, std::string_view closing);
+
+    const char* begin_;
+    const char* at_;
+    const char* end_;
+    std::deque<std::string>& unescaped_;
+};
+
+}  // namespace kestrune::usd

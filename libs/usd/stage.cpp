@@ -1,0 +1,138 @@
+#include "usd/stage.hpp"
+
+#include "base/environment.hpp"
+#include "base/path.hpp"
+
+namespace kestrune::usd {
+namespace {
+
+constexpr std::size_t max_prims = 2'000'000;
+constexpr double default_meters_per_unit = 0.01;
+
+/// The strongest that defines the prim, except that inheriting from a class does not make a defined prim one.
+Specifier compose_specifier(const std::vector<Opinion>& opinions) {
+    auto specifier = Specifier::Over;
+    for (const auto& opinion : opinions) {
+        if (opinion.spec->specifier == Specifier::Over) continue;
+        specifier = opinion.spec->specifier;
+        if (specifier == Specifier::Def || !opinion.is_directly_inherited) break;
+    }
+    return specifier;
+}
+
+Prim compose_prim(const Prim* parent, const PrimIndex& index) {
+    Prim prim{index[0].path, parent, index.opinions()};
+    prim.specifier = compose_specifier(prim.opinions);
+    for (auto opinion = prim.opinions.rbegin(); opinion != prim.opinions.rend(); ++opinion) {
+        if (!opinion->spec->type_name.empty()) prim.type_name = opinion->spec->type_name;
+        prim.is_active = opinion->spec->active.value_or(prim.is_active);
+    }
+    return prim;
+}
+
+Result<std::vector<std::string_view>> compose_child_names(const std::vector<Opinion>& opinions,
+                                                          CompositionBudget& budget) {
+    std::vector<std::string_view> names;
+    std::unordered_set<std::string_view> seen;
+    for (auto opinion = opinions.rbegin(); opinion != opinions.rend(); ++opinion) {
+        const auto& spec = *opinion->spec;
+        const auto reordered = spec.child_order.empty() ? 0 : spec.child_order.size() + names.size();
+        TRY(budget.spend(CompositionBudget::allocation * (1 + spec.children.size() + reordered)));
+        for (const auto name : spec.children) {
+            if (is_identifier(name) && seen.insert(name).second) names.push_back(name);
+        }
+        reorder_list(names, spec.child_order);
+    }
+    return names;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Stage>> Stage::open(const std::string& file_path) {
+    std::unique_ptr<Stage> stage(new Stage);
+    const auto location = anchor_asset_path(join_path(working_directory().value_or(""), file_path), "");
+    stage->stack_ = TRY(stage->layers_.open_stack(location));
+    TRY(stage->compose_traversal());
+    return stage;
+}
+
+StageMetadata Stage::metadata() const {
+    const auto& authored = root_layer().metadata;
+    return {.up_axis_is_z = authored.up_axis == "Z",
+            .meters_per_unit = authored.meters_per_unit.value_or(default_meters_per_unit),
+            .time_codes_per_second = authored.rate(),
+            .start_time_code = authored.start_time_code.value_or(authored.start_frame.value_or(0.0)),
+            .end_time_code = authored.end_time_code.value_or(authored.end_frame.value_or(0.0))};
+}
+
+Result<> Stage::compose_traversal() {
+    std::vector<const Prim*> pending{&add_prim(nullptr, PrimIndex(*stack_, layers_.root())).prim};
+    while (!pending.empty()) {
+        auto& entry = prims_.at(pending.back()->path);
+        pending.pop_back();
+        if (entry.prim.parent) traversal_.push_back(&entry.prim);
+        if (entry.prim.is_instance) continue;
+
+        TRY(compose_children(entry));
+        std::copy_if(entry.children.rbegin(), entry.children.rend(), std::back_inserter(pending),
+                     [](const Prim* child) { return child->is_visited(); });
+    }
+    return {};
+}
+
+Result<> Stage::compose_children(Entry& entry) {
+    const auto index = std::exchange(entry.index, std::nullopt);
+    if (!index) return {};
+    const auto names = TRY(entry.prim.is_instance ? compose_child_names(index->opinions(), budget_)
+                                                  : compose_child_names(entry.prim.opinions, budget_));
+    for (const auto name : names) {
+        if (prims_.size() > max_prims) return fail("the stage has more than {} prims", max_prims);
+        if (entry.prim.path.depth() >= max_path_depth) return fail("prims are nested too deeply");
+        PrimIndex child_index = *index;
+        TRY(compose_child(child_index, name, layers_, budget_));
+        const Prim& child = add_prim(&entry.prim, std::move(child_index)).prim;
+        entry.children.push_back(&child);
+        TRY(budget_.spend(CompositionBudget::allocation * child.opinions.size()));
+    }
+    return {};
+}
+
+Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
+    auto& entry = prims_[index[0].path];
+    entry.prim = compose_prim(parent, index);
+    if (!parent) entry.prim.is_active = true;
+    if (!entry.prim.is_active) return entry;
+
+    entry.prim.is_instance = index.enter_instance();
+    const auto has_children = [](const Opinion& opinion) { return !opinion.spec->children.empty(); };
+    if (std::any_of(entry.prim.opinions.begin(), entry.prim.opinions.end(), has_children)) entry.index = std::move(index);
+    return entry;
+}
+
+std::span<const Prim* const> Stage::children(const Prim& prim) {
+    auto& entry = prims_.at(prim.path);
+    // Outside the default traversal, what exceeds the limits is just not there.
+    if (!compose_children(entry)) entry.children.clear();
+    return entry.children;
+}
+
+const Prim* Stage::prim_at(Path path) {
+    if (!path) return nullptr;
+    std::vector<Path> unknown;
+    for (; !prims_.contains(path); path = path.parent()) unknown.push_back(path);
+
+    const Prim* prim = &prims_.at(path).prim;
+    for (; !unknown.empty(); unknown.pop_back()) {
+        children(*prim);
+        const auto found = prims_.find(unknown.back());
+        if (found == prims_.end()) return nullptr;
+        prim = &found->second.prim;
+    }
+    return prim;
+}
+
+const Prim* Stage::prim_at(std::string_view absolute_path) {
+    return absolute_path.starts_with('/') ? prim_at(parse_path(absolute_path, layers_.root())) : nullptr;
+}
+
+}  // namespace kestrune::usd
