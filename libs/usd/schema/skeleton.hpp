@@ -47,6 +47,7 @@ public:
     static std::optional<SkeletonAnimation> find(Stage& stage, const Prim& skeleton);
 
     const Prim& prim() const { return *prim_; }
+    std::size_t joint_count() const { return rest_pose_.size(); }
 
     /// When any joint has a sample, ascending, in the stage's time codes.
     std::vector<double> sample_times() const;

@@ -1,0 +1,114 @@
+#include "loaders/usd/materials.hpp"
+
+#include <algorithm>
+#include <deque>
+
+#include "base/parallel.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "image/decode.hpp"
+#include "loaders/materials.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr const char* default_material_key = "__default__";
+
+struct TextureInput {
+    std::string_view name;
+    char* usd_preview_surface::*file;
+    TextureSlot slot;
+    TextureKind kind;
+};
+
+constexpr TextureInput texture_inputs[] = {
+    {"base_color", &usd_preview_surface::diffuse_texture, TextureSlot::BaseColor, TextureKind::Color},
+    {"normal", &usd_preview_surface::normal_texture, TextureSlot::Normal, TextureKind::Linear},
+    {"metallic", &usd_preview_surface::metallic_texture, TextureSlot::Metallic, TextureKind::SingleChannel},
+    {"roughness", &usd_preview_surface::roughness_texture, TextureSlot::Roughness, TextureKind::SingleChannel},
+};
+
+struct TextureJob {
+    BridgeRecord<usd_byte_array, usd_free_byte_array> bytes;
+    SharedImage* image = nullptr;
+};
+
+void decode_usd_texture(const TextureJob& job) {
+    auto image = decode_image_bytes(std::as_bytes(std::span(job.bytes.data, job.bytes.len)));
+    if (image) *job.image = std::make_shared<const Image>(*std::move(image));
+}
+
+/// Decodes, side by side, those of a surface's images that no earlier material has used.
+void load_images(usd_stage_handle stage, const usd_preview_surface& surface, UsdMaterials& materials) {
+    std::deque<TextureJob> jobs;
+    for (const auto& input : texture_inputs) {
+        const char* file = surface.*input.file;
+        if (!file || materials.image_by_path.contains(file)) continue;
+        auto& job = jobs.emplace_back();
+        if (usd_resource_read_bytes(stage, file, &job.bytes) == USD_OK) {
+            job.image = &materials.image_by_path[file];
+        } else {
+            log_warn("USD: could not resolve texture '{}' via asset resolver", utf8_lossy(file));
+            jobs.pop_back();
+        }
+    }
+    parallel_tasks(jobs.size(), [&](std::size_t i) { decode_usd_texture(jobs[i]); });
+}
+
+void assign_textures(const usd_preview_surface& surface, UsdMaterials& materials, LoadedMaterial& loaded) {
+    for (const auto& input : texture_inputs) {
+        const auto found = materials.image_by_path.find(copy_usd_string(surface.*input.file));
+        if (found == materials.image_by_path.end()) continue;
+        const auto& [file, image] = *found;
+        auto texture = input.kind == TextureKind::SingleChannel ? materials.textures.luminance(image, input.name)
+                                                                : materials.textures.rgba(image, input.kind, input.name);
+        materials.textures.assign(loaded, input.slot, std::move(texture), utf8_lossy(file));
+    }
+}
+
+/// Metallic, roughness and emissive values play no part: the first two come from textures alone.
+LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, UsdMaterials& materials) {
+    const auto shown_path = utf8_lossy(path);
+    LoadedMaterial loaded{default_material(ImportFormat::Usd)};
+    BridgeRecord<usd_preview_surface, usd_free_preview_surface> surface;
+    if (const auto read = usd_status_to_result(usd_material_get_preview_surface(stage, path.c_str(), &surface)); !read) {
+        log_warn("USD: failed to read material '{}': {}, using default", shown_path, read.error().message);
+        return loaded;
+    }
+    log_info("USD: material '{}': diffuse_tex={}, normal_tex={}, metallic_tex={}, roughness_tex={}", shown_path,
+             describe_usd_string(surface.diffuse_texture), describe_usd_string(surface.normal_texture),
+             describe_usd_string(surface.metallic_texture), describe_usd_string(surface.roughness_texture));
+
+    loaded.material.base_color_factor = {surface.diffuse_color[0], surface.diffuse_color[1], surface.diffuse_color[2]};
+    loaded.material.opacity = std::isnan(surface.opacity) ? 1.0f : std::clamp(surface.opacity, 0.0f, 1.0f);
+    loaded.material.alpha_mode = surface.opacity < opaque_threshold ? AlphaMode::Blend : AlphaMode::Opaque;
+    loaded.info = {.name = std::string(after_last_separator(shown_path)),
+                   .material_slot = materials.list.size(),
+                   .base_color_factor = Vec3(0.0f)};
+    load_images(stage, surface, materials);
+    assign_textures(surface, materials, loaded);
+    return loaded;
+}
+
+}  // namespace
+
+std::size_t load_usd_material(usd_stage_handle stage, const std::string& path, UsdMaterials& materials) {
+    const auto [entry, is_new] = materials.index_by_path.try_emplace(path, materials.list.size());
+    if (is_new) {
+        auto [material, info] = read_material(stage, path, materials);
+        materials.list.push_back(std::move(material));
+        if (std::ranges::any_of(info.previews, [](const auto& preview) { return preview != nullptr; })) {
+            materials.summaries.push_back(std::move(info));
+        }
+    }
+    return entry->second;
+}
+
+std::size_t default_usd_material(UsdMaterials& materials) {
+    const auto [entry, is_new] = materials.index_by_path.try_emplace(default_material_key, materials.list.size());
+    if (is_new) materials.list.push_back(default_material(ImportFormat::Usd));
+    return entry->second;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,209 @@
+#include "loaders/usd/mesh.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/parallel.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+namespace {
+
+/// References can make any number of meshes share one long array.
+constexpr std::uint64_t max_values_read = std::uint64_t{1} << 31;
+const Vec3 fallback_normal{0.0f, 1.0f, 0.0f};
+
+using FloatArray = BridgeRecord<usd_float_array, usd_free_float_array>;
+using IndexArray = BridgeRecord<usd_uint32_array, usd_free_uint32_array>;
+
+/// Normals and texture coordinates stay empty when the mesh has none.
+struct MeshArrays {
+    FloatArray points;
+    IndexArray face_sizes;
+    IndexArray corner_points;
+    FloatArray normals;
+    FloatArray uvs;
+    usd_mesh_layout layout{};
+
+    std::uint32_t point_count() const { return points.len / 3; }
+    std::span<const std::uint32_t> faces() const { return {face_sizes.data, face_sizes.len}; }
+    std::uint64_t corner_count() const { return std::accumulate(faces().begin(), faces().end(), std::uint64_t{0}); }
+    std::uint64_t value_count() const {
+        return std::uint64_t{points.len} + face_sizes.len + corner_points.len + normals.len + uvs.len;
+    }
+};
+
+/// The error says what is wrong with the mesh.
+Result<> read_arrays(usd_mesh_handle mesh, MeshArrays& arrays) {
+    if (usd_mesh_get_points(mesh, &arrays.points) != USD_OK) return fail("no points");
+    if (usd_mesh_get_face_vertex_counts(mesh, &arrays.face_sizes) != USD_OK) return fail("no face vertex counts");
+    if (usd_mesh_get_face_vertex_indices(mesh, &arrays.corner_points) != USD_OK) return fail("no face vertex indices");
+
+    const auto corner_count = arrays.corner_count();
+    if (corner_count > arrays.corner_points.len) return fail("face vertex counts that do not match its indices");
+    const auto is_point = [&](std::uint32_t index) { return index < arrays.point_count(); };
+    if (!std::all_of(arrays.corner_points.data, arrays.corner_points.data + corner_count, is_point)) {
+        return fail("face vertex indices outside its points");
+    }
+    usd_mesh_get_normals(mesh, &arrays.normals);
+    usd_mesh_get_uvs(mesh, &arrays.uvs);
+    usd_mesh_get_layout(mesh, &arrays.layout);
+    return {};
+}
+
+struct Corner {
+    std::size_t face;
+    std::size_t index;
+    std::size_t point;
+};
+
+/// Values that vary over a mesh, found by corner.
+template <class Vector>
+class CornerValues {
+public:
+    /// Where the file does not say how they vary, their number has to tell.
+    CornerValues(const usd_float_array& array, usd_interpolation interpolation, std::size_t point_count)
+        : values_(std::as_bytes(std::span(array.data, array.len))), interpolation_(interpolation) {
+        if (interpolation != USD_INTERPOLATION_UNSTATED) return;
+        interpolation_ = size() > point_count ? USD_INTERPOLATION_PER_CORNER : USD_INTERPOLATION_PER_POINT;
+        if (size() == 1) interpolation_ = USD_INTERPOLATION_CONSTANT;
+    }
+
+    std::optional<Vector> at(const Corner& corner) const {
+        std::size_t index = 0;
+        if (interpolation_ == USD_INTERPOLATION_PER_FACE) index = corner.face;
+        if (interpolation_ == USD_INTERPOLATION_PER_POINT) index = corner.point;
+        if (interpolation_ == USD_INTERPOLATION_PER_CORNER) index = corner.index;
+        if (index >= size()) return std::nullopt;
+        return load_le<Vector>(&values_[index * sizeof(Vector)]);
+    }
+
+private:
+    std::size_t size() const { return values_.size() / sizeof(Vector); }
+
+    ByteSpan values_;
+    usd_interpolation interpolation_;
+};
+
+void expand_corners(const MeshArrays& arrays, const Mat4& transform, UsdMeshData& data) {
+    const auto faces = arrays.faces();
+    Bulk<std::uint32_t> first_corners(faces.size());
+    std::exclusive_scan(faces.begin(), faces.end(), first_corners.begin(), std::uint32_t{0});
+    data.point_indices.assign(arrays.corner_points.data, arrays.corner_points.data + arrays.corner_count());
+    data.vertices.resize(data.point_indices.size());
+
+    const CornerValues<Vec3> points(arrays.points, USD_INTERPOLATION_PER_POINT, data.point_count);
+    const CornerValues<Vec3> normals(arrays.normals, arrays.layout.normals, data.point_count);
+    const CornerValues<Vec2> uvs(arrays.uvs, arrays.layout.uvs, data.point_count);
+    const Mat3 normal_transform = normal_matrix(transform);
+    parallel_for(faces.size(), [&](std::size_t face) {
+        for (std::size_t index = first_corners[face]; index < first_corners[face] + faces[face]; ++index) {
+            const Corner corner{face, index, data.point_indices[index]};
+            const auto normal = normals.at(corner);
+            const auto uv = uvs.at(corner);
+            data.vertices[index] = {.position = transform_point(transform, *points.at(corner)),
+                                    .normal = normal ? normalize_or_zero(normal_transform * *normal) : fallback_normal,
+                                    .color = default_vertex_color,
+                                    .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f),
+                                    .tangent = default_tangent};
+        }
+    });
+}
+
+/// The material of each face: that of the last subset that gives it one, else the mesh's own.
+std::vector<std::size_t> face_materials(UsdPass& pass, usd_mesh_handle mesh, std::size_t face_count) {
+    const auto material_at = [&](const std::string& path) {
+        return path.empty() ? default_usd_material(pass.materials) : load_usd_material(pass.stage, path, pass.materials);
+    };
+    BridgeRecord<usd_subset_list, usd_free_subset_list> subsets;
+    usd_mesh_get_subsets(mesh, &subsets);
+    char* bound_path = nullptr;
+    usd_mesh_get_bound_material(mesh, &bound_path);
+    const auto mesh_path = take_usd_string(bound_path);
+
+    constexpr std::size_t unclaimed = SIZE_MAX;
+    std::vector<std::size_t> materials(face_count, unclaimed);
+    for (const auto& subset : std::span(subsets.items, subsets.count)) {
+        const auto path = copy_usd_string(subset.material_path);
+        const auto material = material_at(path);
+        pass.values_read += subset.indices.len;
+        // Subsets that only name parts of the mesh inherit its material, and must not undo the ones that bind another.
+        if (path == mesh_path) continue;
+        for (const auto face : std::span(subset.indices.data, subset.indices.len)) {
+            if (face < face_count) materials[face] = material;
+        }
+    }
+    std::ranges::replace(materials, unclaimed, material_at(mesh_path));
+    return materials;
+}
+
+/// Each face becomes a fan around its first corner.
+void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size_t> materials, bool is_reversed,
+                 UsdMeshData& data) {
+    Bulk<std::uint32_t>* indices = nullptr;
+    std::uint32_t first = 0;
+    for (std::size_t face = 0; face < faces.size(); first += faces[face++]) {
+        if (face == 0 || materials[face] != materials[face - 1]) indices = &data.indices_by_material[materials[face]];
+        const auto size = faces[face];
+        if (size == 4) ++data.quad_count;
+        if (size != 4 && size > 2) data.triangle_count += size - 2;
+        for (auto corner = first + 2; corner < first + size; ++corner) {
+            for (const auto index : {first, corner - !is_reversed, corner - is_reversed}) indices->push_back(index);
+        }
+    }
+}
+
+/// The vertices of one point share a normal, in which larger faces weigh more.
+void smooth_normals_by_index(UsdMeshData& data) {
+    constexpr float min_length = 1e-8f;
+    Bulk<Vec3> sums(data.point_count, Vec3(0.0f));
+    for (const auto& [material, indices] : data.indices_by_material) {
+        for (std::size_t i = 0; i < indices.size(); i += 3) {
+            const Vec3 first = data.vertices[indices[i]].position;
+            const Vec3 normal =
+                glm::cross(data.vertices[indices[i + 1]].position - first, data.vertices[indices[i + 2]].position - first);
+            for (const auto index : std::span(indices).subspan(i, 3)) sums[data.point_indices[index]] += normal;
+        }
+    }
+    parallel_for(data.vertices.size(), [&](std::size_t i) {
+        const Vec3 sum = sums[data.point_indices[i]];
+        const float length = glm::length(sum);
+        data.vertices[i].normal = length > min_length ? sum / length : fallback_normal;
+    });
+}
+
+}  // namespace
+
+UsdMesh open_usd_mesh(usd_stage_handle stage, const UsdMeshEntry& entry) {
+    usd_mesh_handle mesh = nullptr;
+    const auto opened = usd_status_to_result(usd_mesh_open(stage, entry.path.c_str(), &mesh));
+    if (!opened) log_warn("USD: skip mesh '{}': {}", entry.name, opened.error().message);
+    return UsdMesh(mesh);
+}
+
+Result<std::optional<UsdMeshData>> load_usd_mesh(UsdPass& pass, usd_mesh_handle mesh, std::string_view name,
+                                                 const Mat4& transform) {
+    MeshArrays arrays;
+    const auto read = read_arrays(mesh, arrays);
+    pass.values_read += arrays.value_count();
+    if (pass.values_read > max_values_read) return fail("USD stage holds too much mesh data");
+    if (!read) {
+        log_warn("USD: mesh '{}' has {}, skipping", name, read.error().message);
+        return std::nullopt;
+    }
+    pass.corners_read += arrays.corner_count();
+    TRY(check_buffer_size("Vertex buffer", pass.corners_read * pass.vertex_size, pass.options));
+
+    UsdMeshData data{.point_count = arrays.point_count()};
+    expand_corners(arrays, transform, data);
+    const bool is_reversed = is_mirroring(transform) != (arrays.layout.left_handed != 0);
+    triangulate(arrays.faces(), face_materials(pass, mesh, arrays.faces().size()), is_reversed, data);
+    if (arrays.normals.len == 0) smooth_normals_by_index(data);
+
+    std::int32_t uv_set_count = 0;
+    usd_mesh_get_uv_set_count(mesh, &uv_set_count);
+    data.uv_set_count = static_cast<std::uint32_t>(uv_set_count);
+    return data;
+}
+
+}  // namespace kestrune
