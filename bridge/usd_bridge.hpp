@@ -172,7 +172,8 @@ struct usd_preview_surface {
 };
 
 /// `USD_ERR_NO_DATA` unless the material's surface is connected directly to a UsdPreviewSurface shader.
-std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char* material_path, usd_preview_surface* out);
+std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char* material_path,
+                                              usd_preview_surface* out);
 /// A relative path starts at the root layer, inside its package if it has one.
 std::int32_t usd_resource_read_bytes(usd_stage_handle stage, const char* asset_path, usd_byte_array* out);
 

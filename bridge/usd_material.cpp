@@ -13,7 +13,8 @@ char* texture_string(const std::optional<usd::AssetPath>& texture) {
 
 }  // namespace
 
-std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char* material_path, usd_preview_surface* out) {
+std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char* material_path,
+                                              usd_preview_surface* out) {
     if (!stage || !material_path || !out) return USD_ERR_INVALID_PRIM;
     return guarded([&] {
         const usd::Prim* material = stage->get().prim_at(material_path);

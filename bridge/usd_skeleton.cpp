@@ -54,7 +54,8 @@ void keep_heaviest(std::vector<Influence>& influences, std::int32_t* joints, flo
 }
 
 /// `skeleton_joint_of` translates the mesh's own joint numbers; it is empty when the mesh has none.
-void fill_influences(const usd::SkinBinding& binding, std::span<const std::int32_t> skeleton_joint_of, usd_skin_weights& out) {
+void fill_influences(const usd::SkinBinding& binding, std::span<const std::int32_t> skeleton_joint_of,
+                     usd_skin_weights& out) {
     const auto& joints = binding.joint_indices.values->ints;
     const auto& weights = binding.joint_weights.values->floats;
     const auto stride = binding.joint_indices.element_size;
@@ -64,7 +65,8 @@ void fill_influences(const usd::SkinBinding& binding, std::span<const std::int32
         for (auto i = point * stride; i < (point + 1) * stride; ++i) {
             auto joint = joints[i];
             if (!skeleton_joint_of.empty()) {
-                joint = static_cast<std::uint32_t>(joint) < skeleton_joint_of.size() ? skeleton_joint_of[joint] : usd::no_joint;
+                joint = static_cast<std::uint32_t>(joint) < skeleton_joint_of.size() ? skeleton_joint_of[joint]
+                                                                                     : usd::no_joint;
             }
             if (joint >= 0 && weights[i] > 0.0f) influences.push_back({joint, weights[i]});
         }
@@ -173,8 +175,9 @@ std::int32_t usd_skeleton_sample_animation(usd_stage_handle stage, const char* s
         auto times = animation->sample_times();
         if (times.empty()) times.push_back(0.0);
         const std::uint64_t count = times.size() * animation->joint_count();
-        if (count > max_joint_samples || !allocate(out->translations, 3 * count) || !allocate(out->rotations, 4 * count) ||
-            !allocate(out->scales, 3 * count) || !allocate(out->times, times.size())) {
+        if (count > max_joint_samples || !allocate(out->translations, 3 * count) ||
+            !allocate(out->rotations, 4 * count) || !allocate(out->scales, 3 * count) ||
+            !allocate(out->times, times.size())) {
             usd_free_anim_samples(out);
             return USD_ERR_ALLOC_FAILED;
         }

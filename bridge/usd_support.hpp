@@ -46,7 +46,8 @@ std::int32_t guarded(Body&& body) noexcept {
 }
 
 template <class Handle>
-std::int32_t open_prim(usd_stage_handle stage, const char* path, bool (*is_right_kind)(const usd::Prim&), Handle** out) {
+std::int32_t open_prim(usd_stage_handle stage, const char* path, bool (*is_right_kind)(const usd::Prim&),
+                       Handle** out) {
     if (!stage || !path || !out) return USD_ERR_INVALID_PRIM;
     return guarded([&] {
         const usd::Prim* prim = stage->get().prim_at(path);

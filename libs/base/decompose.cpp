@@ -31,7 +31,8 @@ Trs decompose_trs(const Mat4& matrix) {
     }
     for (int i = 0; i < 3; ++i) axes[i] = normalize_or_zero(axes[i]);
     for (int i = 0; i < 3; ++i) {
-        if (axes[i] == Vec3(0.0f)) axes[i] = normalize_or(glm::cross(axes[(i + 1) % 3], axes[(i + 2) % 3]), Mat3(1.0f)[i]);
+        if (axes[i] == Vec3(0.0f))
+            axes[i] = normalize_or(glm::cross(axes[(i + 1) % 3], axes[(i + 2) % 3]), Mat3(1.0f)[i]);
     }
     return {matrix[3], rotation_of(axes), scale};
 }

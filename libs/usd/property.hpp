@@ -27,7 +27,8 @@ PropertyOpinion strongest_opinion(const Prim& prim, std::string_view name, Accep
 /// The strongest value of a metadata field.
 template <class T>
 std::optional<T> property_field(const Prim& prim, std::string_view name, std::optional<T> PropertySpec::*field) {
-    const auto opinion = strongest_opinion(prim, name, [&](const PropertySpec& spec) { return (spec.*field).has_value(); });
+    const auto opinion =
+        strongest_opinion(prim, name, [&](const PropertySpec& spec) { return (spec.*field).has_value(); });
     return opinion ? opinion.spec->*field : std::nullopt;
 }
 

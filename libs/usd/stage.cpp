@@ -105,7 +105,8 @@ Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
 
     entry.prim.is_instance = index.enter_instance();
     const auto has_children = [](const Opinion& opinion) { return !opinion.spec->children.empty(); };
-    if (std::any_of(entry.prim.opinions.begin(), entry.prim.opinions.end(), has_children)) entry.index = std::move(index);
+    if (std::any_of(entry.prim.opinions.begin(), entry.prim.opinions.end(), has_children))
+        entry.index = std::move(index);
     return entry;
 }
 

@@ -75,7 +75,8 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 }  // namespace
 
 ValueType value_type_named(std::string_view name) {
-    return name.ends_with("[]") ? element_type_named(name.substr(0, name.size() - 2)).array() : element_type_named(name);
+    return name.ends_with("[]") ? element_type_named(name.substr(0, name.size() - 2)).array()
+                                : element_type_named(name);
 }
 
 std::optional<double> single_number(const Value& value) {

@@ -5,7 +5,9 @@
 #include "loaders/gltf/load_gltf.hpp"
 #include "loaders/pmx/load_pmx.hpp"
 #include "loaders/static_scene.hpp"
+#include "loaders/usd/load_usd.hpp"
 #include "model-import/import_model.hpp"
+#include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
@@ -29,6 +31,10 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
 
 Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions& options) {
     auto imported = import_model(path);
+    if (!imported && format_from_extension(path) == ImportFormat::Usd) {
+        log_info("USD uses the temporary OpenUSD FFI adapter: {}", imported.error().message);
+        return load_usd_file(path, options);
+    }
     if (!imported) return fail("{}", imported.error().message);
 
     auto diagnostic_mesh = std::move(imported->diagnostic_mesh);

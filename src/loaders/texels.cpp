@@ -54,6 +54,15 @@ Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel cha
     return convert_channel(image, channel, [](std::uint8_t value) -> std::uint8_t { return UINT8_MAX - value; });
 }
 
+Bulk<std::uint8_t> extract_luminance(const Image& image) {
+    Bulk<std::uint8_t> values(image.pixel_count());
+    parallel_for(values.size(), [&](std::size_t i) {
+        const auto* rgb = &image.pixels[i * 4];
+        values[i] = static_cast<std::uint8_t>((2126 * rgb[0] + 7152 * rgb[1] + 722 * rgb[2]) / 10000);
+    });
+    return values;
+}
+
 Image opaque_rgba_pixels(const Image& image) {
     Image opaque{image.width, image.height, Bulk<std::uint8_t>(image.pixels.size())};
     parallel_for(image.pixel_count(), [&](std::size_t i) {

@@ -58,6 +58,12 @@ SharedTexture TextureCache::inverted_channel(const SharedImage& image, ColorChan
     });
 }
 
+SharedTexture TextureCache::luminance(const SharedImage& image, std::string_view label) {
+    return find_or_make({Operation::Luminance, image}, [&] {
+        return single_channel_texture(image->width, image->height, extract_luminance(*image), label);
+    });
+}
+
 SharedTexture TextureCache::constant(float value, std::string_view label) {
     const std::uint8_t texel = unit_to_byte(value);
     auto& texture = textures_[{.operation = Operation::Constant, .factor = static_cast<float>(texel)}];

@@ -34,6 +34,7 @@ public:
     /// One channel times a factor that is clamped to 0..1.
     SharedTexture channel(const SharedImage& image, ColorChannel channel, float factor, std::string_view label);
     SharedTexture inverted_channel(const SharedImage& image, ColorChannel channel, std::string_view label);
+    SharedTexture luminance(const SharedImage& image, std::string_view label);
     /// A single texel of a single channel.
     SharedTexture constant(float value, std::string_view label);
 
@@ -41,7 +42,16 @@ public:
     void assign(LoadedMaterial& loaded, TextureSlot slot, SharedTexture texture, std::string_view source_path);
 
 private:
-    enum class Operation : std::uint8_t { Color, Linear, Opaque, WithOpacity, Channel, InvertedChannel, Constant };
+    enum class Operation : std::uint8_t {
+        Color,
+        Linear,
+        Opaque,
+        WithOpacity,
+        Channel,
+        InvertedChannel,
+        Luminance,
+        Constant
+    };
 
     /// It holds its images, so that their addresses stay theirs.
     struct Recipe {

@@ -159,7 +159,8 @@ private:
     Result<NodeId> add_class(NodeId parent, Arc arc, const PathMap& paths, NodeId origin, std::uint32_t position) {
         const auto plain = paths.to_source(index_[parent].path.without_variants());
         if (!plain || plain.is_root()) return no_node;
-        IndexNode node{arc, index_[parent].stack, index_[parent].site_of(plain), share(paths), parent, origin, position};
+        IndexNode node{arc,     index_[parent].stack, index_[parent].site_of(plain), share(paths), parent, origin,
+                       position};
 
         TRY(budget_.spend(index_.size()));
         for (const auto sibling : index_.children(parent)) {
@@ -183,7 +184,8 @@ private:
     /// Repeats the classes of `owner` in the stack of its parent, so that a scene can override the classes of an asset.
     Result<> imply_classes(NodeId owner) {
         if (owner == 0) return {};
-        return echo_classes(owner, index_[owner].parent, index_[owner].to_parent->paths.with_identity(layers_.root()), true);
+        return echo_classes(owner, index_[owner].parent, index_[owner].to_parent->paths.with_identity(layers_.root()),
+                            true);
     }
 
     /// `transfer` takes paths from `source` to `destination`.
@@ -208,7 +210,8 @@ private:
 
     bool has_classes(NodeId id) const {
         const auto children = index_.children(id);
-        return std::any_of(children.begin(), children.end(), [&](NodeId child) { return is_class_arc(index_[child].arc); });
+        return std::any_of(children.begin(), children.end(),
+                           [&](NodeId child) { return is_class_arc(index_[child].arc); });
     }
 
     /// The node at which the chain of classes starts that `id` belongs to.
@@ -216,10 +219,12 @@ private:
         while (is_class_arc(index_[id].arc)) {
             const auto age = index_[id].age;
             NodeId first_class = id;
-            while (is_class_arc(index_[id].arc) && index_[id].age == age) first_class = std::exchange(id, index_[id].parent);
+            while (is_class_arc(index_[id].arc) && index_[id].age == age)
+                first_class = std::exchange(id, index_[id].parent);
             // Classes that lie inside a class of an ancestor are a chain of their own.
             auto ancestors_class = index_[id].path;
-            for (auto i = index_[id].age; i > 0 && !ancestors_class.is_root(); --i) ancestors_class = ancestors_class.parent();
+            for (auto i = index_[id].age; i > 0 && !ancestors_class.is_root(); --i)
+                ancestors_class = ancestors_class.parent();
             if (index_[first_class].path.has_prefix(ancestors_class)) break;
         }
         return id;
@@ -287,7 +292,8 @@ private:
         for (const WaitingArc* waiting = waiting_;; waiting = waiting->outer) {
             for (; id != no_node; id = (*index)[id].parent) {
                 const auto& above = (*index)[id];
-                if (above.stack == node.stack && (above.path.has_prefix(target) || target.has_prefix(above.path))) return true;
+                if (above.stack == node.stack && (above.path.has_prefix(target) || target.has_prefix(above.path)))
+                    return true;
             }
             if (!waiting) return false;
             // Only the part of the target that the waiting arc leads to will join its tree.

@@ -88,7 +88,8 @@ bool PrimIndex::enter_instance() {
 
 std::vector<NodeId> PrimIndex::children(NodeId id) const {
     std::vector<NodeId> list;
-    for (auto child = nodes_[id].first_child; child != no_node; child = nodes_[child].next_sibling) list.push_back(child);
+    for (auto child = nodes_[id].first_child; child != no_node; child = nodes_[child].next_sibling)
+        list.push_back(child);
     return list;
 }
 
@@ -159,7 +160,10 @@ std::vector<Opinion> PrimIndex::opinions() const {
         for (const auto& [layer, time] : *node.stack) {
             const PrimSpec* spec = layer->find(node.path);
             if (!spec) continue;
-            list.push_back({spec, layer, {node.to_root, &node.to_root->paths}, node.to_root->time * time,
+            list.push_back({spec,
+                            layer,
+                            {node.to_root, &node.to_root->paths},
+                            node.to_root->time * time,
                             is_directly_inherited(id)});
         }
     }

@@ -39,7 +39,8 @@ public:
         for (const auto& spec : file_.specs) TRY(read_spec(spec));
         auto& sublayers = layer_.metadata.sublayers;
         for (std::size_t i = 0; i < sublayer_assets_.size(); ++i) {
-            sublayers.push_back({sublayer_assets_[i], {}, i < sublayer_times_.size() ? sublayer_times_[i] : TimeOffset()});
+            sublayers.push_back(
+                {sublayer_assets_[i], {}, i < sublayer_times_.size() ? sublayer_times_[i] : TimeOffset()});
         }
         return {};
     }
@@ -97,7 +98,9 @@ private:
 
         if (is(field, "specifier", Specifier)) {
             const auto number = field.rep.payload();
-            prim.specifier = number == 0 ? usd::Specifier::Def : number == 2 ? usd::Specifier::Class : usd::Specifier::Over;
+            prim.specifier = number == 0   ? usd::Specifier::Def
+                             : number == 2 ? usd::Specifier::Class
+                                           : usd::Specifier::Over;
         } else if (field.name == "typeName") {
             prim.type_name = single_text(plain_value(field)).value_or("");
         } else {

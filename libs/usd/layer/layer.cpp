@@ -8,7 +8,8 @@ void set_plain_field(LayerMetadata& metadata, std::string_view name, const Value
     if (const auto text = single_text(value)) {
         if (name == "defaultPrim") metadata.default_prim = *text;
         if (name == "upAxis") metadata.up_axis = *text;
-    } else if (const auto number = single_number(value)) {
+    } else if (const auto number = single_number(value); number && value.type.scalar == Scalar::Double) {
+        // Some exporters write a float, which other readers take as no value at all.
         if (name == "metersPerUnit") metadata.meters_per_unit = number;
         if (name == "timeCodesPerSecond") metadata.time_codes_per_second = number;
         if (name == "framesPerSecond") metadata.frames_per_second = number;

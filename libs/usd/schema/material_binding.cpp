@@ -39,7 +39,8 @@ const std::vector<MaterialBindings::Binding>& MaterialBindings::bindings_on(cons
     };
     if (find_relationship(prim, direct_binding)) {
         const auto paths = forwarded_targets(stage_, prim, direct_binding);
-        if (paths.size() == 1 && paths[0].is_prim()) bindings.push_back({paths[0], {}, beats_descendants(direct_binding)});
+        if (paths.size() == 1 && paths[0].is_prim())
+            bindings.push_back({paths[0], {}, beats_descendants(direct_binding)});
     }
     for (const auto name : property_names(prim, collection_binding_prefix)) {
         const bool has_purpose = name.find(':', collection_binding_prefix.size()) != name.npos;
@@ -47,7 +48,8 @@ const std::vector<MaterialBindings::Binding>& MaterialBindings::bindings_on(cons
         auto paths = forwarded_targets(stage_, prim, name);
         if (paths.size() != 2) continue;
         if (paths[0].is_prim()) std::swap(paths[0], paths[1]);
-        if (is_collection(paths[0]) && paths[1].is_prim()) bindings.push_back({paths[1], paths[0], beats_descendants(name)});
+        if (is_collection(paths[0]) && paths[1].is_prim())
+            bindings.push_back({paths[1], paths[0], beats_descendants(name)});
     }
     return bindings;
 }
@@ -59,7 +61,8 @@ const MaterialBindings::Membership& MaterialBindings::membership(Path collection
     if (!is_new || !owner || nesting > max_collection_nesting) return members;
 
     const std::string prefix(collection.name());
-    const auto rule = default_token(*owner, prefix + ":expansionRule") == "explicitOnly" ? Rule::PrimOnly : Rule::WithDescendants;
+    const auto rule =
+        default_token(*owner, prefix + ":expansionRule") == "explicitOnly" ? Rule::PrimOnly : Rule::WithDescendants;
     const auto includes_root = default_value(*owner, prefix + ":includeRoot", types::boolean);
     if (includes_root && includes_root->ints[0]) members[collection.root()] = rule;
     for (const auto path : targets(*owner, prefix + ":includes")) {

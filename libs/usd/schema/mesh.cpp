@@ -18,7 +18,8 @@ bool flatten(const Bulk<T>& values, const Bulk<std::int32_t>& indices, std::size
     if (indices.size() > max_flattened_scalars / stride) return false;
 
     flat.resize(indices.size() * stride);
-    for (std::size_t i = 0; i < indices.size(); ++i) std::copy_n(&values[indices[i] * stride], stride, &flat[i * stride]);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        std::copy_n(&values[indices[i] * stride], stride, &flat[i * stride]);
     return true;
 }
 
@@ -33,7 +34,8 @@ ValuePtr resolve_indices(const Value& values, const ValuePtr& indices, std::size
 
 bool is_uv_set(const Prim& mesh, std::string_view name) {
     if (name.ends_with(indices_suffix) || !find_attribute(mesh, name)) return false;
-    const auto* typed = strongest_opinion(mesh, name, [](const PropertySpec& spec) { return !spec.type_name.empty(); }).spec;
+    const auto* typed =
+        strongest_opinion(mesh, name, [](const PropertySpec& spec) { return !spec.type_name.empty(); }).spec;
     if (!typed || !typed->is_array) return false;
 
     const auto bare = name.substr(primvar_prefix.size());

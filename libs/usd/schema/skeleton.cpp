@@ -35,7 +35,8 @@ bool parents_come_first(const Skeleton& skeleton) {
 const Prim* find_animation_source(Stage& stage, const Prim& skeleton) {
     const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
     for (const Prim* owner = &skeleton; owner; owner = owner->parent) {
-        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema)) continue;
+        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema))
+            continue;
         const auto paths = forwarded_targets(stage, *owner, animation_source);
         const Prim* source = paths.empty() ? nullptr : stage.prim_at(paths[0]);
         return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
@@ -55,10 +56,12 @@ Matrix joint_transform(const float* translation, const float* rotation, const fl
 }  // namespace
 
 Skeleton read_skeleton(const Prim& prim) {
-    return {default_tokens(prim, "joints"), read_matrices(prim, "bindTransforms"), read_matrices(prim, "restTransforms")};
+    return {default_tokens(prim, "joints"), read_matrices(prim, "bindTransforms"),
+            read_matrices(prim, "restTransforms")};
 }
 
-std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints, std::span<const std::string_view> wanted) {
+std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints,
+                                      std::span<const std::string_view> wanted) {
     std::unordered_map<std::string_view, std::int32_t> place_of;
     for (std::size_t i = 0; i < joints.size(); ++i) place_of[joints[i]] = static_cast<std::int32_t>(i);
 
@@ -127,7 +130,8 @@ std::vector<Matrix> SkeletonAnimation::local_transforms(double time) const {
     if (!is_whole(translations) || !is_whole(rotations) || !is_whole(scales)) return pose;
     for (std::size_t i = 0; i < driven_joints_.size(); ++i) {
         if (driven_joints_[i] == no_joint) continue;
-        pose[driven_joints_[i]] = joint_transform(&translations->floats[3 * i], &rotations->floats[4 * i], &scales->floats[3 * i]);
+        pose[driven_joints_[i]] =
+            joint_transform(&translations->floats[3 * i], &rotations->floats[4 * i], &scales->floats[3 * i]);
     }
     return pose;
 }

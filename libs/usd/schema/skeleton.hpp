@@ -23,7 +23,8 @@ Skeleton read_skeleton(const Prim& prim);
 inline constexpr std::int32_t no_joint = -1;
 
 /// Where each of `wanted` stands in `joints` (the last such place), or `no_joint`.
-std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints, std::span<const std::string_view> wanted);
+std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints,
+                                      std::span<const std::string_view> wanted);
 
 /// For each joint the one whose path is its own without the last name, or `no_joint`.
 std::vector<std::int32_t> joint_parents(std::span<const std::string_view> joints);

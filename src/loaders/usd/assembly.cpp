@@ -22,8 +22,8 @@ void add_usd_triangles(UsdAssembly& assembly, const UsdMaterials& materials, con
     auto& model = assembly.model;
     for (auto& [material, indices] : mesh.indices_by_material) {
         assembly.draw_units[path].push_back(model.sub_meshes.size());
-        model.sub_meshes.push_back(build_submesh_material(materials.list, material, saturating_u32(model.indices.size()),
-                                                          saturating_u32(indices.size()), false));
+        model.sub_meshes.push_back(build_submesh_material(
+            materials.list, material, saturating_u32(model.indices.size()), saturating_u32(indices.size()), false));
         for (auto& index : indices) index += static_cast<std::uint32_t>(base_vertex);
         append_or_take(model.indices, std::move(indices));
     }
@@ -40,7 +40,8 @@ RuntimeModel complete_usd_model(UsdAssembly assembly, UsdMaterials materials, st
     auto& model = assembly.model;
     model.materials = std::move(materials.list);
     const auto any_has = [&](TextureSlot slot) {
-        return std::ranges::any_of(model.materials, [&](const auto& material) { return material.textures[slot] != nullptr; });
+        return std::ranges::any_of(model.materials,
+                                   [&](const auto& material) { return material.textures[slot] != nullptr; });
     };
 
     auto& inspection = model.inspection;
@@ -55,7 +56,8 @@ RuntimeModel complete_usd_model(UsdAssembly assembly, UsdMaterials materials, st
 
     inspection.node_count = saturating_u32(entries.size());
     inspection.hierarchy = build_usd_hierarchy(entries, assembly.draw_units);
-    inspection.has_hierarchy = std::ranges::any_of(inspection.hierarchy, [](const auto& node) { return !node.children.empty(); });
+    inspection.has_hierarchy =
+        std::ranges::any_of(inspection.hierarchy, [](const auto& node) { return !node.children.empty(); });
     return std::move(model);
 }
 
@@ -70,7 +72,8 @@ std::vector<HierarchyNode> build_usd_hierarchy(std::span<const UsdMeshEntry> ent
         HierarchyNode* node = &root;
         for (const auto name : std::span(names).first(std::min(names.size(), max_hierarchy_depth))) {
             auto shown = utf8_lossy(name);
-            if (node->children.empty() || node->children.back().name != shown) node->children.push_back({std::move(shown)});
+            if (node->children.empty() || node->children.back().name != shown)
+                node->children.push_back({std::move(shown)});
             node = &node->children.back();
         }
         if (const auto units = draw_units.find(entry->path); units != draw_units.end()) {

@@ -17,7 +17,9 @@ struct StageFacts {
 
     Mat4 axis_matrix() const { return is_z_up ? identity_matrix : y_up_to_z_up; }
     /// A unit that is no length would make the model vanish.
-    float usable_unit() const { return std::isnormal(meters_per_unit) && meters_per_unit > 0.0f ? meters_per_unit : 1.0f; }
+    float usable_unit() const {
+        return std::isnormal(meters_per_unit) && meters_per_unit > 0.0f ? meters_per_unit : 1.0f;
+    }
 };
 
 struct StageContents {
@@ -72,8 +74,8 @@ StageContents collect_contents(usd_stage_handle stage) {
     return contents;
 }
 
-Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const UsdMeshEntry> meshes, const Mat4& axis_matrix,
-                                     const LoadOptions& options) {
+Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const UsdMeshEntry> meshes,
+                                     const Mat4& axis_matrix, const LoadOptions& options) {
     if (meshes.empty()) return fail("No mesh data found in USD file");
     log_info("USD: found {} mesh(es)", meshes.size());
 

@@ -7,8 +7,8 @@
 
 namespace kestrune {
 
-/// A usd, usda, usdc or usdz file as a skinned model when its first skeleton moves a mesh, else as a static one. A mesh,
-/// material, texture or linked layer that can't be used is left out with a warning.
+/// A usd, usda, usdc or usdz file as a skinned model when its first skeleton moves a mesh, else as a static one. A
+/// mesh, material, texture or linked layer that can't be used is left out with a warning.
 Result<RuntimeModel> load_usd_file(const std::string& path, const LoadOptions& options = {});
 
 }  // namespace kestrune

@@ -61,8 +61,9 @@ void assign_textures(const usd_preview_surface& surface, UsdMaterials& materials
         const auto found = materials.image_by_path.find(copy_usd_string(surface.*input.file));
         if (found == materials.image_by_path.end()) continue;
         const auto& [file, image] = *found;
-        auto texture = input.kind == TextureKind::SingleChannel ? materials.textures.luminance(image, input.name)
-                                                                : materials.textures.rgba(image, input.kind, input.name);
+        auto texture = input.kind == TextureKind::SingleChannel
+                           ? materials.textures.luminance(image, input.name)
+                           : materials.textures.rgba(image, input.kind, input.name);
         materials.textures.assign(loaded, input.slot, std::move(texture), utf8_lossy(file));
     }
 }
@@ -72,7 +73,8 @@ LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, Us
     const auto shown_path = utf8_lossy(path);
     LoadedMaterial loaded{default_material(ImportFormat::Usd)};
     BridgeRecord<usd_preview_surface, usd_free_preview_surface> surface;
-    if (const auto read = usd_status_to_result(usd_material_get_preview_surface(stage, path.c_str(), &surface)); !read) {
+    if (const auto read = usd_status_to_result(usd_material_get_preview_surface(stage, path.c_str(), &surface));
+        !read) {
         log_warn("USD: failed to read material '{}': {}, using default", shown_path, read.error().message);
         return loaded;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/bytes.hpp"
 #include "base/parallel.hpp"
 #include "utils/logger.hpp"
 
@@ -113,7 +114,8 @@ void expand_corners(const MeshArrays& arrays, const Mat4& transform, UsdMeshData
 /// The material of each face: that of the last subset that gives it one, else the mesh's own.
 std::vector<std::size_t> face_materials(UsdPass& pass, usd_mesh_handle mesh, std::size_t face_count) {
     const auto material_at = [&](const std::string& path) {
-        return path.empty() ? default_usd_material(pass.materials) : load_usd_material(pass.stage, path, pass.materials);
+        return path.empty() ? default_usd_material(pass.materials)
+                            : load_usd_material(pass.stage, path, pass.materials);
     };
     BridgeRecord<usd_subset_list, usd_free_subset_list> subsets;
     usd_mesh_get_subsets(mesh, &subsets);
@@ -160,8 +162,8 @@ void smooth_normals_by_index(UsdMeshData& data) {
     for (const auto& [material, indices] : data.indices_by_material) {
         for (std::size_t i = 0; i < indices.size(); i += 3) {
             const Vec3 first = data.vertices[indices[i]].position;
-            const Vec3 normal =
-                glm::cross(data.vertices[indices[i + 1]].position - first, data.vertices[indices[i + 2]].position - first);
+            const Vec3 normal = glm::cross(data.vertices[indices[i + 1]].position - first,
+                                           data.vertices[indices[i + 2]].position - first);
             for (const auto index : std::span(indices).subspan(i, 3)) sums[data.point_indices[index]] += normal;
         }
     }
@@ -192,7 +194,7 @@ Result<std::optional<UsdMeshData>> load_usd_mesh(UsdPass& pass, usd_mesh_handle 
         return std::nullopt;
     }
     pass.corners_read += arrays.corner_count();
-    TRY(check_buffer_size("Vertex buffer", pass.corners_read * pass.vertex_size, pass.options));
+    TRY(check_buffer_size("Model vertex buffer", pass.corners_read * pass.vertex_size, pass.options));
 
     UsdMeshData data{.point_count = arrays.point_count()};
     expand_corners(arrays, transform, data);

@@ -61,11 +61,13 @@ Result<std::vector<AnimationClip>> read_clips(usd_stage_handle stage, const std:
     BridgeRecord<usd_anim_info, usd_free_anim_info> info;
     BridgeRecord<usd_anim_samples, usd_free_anim_samples> samples;
     TRY(usd_status_to_result(usd_skeleton_get_anim_info(stage, skeleton_path.c_str(), &info)));
-    if (info.has_animation) TRY(usd_status_to_result(usd_skeleton_sample_animation(stage, skeleton_path.c_str(), &samples)));
+    if (info.has_animation)
+        TRY(usd_status_to_result(usd_skeleton_sample_animation(stage, skeleton_path.c_str(), &samples)));
     return build_usd_clips(samples, info);
 }
 
-Result<RuntimeSceneGraph> read_scene_graph(usd_stage_handle stage, usd_skeleton_handle skeleton, const std::string& path) {
+Result<RuntimeSceneGraph> read_scene_graph(usd_stage_handle stage, usd_skeleton_handle skeleton,
+                                           const std::string& path) {
     BridgeRecord<usd_joint_list, usd_free_joint_list> joints;
     TRY(usd_status_to_result(usd_skeleton_get_joints(skeleton, &joints)));
     if (joints.count == 0) return fail("USD skeleton has no joints");
@@ -93,13 +95,19 @@ void append_vertices(Bulk<SkinnedVertex>& vertices, const UsdMeshData& mesh, con
         const auto& plain = mesh.vertices[i];
         const auto* joints = skin.joint_indices + std::size_t{4} * mesh.point_indices[i];
         const auto* weights = skin.joint_weights + std::size_t{4} * mesh.point_indices[i];
-        vertices[base + i] = {plain.position, plain.normal, plain.color, plain.uv, plain.tangent,
-                              UVec4(joints[0], joints[1], joints[2], joints[3]), Vec4(weights[0], weights[1], weights[2], weights[3])};
+        vertices[base + i] = {plain.position,
+                              plain.normal,
+                              plain.color,
+                              plain.uv,
+                              plain.tangent,
+                              UVec4(joints[0], joints[1], joints[2], joints[3]),
+                              Vec4(weights[0], weights[1], weights[2], weights[3])};
     });
 }
 
 /// A mesh that the skeleton can't move is skipped with a warning.
-Result<> add_skinned_mesh(UsdPass& pass, const UsdMeshEntry& entry, const std::string& skeleton_path, UsdAssembly& assembly) {
+Result<> add_skinned_mesh(UsdPass& pass, const UsdMeshEntry& entry, const std::string& skeleton_path,
+                          UsdAssembly& assembly) {
     const auto mesh = open_usd_mesh(pass.stage, entry);
     if (!mesh) return {};
     UsdSkinData skin;
@@ -111,7 +119,8 @@ Result<> add_skinned_mesh(UsdPass& pass, const UsdMeshEntry& entry, const std::s
     auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, copy_usd_matrix(skin.geom_bind_transform)));
     if (!data) return {};
     if (skin.vertex_count != data->point_count) {
-        log_warn("USD: mesh '{}' vertex count ({}) != skinning vertex count ({})", entry.name, data->point_count, skin.vertex_count);
+        log_warn("USD: mesh '{}' vertex count ({}) != skinning vertex count ({})", entry.name, data->point_count,
+                 skin.vertex_count);
         return {};
     }
     auto& vertices = std::get<Bulk<SkinnedVertex>>(assembly.model.vertices);
@@ -143,8 +152,8 @@ Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, const UsdSkeletonE
     model.inspection.clips = summarize_clips(graph.clips);
     model.inspection.animation_count = saturating_u32(graph.clips.size());
     model.inspection.skin_count = 1;
-    log_info("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", graph.nodes.size(), model.vertex_count(),
-             model.indices.size(), graph.clips.size());
+    log_info("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", graph.nodes.size(),
+             model.vertex_count(), model.indices.size(), graph.clips.size());
     model.scene_graphs.push_back(std::move(graph));
     finish_skinned_model(model, mat4_mul(stage_to_world, placement), options);
     return model;
