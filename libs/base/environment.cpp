@@ -1,5 +1,8 @@
 #include "base/environment.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #ifdef __APPLE__
@@ -28,6 +31,12 @@ std::optional<std::string> environment_variable(const char* name) {
     const char* value = std::getenv(name);
     if (!value || !*value) return std::nullopt;
     return value;
+}
+
+std::optional<std::string> account_home_directory() {
+    const auto* account = getpwuid(getuid());
+    if (!account || !account->pw_dir || !*account->pw_dir) return std::nullopt;
+    return account->pw_dir;
 }
 
 std::optional<std::string> working_directory() {

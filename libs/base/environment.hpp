@@ -9,6 +9,8 @@ namespace kestrune {
 std::optional<std::string> environment_variable(const char* name);
 
 inline std::optional<std::string> home_directory() { return environment_variable("HOME"); }
+/// What the user database says, whatever the environment does.
+std::optional<std::string> account_home_directory();
 inline std::string temporary_directory() { return environment_variable("TMPDIR").value_or("/tmp"); }
 std::optional<std::string> working_directory();
 

@@ -1,6 +1,5 @@
 #include "config/folders.hpp"
 
-#include "base/environment.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
 
@@ -19,8 +18,7 @@ std::optional<std::string> user_config_directory() {
     return std::nullopt;
 }
 
-std::string cache_directory(std::string_view name) {
-    const auto home = home_directory();
+std::string cache_directory(std::string_view name, const std::optional<std::string>& home) {
     return join_path(home ? join_path(join_path(*home, "Library/Caches"), cache_name) : homeless_cache_root(), name);
 }
 

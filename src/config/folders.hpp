@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/environment.hpp"
 #include "base/result.hpp"
 
 namespace kestrune {
@@ -14,7 +15,7 @@ std::optional<std::string> user_config_directory();
 
 /// A folder for files that can be made again: "molvar-kestrune/<name>" in the user's caches, or in the temporary
 /// folder when there is no home.
-std::string cache_directory(std::string_view name);
+std::string cache_directory(std::string_view name, const std::optional<std::string>& home = home_directory());
 
 /// Creates a cache folder. One in the shared temporary folder is refused unless it is private to this user.
 Result<> prepare_cache_directory(const std::string& path);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/result.hpp"
+#include "model/library.hpp"
+
+namespace kestrune {
+
+/// "model_library.json" in the user's settings folder.
+std::string model_library_path();
+
+/// Never fails: without a usable file the library is empty but for the built-in tags. A file that is there and cannot
+/// be read is reported in the log, and no later save overwrites it.
+ModelLibrary load_model_library(std::string path);
+
+/// Writes the whole library. However that ends, the file holds either the earlier library or this one.
+Result<> save_model_library(ModelLibrary& library);
+
+/// The same, for callers that can do no more about a failure than to log it.
+void save_library_or_log(ModelLibrary& library);
+
+}  // namespace kestrune

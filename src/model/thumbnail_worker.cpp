@@ -1,0 +1,105 @@
+#include "model/thumbnail_worker.hpp"
+
+#include <thread>
+
+#include "base/file.hpp"
+#include "base/thread.hpp"
+#include "image/resample.hpp"
+#include "loaders/static_scene.hpp"
+#include "model-import/import_model.hpp"
+#include "utils/logger.hpp"
+
+namespace kestrune {
+namespace {
+
+using enum ThumbnailFailure;
+
+constexpr std::uint64_t max_file_size = std::uint64_t{200} << 20;
+constexpr std::size_t max_vertices = 2'000'000;
+constexpr std::uint32_t max_texture_side = 256;
+constexpr std::chrono::milliseconds pause_interval{100};
+
+Result<ImportedModel, ThumbnailFailure> import_for_thumbnail(const std::string& path) {
+    const auto format = format_from_extension(path);
+    if (format == ImportFormat::Pmx || format == ImportFormat::Usd) return fail_with(Unsupported);
+    if (format == ImportFormat::None) return fail_with(NoMesh);
+
+    const auto status = file_status(path);
+    if (!status) return fail_with(Failed);
+    if (status->size > max_file_size) return fail_with(Unsupported);
+
+    return import_model(path).map_error([&](const ImportError& error) {
+        log_warn("Thumbnail import failed for {}: {}", path, error.message);
+        return Failed;
+    });
+}
+
+ThumbnailOutcome prepare_or_fail(const ThumbnailJob& job) {
+    try {
+        return prepare_thumbnail(job);
+    } catch (const std::exception&) {
+        log_warn("Thumbnail import panicked: {}", job.path);
+        return fail_with(Failed);
+    }
+}
+
+void run_thumbnail_render_worker(Receiver<ThumbnailJob>& jobs, const Sender<ThumbnailJobResult>& results,
+                                 const std::atomic<bool>& paused) {
+    while (const auto job = jobs.receive()) {
+        while (paused) std::this_thread::sleep_for(pause_interval);
+        if (!results.send({*job, prepare_or_fail(*job)})) return;
+    }
+}
+
+}  // namespace
+
+std::optional<ThumbnailWorker> start_thumbnail_render_worker(PauseFlag paused) {
+    auto jobs = make_channel<ThumbnailJob>();
+    auto results = make_channel<ThumbnailJobResult>();
+    const auto started = spawn_thread(
+        "thumb-import", [paused, receiver = std::move(jobs.receiver), sender = std::move(results.sender)]() mutable {
+            run_thumbnail_render_worker(receiver, sender, *paused);
+        });
+    if (!started) {
+        log_warn("Thumbnail import thread failed to start: {}", started.error().message);
+        return std::nullopt;
+    }
+    return ThumbnailWorker{std::move(jobs.sender), std::move(results.receiver)};
+}
+
+ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
+    auto imported = TRY(import_for_thumbnail(job.path));
+    if (const auto refusal = thumbnail_refusal(imported.scene, imported.format)) return fail_with(*refusal);
+    downscale_textures_for_thumbnail(imported.scene.textures);
+
+    auto model = install_imported_scene(imported.scene, std::move(imported.summary), imported.format, {job.normalize});
+    if (!model || model->triangle_count() == 0) return fail_with(NoMesh);
+    return std::make_shared<const RuntimeModel>(std::move(*model));
+}
+
+std::optional<ThumbnailFailure> thumbnail_refusal(const ImportedScene& scene, ImportFormat format) {
+    const bool is_gltf = format == ImportFormat::Gltf || format == ImportFormat::Glb;
+    if (!scene.skins.empty() || (is_gltf && !scene.animations.empty())) return Unsupported;
+
+    bool has_triangles = false;
+    std::size_t vertices = 0;
+    for (const auto& mesh : scene.meshes) {
+        for (const auto& primitive : mesh.primitives) {
+            has_triangles |= !primitive.is_points && !primitive.positions.empty();
+            vertices += primitive.positions.size();
+        }
+    }
+    if (!has_triangles) return is_gltf ? Unsupported : NoMesh;
+    if (vertices > max_vertices) return Unsupported;
+    return std::nullopt;
+}
+
+void downscale_textures_for_thumbnail(std::vector<ImportedTexture>& textures) {
+    for (auto& texture : textures) {
+        auto& image = texture.image;
+        if (!image || std::max(image->width, image->height) <= max_texture_side) continue;
+        image = std::make_shared<const Image>(make_square_preview(*image, max_texture_side));
+    }
+}
+
+}  // namespace kestrune

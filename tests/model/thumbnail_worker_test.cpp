@@ -1,0 +1,66 @@
+#include "model/thumbnail_worker.hpp"
+
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "support/files.hpp"
+
+namespace kestrune {
+namespace {
+
+using enum ThumbnailFailure;
+
+TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
+    const test::TempDir dir;
+    const auto huge = dir.write("huge.stl", "");
+    ASSERT_EQ(truncate(huge.c_str(), 209'715'201), 0);
+    const std::pair<std::string, std::optional<ThumbnailFailure>> cases[] = {
+        {dir / "absent.pmx", Unsupported},
+        {dir / "absent.txt", NoMesh},
+        {dir / "absent.obj", Failed},
+        {huge, Unsupported},
+        {dir.write("broken.glb", "glTF junk"), Failed},
+        {dir.write("points.ply",
+                   "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                   "property float z\nend_header\n0 0 0\n"),
+         NoMesh},
+        {dir.write("triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), std::nullopt},
+    };
+
+    auto worker = start_thumbnail_render_worker(std::make_shared<std::atomic<bool>>(false)).value();
+    for (const auto& [path, failure] : cases) {
+        worker.jobs.send({path});
+        const auto outcome = worker.results.receive().value().outcome;
+        EXPECT_EQ(outcome ? std::nullopt : std::optional(outcome.error()), failure) << path;
+        EXPECT_TRUE(!outcome || ((*outcome)->triangle_count() == 1 && (*outcome)->bounds));
+    }
+}
+
+TEST(ThumbnailWorker, RefusesScenesThatMoveOrAreTooLarge) {
+    ImportedScene scene;
+    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Glb), Unsupported);
+    auto& primitives = scene.meshes.emplace_back().primitives;
+    primitives.push_back({.positions = Bulk<Vec3>(2'000'000)});
+    scene.animations.emplace_back();
+    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Fbx), std::nullopt);
+    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Gltf), Unsupported);
+
+    auto skinned = scene;
+    skinned.skins.emplace_back();
+    EXPECT_EQ(thumbnail_refusal(skinned, ImportFormat::Fbx), Unsupported);
+    primitives.push_back({.positions = Bulk<Vec3>(1), .is_points = true});
+    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Fbx), Unsupported);
+}
+
+TEST(ThumbnailWorker, ShrinksOnlyLargeTextures) {
+    const auto texture = [](std::uint32_t width) {
+        return ImportedTexture{"", std::make_shared<Image>(Image{width, 1, Bulk<std::uint8_t>(width * 4, 0)})};
+    };
+    std::vector textures{texture(300), texture(16), ImportedTexture{}};
+    downscale_textures_for_thumbnail(textures);
+    EXPECT_EQ(textures[0].image->width, 256u);
+    EXPECT_EQ(textures[1].image->width, 16u);
+}
+
+}  // namespace
+}  // namespace kestrune
