@@ -12,7 +12,7 @@ find_package(tl-expected REQUIRED)
 
 # Each of these becomes the target PkgConfig::<name>.
 foreach(package draco epoxy expat freetype2 imgui libcurl libdeflate libjpeg liblz4 libtiff-4 libturbojpeg libwebp
-                libwebpdemux libzip OpenEXR sdl2 spng stb tomlplusplus)
+                libwebpdemux libzip OpenEXR sdl2 spng stb tomlplusplus zlib)
     pkg_check_modules(${package} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${package})
 endforeach()
 

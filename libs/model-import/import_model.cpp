@@ -4,6 +4,7 @@
 
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "model-import/fbx/import_fbx.hpp"
 #include "model-import/gltf/import_gltf.hpp"
 #include "model-import/pmx/import_pmx.hpp"
 #include "model-import/stl/import_stl.hpp"
@@ -30,6 +31,7 @@ Result<ImportedModel, ImportError> read_model(const std::string& path) {
     if (!is_regular_file(path)) {
         return fail_with(ImportError{ImportErrorKind::NotFound, fmt::format("Model file not found: {}", path)});
     }
+    if (format == ImportFormat::Fbx) return import_fbx(path);
     const auto reader = reader_for(format);
     if (!reader) {
         return fail_with(ImportError{ImportErrorKind::UnsupportedFormat,

@@ -83,6 +83,32 @@ struct ImportedTexture {
     std::shared_ptr<const Image> image;
 };
 
+/// The parts that an FBX node's local matrix is made of. A clip replaces the first three and leaves the others.
+struct FbxNodeTransform {
+    Vec3 translation{0.0f};
+    Quat rotation = identity_rotation;
+    Vec3 scaling{1.0f};
+    Quat pre_rotation = identity_rotation;
+    Quat post_rotation_inverse = identity_rotation;
+    Vec3 rotation_pivot{0.0f};
+    Vec3 scaling_pivot{0.0f};
+    Vec3 rotation_offset{0.0f};
+    Vec3 scaling_offset{0.0f};
+    /// How the parent's scale reaches the node: 0 along the node's own axes, 1 in full, 2 not at all.
+    std::uint8_t inherit_type = 0;
+};
+
+/// The rest data of one joint of an FBX skin.
+struct FbxJointTransform : FbxNodeTransform {
+    std::size_t node = 0;
+    /// The nearest ancestor that is a joint of the same skin, as a position in its joint list.
+    std::optional<std::size_t> parent_joint;
+    /// For a joint without a parent joint, what stood above it when the skin was bound.
+    Mat4 parent_bind_matrix{1.0f};
+    /// The joint's world matrix when the skin was bound.
+    Mat4 transform_link{1.0f};
+};
+
 struct ImportedNode {
     std::string name;
     std::optional<std::size_t> skin;
@@ -92,12 +118,16 @@ struct ImportedNode {
     std::vector<std::size_t> children;
     Mat4 local_matrix{1.0f};
     bool is_joint = false;
+    /// Null but for FBX.
+    std::shared_ptr<const FbxNodeTransform> fbx_transform;
 };
 
 struct ImportedSkin {
     std::string name;
     std::vector<std::size_t> joints;
     std::optional<std::vector<Mat4>> inverse_bind_matrices;
+    /// FBX: one to a joint.
+    std::vector<FbxJointTransform> joint_transforms;
 };
 
 enum class ChannelKind : std::uint32_t { Translation, Rotation, Scale };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "loaders/fbx/load_fbx.hpp"
 #include "loaders/gltf/load_gltf.hpp"
 #include "loaders/pmx/load_pmx.hpp"
 #include "loaders/static_scene.hpp"
@@ -18,6 +19,9 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
         case ImportFormat::Glb: return load_gltf_model(std::move(imported), options);
         case ImportFormat::Pmx: return load_pmx_model(std::move(imported), options);
         case ImportFormat::Fbx:
+            if (!imported.scene.skins.empty())
+                return load_fbx_model(imported.scene, std::move(imported.summary), options);
+            [[fallthrough]];
         case ImportFormat::Obj:
         case ImportFormat::Stl:
         case ImportFormat::Ply:

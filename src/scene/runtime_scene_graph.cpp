@@ -6,44 +6,33 @@
 namespace kestrune {
 namespace {
 
-/// Everything of the node's local transform that comes after its scaling.
-Mat4 unscaled_local_matrix(const SceneNode& node, Vec3 translation) {
-    const Mat4 rotation = rotation_matrix(node.pre_rotation * node.rotation * node.post_rotation);
-    return translation_matrix(translation + node.rotation_offset + node.rotation_pivot) * rotation *
-           translation_matrix(node.scaling_offset - node.rotation_pivot);
-}
-
-Mat4 pivoted_scale_matrix(const SceneNode& node, Vec3 scale) {
-    return trs_matrix(node.scaling_pivot - scale * node.scaling_pivot, identity_rotation, scale);
-}
-
-Vec3 inherited_scale(const RuntimeSceneGraph& graph, std::optional<std::size_t> node) {
-    return node ? graph.inherited_scales[*node] : Vec3(1.0f);
-}
-
-/// The factor on the scale of a node that does not take over its parent's scaled frame.
-Vec3 compensated_scale_factor(const RuntimeSceneGraph& graph, const SceneNode& node) {
-    if (!node.parent) return Vec3(1.0f);
-    const bool skips_parent = node.inherit_mode == InheritMode::IgnoreParentScale;
-    return inherited_scale(graph, skips_parent ? graph.nodes[*node.parent].parent : node.parent);
+/// Where the node's origin lies in its parent's space, with all pivots and offsets applied.
+Vec3 local_origin(const SceneNode& node, const Mat4& rotation) {
+    const Vec3 scaled = node.scaling_offset + (node.scaling_pivot - node.scale * node.scaling_pivot);
+    return node.translation + node.rotation_offset + node.rotation_pivot +
+           transform_vector(rotation, scaled - node.rotation_pivot);
 }
 
 void compute_node_transform(RuntimeSceneGraph& graph, std::size_t index) {
     SceneNode& node = graph.nodes[index];
-    const Mat4 unscaled_parent = node.parent ? graph.unscaled_world_matrices[*node.parent] : node.root_parent_matrix;
-    const Mat4 unscaled_local = unscaled_local_matrix(node, node.translation);
+    Mat4 local = rotation_matrix(node.pre_rotation * node.rotation * node.post_rotation);
+    const Vec3 origin = local_origin(node, local);
 
-    Vec3 scale = node.scale;
-    Mat4 frame;
-    if (node.inherit_mode == InheritMode::Full) {
-        frame = (node.parent ? graph.nodes[*node.parent].world_matrix : node.root_parent_matrix) * unscaled_local;
+    Mat4& frame = graph.unscaled_world_matrices[index];
+    Vec3& factor = graph.inherited_scales[index];
+    if (!node.parent || node.inherit_mode == InheritMode::Full) {
+        local[3] = Vec4(origin, 1.0f);
+        frame = mat4_mul(node.parent ? graph.nodes[*node.parent].world_matrix : node.root_parent_matrix, local);
+        factor = Vec3(1.0f);
     } else {
-        frame = unscaled_parent * unscaled_local_matrix(node, node.translation * inherited_scale(graph, node.parent));
-        scale *= compensated_scale_factor(graph, node);
+        const Vec3 parent_factor = graph.inherited_scales[*node.parent];
+        const Vec3 parent_scale = graph.nodes[*node.parent].scale * parent_factor;
+        local[3] = Vec4(origin * parent_scale, 1.0f);
+        frame = mat4_mul(graph.unscaled_world_matrices[*node.parent], local);
+        factor = node.inherit_mode == InheritMode::IgnoreParentScale ? parent_factor : parent_scale;
     }
-    node.world_matrix = frame * pivoted_scale_matrix(node, scale);
-    graph.unscaled_world_matrices[index] = unscaled_parent * unscaled_local;
-    graph.inherited_scales[index] = scale;
+    const Vec3 scale = node.scale * factor;
+    node.world_matrix = {frame[0] * scale.x, frame[1] * scale.y, frame[2] * scale.z, frame[3]};
 }
 
 AnimationClipInfo summarize_clip(const AnimationClip& clip, std::size_t index) {

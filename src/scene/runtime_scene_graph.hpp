@@ -97,7 +97,8 @@ struct RuntimeSceneGraph {
     /// Grows with every change of the pose, so that palettes are uploaded only when they are new.
     std::uint64_t pose_revision = 0;
 
-    // One to a node: what it hands to the children that do not inherit in full.
+    // One to a node, for the children that do not inherit in full. A node's world matrix is its unscaled one, scaled
+    // by its own scale times the inherited one.
     std::vector<Mat4> unscaled_world_matrices;
     std::vector<Vec3> inherited_scales;
 };

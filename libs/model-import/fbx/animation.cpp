@@ -1,0 +1,140 @@
+#include "model-import/fbx/animation.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/parallel.hpp"
+#include "model-import/fbx/curve.hpp"
+#include "model-import/fbx/properties.hpp"
+
+namespace kestrune::fbx {
+namespace {
+
+constexpr std::array<std::string_view, 3> axis_properties = {"d|X", "d|Y", "d|Z"};
+constexpr float key_merge_distance = 1e-6f;
+
+/// An AnimationCurveNode that drives a part of a Model's transform.
+struct CurveNode {
+    std::size_t node;
+    ChannelKind kind;
+    std::vector<FbxCurve> curves;
+    /// For X, Y and Z, a position in `curves`.
+    std::array<std::optional<std::size_t>, 3> axis_curves;
+    /// What an axis without a curve stays at.
+    Vec3 still_value;
+};
+
+std::optional<ChannelKind> channel_kind(std::string_view property) {
+    if (property == "Lcl Translation") return ChannelKind::Translation;
+    if (property == "Lcl Rotation") return ChannelKind::Rotation;
+    if (property == "Lcl Scaling") return ChannelKind::Scale;
+    return std::nullopt;
+}
+
+std::optional<CurveNode> find_curve_node_target(const FbxDocumentIndex& index, ObjectId curve_node) {
+    for (const auto& connection : index.connections_from(curve_node)) {
+        const auto kind = channel_kind(connection.property);
+        if (kind && connection.is_op && connection.parent->kind == "Model") {
+            return CurveNode{index.model_index.at(connection.parent->id), *kind};
+        }
+    }
+    return std::nullopt;
+}
+
+Vec3 read_still_value(const FbxNode& curve_node, const FbxTransformProperties& model, ChannelKind kind) {
+    Vec3 value = kind == ChannelKind::Translation ? model.translation
+                 : kind == ChannelKind::Rotation  ? model.rotation
+                                                  : model.scaling;
+    const auto table = read_properties70(curve_node);
+    for (int axis = 0; axis < 3; ++axis) {
+        value[axis] = static_cast<float>(table.number(axis_properties[axis]).value_or(value[axis]));
+    }
+    return value;
+}
+
+Result<> read_curves(CurveNode& target, std::span<const FbxConnection> connections, ExpansionBudget& budget) {
+    for (const auto& connection : connections) {
+        if (!connection.is_op || connection.child->kind != "AnimationCurve") continue;
+        auto curve = read_fbx_curve(*connection.child->record);
+        if (!curve) continue;
+        TRY(budget.spend(curve->times.size() * (sizeof(float) + sizeof(Vec4))));
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (!target.axis_curves[axis] && connection.property.starts_with(axis_properties[axis])) {
+                target.axis_curves[axis] = target.curves.size();
+            }
+        }
+        target.curves.push_back(*std::move(curve));
+    }
+    return {};
+}
+
+std::vector<float> merge_key_times(const std::vector<FbxCurve>& curves) {
+    std::vector<float> all;
+    for (const auto& curve : curves) {
+        // Baked takes key all three axes at the same times.
+        if (curve.times != all) all.insert(all.end(), curve.times.begin(), curve.times.end());
+    }
+    std::ranges::sort(all);
+    std::vector<float> times;
+    for (const float time : all) {
+        if (times.empty() || time - times.back() >= key_merge_distance) times.push_back(time);
+    }
+    return times;
+}
+
+ImportedAnimationChannel sample_channel(const CurveNode& source, RotationOrder order) {
+    ImportedAnimationChannel channel{source.node, source.kind, merge_key_times(source.curves)};
+    channel.values.reserve(channel.key_times.size());
+    for (const float time : channel.key_times) {
+        Vec3 value = source.still_value;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (const auto curve = source.axis_curves[axis]) value[axis] = eval_fbx_bezier(source.curves[*curve], time);
+        }
+        channel.values.push_back(source.kind == ChannelKind::Rotation ? quat_to_xyzw(fbx_euler_to_quat(value, order))
+                                                                      : Vec4(value, 0.0f));
+    }
+    return channel;
+}
+
+Result<> add_channel(ImportedAnimation& clip, const FbxObjectRecord& curve_node, const FbxDocumentIndex& index,
+                     ExpansionBudget& budget) {
+    const auto inputs = index.connections_to(curve_node.id);
+    TRY(budget.spend(inputs.size_bytes() + index.connections_from(curve_node.id).size_bytes()));
+    auto source = find_curve_node_target(index, curve_node.id);
+    if (!source) return {};
+    TRY(read_curves(*source, inputs, budget));
+    if (source->curves.empty()) return {};
+
+    const auto& model = index.models[source->node].transform;
+    source->still_value = read_still_value(*curve_node.record, model, source->kind);
+    clip.channels.push_back(sample_channel(*source, model.rotation_order));
+    for (const auto& curve : source->curves) clip.duration = std::max(clip.duration, curve.times.back());
+    return {};
+}
+
+Result<ImportedAnimation> read_clip(const FbxObjectRecord& stack, std::size_t position, const FbxDocumentIndex& index,
+                                    ExpansionBudget& budget) {
+    ImportedAnimation clip{stack.name.empty() ? fmt::format("Animation {}", position) : stack.name};
+    for (const auto* layer : index.children_of(stack.id, {"AnimationLayer"})) {
+        TRY(budget.spend(index.connections_to(layer->id).size_bytes()));
+        for (const auto* curve_node : index.children_of(layer->id, {"AnimationCurveNode"})) {
+            TRY(add_channel(clip, *curve_node, index, budget));
+        }
+    }
+    clip.channel_count = saturating_u32(clip.channels.size());
+    return clip;
+}
+
+}  // namespace
+
+Result<std::vector<ImportedAnimation>> read_fbx_animation(const FbxDocumentIndex& index, ExpansionBudget& budget) {
+    const auto stacks = index.objects_of({"AnimationStack"});
+    std::vector<Result<ImportedAnimation>> results(stacks.size());
+    parallel_tasks(stacks.size(), [&](std::size_t i) { results[i] = read_clip(*stacks[i], i, index, budget); });
+
+    std::vector<ImportedAnimation> clips;
+    for (auto& result : results) clips.push_back(TRY(std::move(result)));
+    return clips;
+}
+
+}  // namespace kestrune::fbx

@@ -1,0 +1,139 @@
+#include "model-import/fbx/binary.hpp"
+
+#include <algorithm>
+
+#include "base/parallel.hpp"
+#include "base/text.hpp"
+
+namespace kestrune::fbx {
+namespace {
+
+constexpr std::size_t file_header_size = fbx_magic.size() + sizeof(std::uint32_t);
+constexpr std::uint32_t first_wide_version = 7500;
+constexpr std::size_t max_node_depth = 64;
+/// A transform or colour property has seven values; longer lists are rare and grow as they are read.
+constexpr std::uint64_t usual_property_count = 8;
+
+enum ArrayEncoding : std::uint32_t { Plain, Zlib };
+
+template <class Kept, class Stored>
+Result<FbxProperty> read_scalar(ByteReader& in) {
+    return FbxProperty(static_cast<Kept>(TRY(in.read<Stored>())));
+}
+
+Result<ByteSpan> read_counted_bytes(ByteReader& in) { return in.bytes(TRY(in.u32())); }
+
+Result<> decode_whole(FbxArray& array) {
+    TRY(decode_fbx_array(array, decoded_size_limit(array)));
+    if (array.is_compressed && array.decoded.size() < array.count) {
+        return fail("FBX compressed array decompressed to fewer bytes than expected");
+    }
+    return {};
+}
+
+Result<> decode_arrays(const std::vector<FbxArray*>& arrays, ExpansionBudget& budget) {
+    for (const auto* array : arrays) TRY(budget.spend(decoded_size_limit(*array)));
+    std::vector<Result<>> results(arrays.size());
+    parallel_tasks(arrays.size(), [&](std::size_t i) { results[i] = decode_whole(*arrays[i]); });
+    for (auto& result : results) TRY(std::move(result));
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> read_fbx_version(ByteSpan file) {
+    if (file.size() < file_header_size || !as_text(file).starts_with(fbx_magic)) return std::nullopt;
+    return load_le<std::uint32_t>(file.data() + fbx_magic.size());
+}
+
+FbxCursor::FbxCursor(ByteSpan file, std::uint32_t version, UnknownTypes unknown_types)
+    : in_(file, "Unexpected end of FBX data"),
+      wide_headers_(version >= first_wide_version),
+      unknown_types_(unknown_types) {
+    in_.seek(std::min(file_header_size, file.size()));
+}
+
+Result<std::optional<FbxNode>> FbxCursor::next() {
+    const std::size_t record_header_size = 3 * (wide_headers_ ? sizeof(std::uint64_t) : sizeof(std::uint32_t)) + 1;
+    // The closing record may be missing or short; anything else of that length is a record that was cut off.
+    if (in_.remaining() < record_header_size && as_text(in_.rest()).find_first_not_of('\0') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return read_fbx_node(0);
+}
+
+Result<std::optional<FbxNode>> FbxCursor::read_fbx_node(std::size_t depth) {
+    const auto end_offset = TRY(read_header_field());
+    const auto property_count = TRY(read_header_field());
+    [[maybe_unused]] const auto property_bytes = TRY(read_header_field());
+    const auto name_length = TRY(in_.u8());
+    const bool closes_list = end_offset == 0 && name_length == 0;
+    if (closes_list) return std::nullopt;
+    if (depth >= max_node_depth) return fail("FBX node nesting exceeds the supported depth of {}", max_node_depth);
+
+    FbxNode node;
+    node.name = as_text(TRY(in_.bytes(name_length)));
+    node.properties.reserve(std::min(property_count, usual_property_count));
+    while (node.properties.size() < property_count) node.properties.push_back(TRY(read_property()));
+
+    while (in_.position() < end_offset) {
+        auto child = TRY(read_fbx_node(depth + 1));
+        if (!child) break;
+        node.children.push_back(*std::move(child));
+    }
+    if (end_offset != 0 && in_.position() != end_offset) {
+        return fail("FBX scope length mismatch for element '{}' (expected {}, got {})", utf8_lossy(node.name),
+                    end_offset, in_.position());
+    }
+    return node;
+}
+
+Result<std::uint64_t> FbxCursor::read_header_field() {
+    if (wide_headers_) return in_.u64();
+    return TRY(in_.u32());
+}
+
+Result<FbxProperty> FbxCursor::read_property() {
+    const auto code = TRY(in_.u8());
+    switch (code) {
+        case 'Z': return read_scalar<std::int64_t, std::int8_t>(in_);
+        case 'C': return read_scalar<std::int64_t, std::uint8_t>(in_);
+        case 'Y': return read_scalar<std::int64_t, std::int16_t>(in_);
+        case 'I': return read_scalar<std::int64_t, std::int32_t>(in_);
+        case 'L': return read_scalar<std::int64_t, std::int64_t>(in_);
+        case 'F': return read_scalar<double, float>(in_);
+        case 'D': return read_scalar<double, double>(in_);
+        case 'B': return read_scalar<bool, std::uint8_t>(in_);
+        case 'S': return FbxProperty(as_text(TRY(read_counted_bytes(in_))));
+        case 'R': return FbxProperty(TRY(read_counted_bytes(in_)));
+        case 'b':
+        case 'c':
+        case 'i':
+        case 'l':
+        case 'f':
+        case 'd': return read_fbx_array(static_cast<char>(code));
+    }
+    if (unknown_types_ == UnknownTypes::Keep) return FbxProperty(UnknownProperty{code});
+    return fail("Unsupported FBX property type '{}'", UnknownProperty{code}.character());
+}
+
+Result<FbxProperty> FbxCursor::read_fbx_array(char type) {
+    const auto count = TRY(in_.u32());
+    const auto encoding = TRY(in_.u32());
+    const auto stored = TRY(read_counted_bytes(in_));
+    if (encoding != Plain && encoding != Zlib) return fail("Unsupported FBX array encoding {}", encoding);
+
+    auto array = std::make_unique<FbxArray>(FbxArray{type, count, encoding == Zlib, stored});
+    arrays_.push_back(array.get());
+    return FbxProperty(std::move(array));
+}
+
+Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget) {
+    FbxDocument document{{.name = "ROOT"}, version};
+    FbxCursor cursor(file, version);
+    while (auto record = TRY(cursor.next())) document.root.children.push_back(*std::move(record));
+    TRY(decode_arrays(cursor.take_arrays(), budget));
+    return document;
+}
+
+}  // namespace kestrune::fbx

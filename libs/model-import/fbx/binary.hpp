@@ -1,0 +1,51 @@
+#pragma once
+
+#include "base/byte_reader.hpp"
+#include "model-import/fbx/budget.hpp"
+#include "model-import/fbx/node.hpp"
+
+namespace kestrune::fbx {
+
+inline constexpr std::string_view fbx_magic{"Kaydara FBX Binary  \0\x1A\0", 23};
+inline constexpr std::string_view big_endian_fbx_magic{"Kaydara FBX Binary  \0\x1A\1", 23};
+
+/// The version in the header. Nothing when the magic is not there or the file ends before the version does.
+std::optional<std::uint32_t> read_fbx_version(ByteSpan file);
+
+/// Reads the top-level records of a file one after another.
+class FbxCursor {
+public:
+    enum class UnknownTypes { Refuse, Keep };
+
+    /// `version` is what `read_fbx_version` found in the file.
+    FbxCursor(ByteSpan file, std::uint32_t version, UnknownTypes unknown_types = UnknownTypes::Refuse);
+
+    /// The next record with all that is nested in it, its arrays still undecoded. Nothing after the last one.
+    Result<std::optional<FbxNode>> next();
+
+    /// The arrays of the records read since the last call. Their records own them.
+    std::vector<FbxArray*> take_arrays() { return std::exchange(arrays_, {}); }
+
+private:
+    Result<std::optional<FbxNode>> read_fbx_node(std::size_t depth);
+    Result<std::uint64_t> read_header_field();
+    Result<FbxProperty> read_property();
+    Result<FbxProperty> read_fbx_array(char type);
+
+    ByteReader in_;
+    bool wide_headers_;
+    UnknownTypes unknown_types_;
+    std::vector<FbxArray*> arrays_;
+};
+
+/// Valid as long as the file's bytes are.
+struct FbxDocument {
+    /// Its children are the top-level records.
+    FbxNode root;
+    std::uint32_t version = 0;
+};
+
+/// The whole tree, with every array decoded.
+Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget);
+
+}  // namespace kestrune::fbx

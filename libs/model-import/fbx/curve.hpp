@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model-import/fbx/node.hpp"
+
+namespace kestrune::fbx {
+
+/// How a curve runs from a key to the next.
+enum class SegmentMode : std::uint8_t { Constant, ConstantNext, Linear, Cubic };
+
+/// A Bezier control point, as its distance from its key.
+struct CurveHandle {
+    float time = 0.0f;
+    float value = 0.0f;
+};
+
+struct FbxKeySegment {
+    SegmentMode mode = SegmentMode::Linear;
+    /// Before the key.
+    CurveHandle left;
+    /// After the key.
+    CurveHandle right;
+};
+
+/// One animated number. Its lists have the same length, and are not empty.
+struct FbxCurve {
+    /// In seconds.
+    std::vector<float> times;
+    std::vector<float> values;
+    std::vector<FbxKeySegment> keys;
+};
+
+/// Nothing for an AnimationCurve without keys.
+std::optional<FbxCurve> read_fbx_curve(const FbxNode& record);
+
+/// The first and the last value hold before and after the keys.
+float eval_fbx_bezier(const FbxCurve& curve, float time);
+
+}  // namespace kestrune::fbx

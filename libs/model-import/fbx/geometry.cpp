@@ -1,0 +1,236 @@
+#include "model-import/fbx/geometry.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/parallel.hpp"
+#include "model-import/fbx/layer_elements.hpp"
+
+namespace kestrune::fbx {
+namespace {
+
+const Vec3 degenerate_normal{0.0f, 0.0f, 1.0f};
+const Vec4 missing_color{0.8f, 0.8f, 0.8f, 1.0f};
+
+/// The control point of every polygon vertex. The last one of a polygon is stored as its complement.
+struct PolygonVertices {
+    std::span<const std::int32_t> stored;
+
+    bool closes_polygon(std::size_t i) const { return stored[i] < 0; }
+    std::uint32_t control_point(std::size_t i) const {
+        return static_cast<std::uint32_t>(stored[i] < 0 ? ~stored[i] : stored[i]);
+    }
+
+    /// Calls `visit(first, end)` with the polygon vertex numbers of each polygon.
+    template <class Visit>
+    void for_each_polygon(Visit&& visit) const {
+        for (std::uint32_t first = 0, end = 1; end <= stored.size(); ++end) {
+            if (closes_polygon(end - 1)) visit(std::exchange(first, end), end);
+        }
+    }
+};
+
+/// The polygon vertices `hub`, `rim` and `rim + 1` of a polygon that is cut into a fan.
+struct FanTriangle {
+    std::uint32_t polygon;
+    std::uint32_t hub;
+    std::uint32_t rim;
+};
+
+struct Triangulation {
+    std::map<std::size_t, Bulk<FanTriangle>> triangles_by_slot;
+    std::size_t quad_count = 0;
+    std::size_t ngon_count = 0;
+    /// One more than the highest control point of any triangle.
+    std::size_t control_points_needed = 0;
+};
+
+/// All that the corners of a geometry draw their attributes from.
+struct CornerSources {
+    Bulk<Vec3> control_points;
+    PolygonVertices polygons;
+    Mat3 normal_transform;
+    std::optional<LayerElement> normals;
+    std::optional<LayerElement> colors;
+    std::vector<LayerElement> uv_sets;
+
+    Vec3 position(std::uint32_t polygon_vertex) const { return control_points[polygons.control_point(polygon_vertex)]; }
+};
+
+std::string geometry_name(const FbxNode& geometry) {
+    const auto name = without_class(property_as_str(geometry, 1).value_or(""));
+    return name.empty() ? fmt::format("FBX Geometry {}", property_as_int(geometry, 0).value_or(0)) : std::string(name);
+}
+
+Bulk<Vec3> place_control_points(const RealArray& coordinates, const Mat4& matrix) {
+    Bulk<Vec3> points(coordinates.size() / 3);
+    parallel_for(points.size(),
+                 [&](std::size_t i) { points[i] = transform_point(matrix, vec3_at(coordinates, 3 * i)); });
+    return points;
+}
+
+Triangulation triangulate(PolygonVertices polygons, const MaterialLayer& materials) {
+    Triangulation result;
+    std::uint32_t next_polygon = 0;
+    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
+        const auto polygon = next_polygon++;
+        const auto corner_count = end - first;
+        if (corner_count < 3) return;
+        result.quad_count += corner_count == 4;
+        result.ngon_count += corner_count > 4;
+        for (auto i = first; i < end; ++i) {
+            result.control_points_needed =
+                std::max<std::size_t>(result.control_points_needed, polygons.control_point(i) + 1);
+        }
+        auto& triangles = result.triangles_by_slot[materials.slot_of(polygon)];
+        for (auto rim = first + 1; rim + 1 < end; ++rim) triangles.push_back({polygon, first, rim});
+    });
+    return result;
+}
+
+/// One value of `attribute(corner, triangle)` for each corner of each triangle.
+template <class Attribute>
+auto expand(const Bulk<FanTriangle>& triangles, PolygonVertices polygons, Attribute&& attribute) {
+    Bulk<std::invoke_result_t<Attribute, Corner, FanTriangle>> values(3 * triangles.size());
+    parallel_for(triangles.size(), [&](std::size_t t) {
+        const auto triangle = triangles[t];
+        auto* out = &values[3 * t];
+        for (const auto vertex : {triangle.hub, triangle.rim, triangle.rim + 1}) {
+            *out++ = attribute(Corner{polygons.control_point(vertex), vertex, triangle.polygon}, triangle);
+        }
+    });
+    return values;
+}
+
+Vec3 face_normal(const CornerSources& sources, FanTriangle triangle) {
+    const auto hub = sources.position(triangle.hub);
+    const auto normal = glm::cross(sources.position(triangle.rim) - hub, sources.position(triangle.rim + 1) - hub);
+    const float length = glm::length(normal);
+    return length > std::numeric_limits<float>::epsilon() ? normal / length : degenerate_normal;
+}
+
+Vec3 corner_normal(const CornerSources& sources, Corner corner, FanTriangle triangle) {
+    const auto at = sources.normals ? sources.normals->locate(corner) : std::nullopt;
+    if (!at) return face_normal(sources, triangle);
+    return normalize_or_zero(sources.normal_transform * vec3_at(sources.normals->values, *at));
+}
+
+Vec4 corner_color(const LayerElement& layer, Corner corner) {
+    const auto at = layer.locate(corner);
+    return at ? Vec4(vec3_at(layer.values, *at), layer.width == 4 ? layer.values[*at + 3] : 1.0f) : missing_color;
+}
+
+/// V runs upwards in FBX and downwards in an image.
+Vec2 corner_uv(const LayerElement& layer, Corner corner) {
+    const auto at = layer.locate(corner);
+    return at ? Vec2(layer.values[*at], 1.0f - layer.values[*at + 1]) : Vec2(0.0f);
+}
+
+/// The rim is always an edge of the polygon, a spoke only at either end of the fan.
+std::uint8_t edge_flags(PolygonVertices polygons, FanTriangle triangle) {
+    const bool is_first = triangle.rim == triangle.hub + 1;
+    const bool is_last = polygons.closes_polygon(triangle.rim + 1);
+    return static_cast<std::uint8_t>(1 | is_last << 1 | is_first << 2);
+}
+
+ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot, const Bulk<FanTriangle>& triangles) {
+    const auto each_corner = [&](auto&& attribute) { return expand(triangles, sources.polygons, attribute); };
+
+    ImportedPrimitive primitive{.material = slot, .uses_vertex_colors = sources.colors.has_value()};
+    primitive.positions = each_corner([&](Corner c, FanTriangle) { return sources.control_points[c.control_point]; });
+    primitive.normals = each_corner([&](Corner c, FanTriangle t) { return corner_normal(sources, c, t); });
+    if (sources.colors) {
+        primitive.colors = each_corner([&](Corner c, FanTriangle) { return corner_color(*sources.colors, c); });
+    }
+    for (const auto& layer : sources.uv_sets) {
+        primitive.uv_sets.push_back(each_corner([&](Corner c, FanTriangle) { return corner_uv(layer, c); }));
+    }
+
+    Bulk<std::uint32_t> indices(3 * triangles.size());
+    parallel_for(indices.size(), [&](std::size_t i) { indices[i] = static_cast<std::uint32_t>(i); });
+    primitive.indices = std::move(indices);
+
+    Bulk<std::uint8_t> flags(triangles.size());
+    parallel_for(flags.size(), [&](std::size_t t) { flags[t] = edge_flags(sources.polygons, triangles[t]); });
+    primitive.polygon_edge_flags = std::move(flags);
+    return primitive;
+}
+
+std::uint64_t expanded_size(const CornerSources& sources, std::uint64_t triangle_count) {
+    const auto corner_size = 2 * sizeof(Vec3) + 2 * sizeof(std::uint32_t) + (sources.colors ? sizeof(Vec4) : 0) +
+                             sources.uv_sets.size() * sizeof(Vec2);
+    return 3 * triangle_count * corner_size;
+}
+
+bool layer_table_names_uvs(const FbxNode& geometry) {
+    const auto names_uvs = [](const FbxNode& entry) {
+        return entry.name == "LayerElement" && child_text(entry, "Type") == "LayerElementUV";
+    };
+    return std::ranges::any_of(geometry.children, [&](const FbxNode& child) {
+        return child.name == "Layer" && std::ranges::any_of(child.children, names_uvs);
+    });
+}
+
+}  // namespace
+
+Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, const Mat4& geometric_matrix,
+                                                     ExpansionBudget& budget) {
+    if (!find_child(geometry, "Vertices") || !find_child(geometry, "PolygonVertexIndex")) return std::nullopt;
+    const auto coordinates = child_real_array(geometry, "Vertices");
+    if (!coordinates) return fail("FBX Geometry Vertices has unsupported data type");
+    const auto indices = child_i32_array(geometry, "PolygonVertexIndex");
+    if (!indices) return fail("FBX PolygonVertexIndex has unsupported data type");
+    if (coordinates->size() < 3 || indices->empty()) return std::nullopt;
+    if (indices->back() >= 0) return fail("FBX PolygonVertexIndex is missing its terminating negative index");
+    TRY(budget.spend(indices->size() * sizeof(FanTriangle)));
+
+    const CornerSources sources{place_control_points(*coordinates, geometric_matrix),
+                                {*indices},
+                                normal_matrix(geometric_matrix),
+                                read_normal_layer(geometry),
+                                read_color_layer(geometry),
+                                read_uv_layers(geometry)};
+    const auto fans = triangulate(sources.polygons, MaterialLayer(geometry));
+    if (fans.control_points_needed > sources.control_points.size()) {
+        return fail("FBX polygon references missing control point");
+    }
+    if (fans.triangles_by_slot.empty()) return std::nullopt;
+
+    FbxGeometry result{.mesh = {geometry_name(geometry)},
+                       .control_point_count = fans.control_points_needed,
+                       .quad_count = fans.quad_count,
+                       .ngon_count = fans.ngon_count};
+    for (const auto& [slot, triangles] : fans.triangles_by_slot) {
+        TRY(budget.spend(expanded_size(sources, triangles.size())));
+        result.mesh.primitives.push_back(build_primitive(sources, slot, triangles));
+        result.control_point_maps.push_back(
+            expand(triangles, sources.polygons, [](Corner corner, FanTriangle) { return corner.control_point; }));
+    }
+    return result;
+}
+
+PolygonMesh read_fbx_polygon_mesh(const FbxNode& geometry, const Mat4& geometric_matrix) {
+    PolygonMesh mesh{.name = geometry_name(geometry), .uv_set_count = read_uv_layers(geometry).size()};
+    mesh.uv_layer_unreadable = mesh.uv_set_count == 0 && layer_table_names_uvs(geometry);
+
+    const auto points = place_control_points(*child_real_array(geometry, "Vertices"), geometric_matrix);
+    mesh.positions.assign(points.begin(), points.end());
+
+    const PolygonVertices polygons{*child_i32_array(geometry, "PolygonVertexIndex")};
+    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
+        if (end - first < 3) return;
+        auto& corners = mesh.polygons.emplace_back(end - first);
+        for (auto i = first; i < end; ++i) corners[i - first] = polygons.control_point(i);
+    });
+
+    if (const auto* layer = find_child(geometry, "LayerElementNormal")) {
+        if (const auto mapping = child_text(*layer, "MappingInformationType")) mesh.normals_mapping = *mapping;
+        const auto normals = child_real_array(*layer, "Normals").value_or(RealArray());
+        for (std::size_t i = 0; i + 3 <= normals.size(); i += 3) {
+            mesh.normal_lengths.push_back(glm::length(vec3_at(normals, i)));
+        }
+    }
+    return mesh;
+}
+
+}  // namespace kestrune::fbx

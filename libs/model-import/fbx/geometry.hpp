@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model-import/fbx/budget.hpp"
+#include "model-import/fbx/node.hpp"
+#include "model-import/imported_model.hpp"
+
+namespace kestrune::fbx {
+
+/// For each primitive of a mesh, the control point that each of its vertices came from.
+using ControlPointMaps = std::vector<Bulk<std::uint32_t>>;
+
+struct FbxGeometry {
+    /// One primitive to a material slot in use, slots ascending, with three vertices of its own to each triangle.
+    ImportedMesh mesh;
+    ControlPointMaps control_point_maps;
+    std::size_t control_point_count = 0;
+    std::size_t quad_count = 0;
+    std::size_t ngon_count = 0;
+};
+
+/// The triangles of a Geometry object, moved by `geometric_matrix`. Nothing when it has none.
+Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, const Mat4& geometric_matrix,
+                                                     ExpansionBudget& budget);
+
+/// The same with its polygons whole. Only for a Geometry that has given triangles.
+PolygonMesh read_fbx_polygon_mesh(const FbxNode& geometry, const Mat4& geometric_matrix);
+
+}  // namespace kestrune::fbx

@@ -1,0 +1,125 @@
+#include "model-import/fbx/import_fbx.hpp"
+
+#include <algorithm>
+
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "model-import/fbx/animation.hpp"
+#include "model-import/fbx/binary.hpp"
+#include "model-import/fbx/global_settings.hpp"
+#include "model-import/fbx/materials.hpp"
+#include "model-import/fbx/object_graph.hpp"
+#include "model-import/fbx/skin.hpp"
+#include "model-import/fbx/summary.hpp"
+#include "model-import/fbx/textures.hpp"
+#include "model-import/raw_export/fbx_raw_json.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace fbx;
+
+constexpr std::uint32_t oldest_version = 7100;
+constexpr std::size_t probe_size = 64;
+
+bool is_printable(char c) { return (c > ' ' && c <= '~') || (is_ascii_space(c) && c != '\v'); }
+
+Result<std::uint32_t, ImportError> check_header(ByteSpan file) {
+    using enum ImportErrorKind;
+    const auto refuse = [](ImportErrorKind kind, std::string why) {
+        return fail_with(ImportError{kind, std::move(why)});
+    };
+
+    const auto probe = as_text(file).substr(0, probe_size);
+    if (probe.starts_with(big_endian_fbx_magic)) {
+        return refuse(UnsupportedFormat, "Big-endian FBX files are not supported; re-export as little-endian FBX");
+    }
+    if (std::ranges::all_of(probe, is_printable)) {
+        return refuse(UnsupportedFormat, "ASCII FBX files are not supported; re-export as binary FBX");
+    }
+    if (!probe.starts_with(fbx_magic)) return refuse(ParseFailed, "Invalid FBX header");
+    const auto version = read_fbx_version(file);
+    if (!version) return refuse(ParseFailed, "FBX file is truncated");
+    if (*version < oldest_version) {
+        return refuse(UnsupportedFormat,
+                      fmt::format("FBX version {} is not supported; expected {} or newer", *version, oldest_version));
+    }
+    return *version;
+}
+
+Result<ImportedScene> read_scene(const std::string& path, const FbxDocumentIndex& index, FbxMeshes& meshes,
+                                 ExpansionBudget& budget) {
+    auto [textures, texture_index_map] = build_fbx_textures(index, parent_path(path));
+    auto [materials, material_index_map] = build_fbx_materials(index, texture_index_map);
+    ImportedScene scene{.materials = std::move(materials), .textures = std::move(textures)};
+    build_model_nodes(scene, index, meshes.geometry_mesh_index, material_index_map);
+    scene.skins = TRY(read_fbx_skin(index, meshes, budget));
+    scene.animations = TRY(read_fbx_animation(index, budget));
+    for (const auto& geometry : meshes.geometries) scene.meshes.push_back(geometry.mesh);
+    return scene;
+}
+
+void apply_global_settings(ImportedModel& model, const GlobalSettings& settings) {
+    model.summary.axis_system = axis_system_text(settings);
+    model.summary.unit_scale = model.scene.unit_scale = settings.unit_scale;
+    model.parsed_coordinate_transform = coordinate_transform(settings);
+    model.up_axis = up_vector(settings);
+}
+
+OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool normals_generated) {
+    std::vector<PlacedPrimitive> parts;
+    for (const auto& mesh : scene.meshes) {
+        for (const auto& primitive : mesh.primitives) {
+            parts.push_back({{.positions = primitive.positions, .normals = primitive.normals}});
+        }
+    }
+    return merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated);
+}
+
+/// The file is much smaller than its decoded arrays, so it is kept in their place and read again.
+std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t version,
+                                             const std::vector<MeshSource>& sources) {
+    ExpansionBudget budget(file.size());
+    const auto document = read_fbx_document(file, version, budget);
+    if (!document) return {};
+    const auto& objects = find_child(document->root, "Objects")->children;
+    std::vector<PolygonMesh> meshes;
+    for (const auto& [position, matrix] : sources) meshes.push_back(read_fbx_polygon_mesh(objects[position], matrix));
+    return meshes;
+}
+
+Result<ImportedModel> read_model(const std::string& path, const SharedArray<std::byte>& file, std::uint32_t version) {
+    ExpansionBudget budget(file.size());
+    const auto document = TRY(read_fbx_document(file, version, budget));
+    const auto* objects = find_child(document.root, "Objects");
+    if (!objects) return fail("FBX missing Objects section");
+    const auto* connections = find_child(document.root, "Connections");
+    if (!connections) return fail("FBX missing Connections section");
+
+    const auto index = TRY(build_fbx_document_index(*objects, *connections));
+    auto meshes = TRY(read_fbx_meshes(*objects, index, budget));
+    ImportedModel model{.source_path = path, .format = ImportFormat::Fbx};
+    model.scene = TRY(read_scene(path, index, meshes, budget));
+    model.summary = TRY(summarize_fbx(model.scene, index, meshes));
+    model.summary.fbx_version = version;
+    apply_global_settings(model, read_global_settings(document.root));
+
+    model.diagnostic_mesh = diagnostic_mesh_of(model.scene, !meshes.all_have_normals);
+    model.raw_json = [file] { return export_fbx_raw_json(file); };
+    model.polygon_meshes = [file, version, sources = std::move(meshes.sources)] {
+        return read_polygon_meshes(file, version, sources);
+    };
+    return model;
+}
+
+}  // namespace
+
+Result<ImportedModel, ImportError> import_fbx(const std::string& path) {
+    const auto as_import_error = [](Error error) { return into_import_error(std::move(error)); };
+    const SharedArray<std::byte> file = TRY(read_file(path).map_error(as_import_error));
+    const auto version = TRY(check_header(file));
+    return read_model(path, file, version).map_error(as_import_error);
+}
+
+}  // namespace kestrune

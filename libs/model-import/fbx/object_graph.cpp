@@ -1,0 +1,57 @@
+#include "model-import/fbx/object_graph.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "model-import/hierarchy.hpp"
+
+namespace kestrune::fbx {
+namespace {
+
+void add_geometry_fallback_nodes(ImportedScene& scene, const FbxDocumentIndex& index,
+                                 const IndexById& geometry_mesh_index) {
+    std::map<std::size_t, ObjectId> geometry_of_mesh;
+    for (const auto& [id, mesh] : geometry_mesh_index) geometry_of_mesh[mesh] = id;
+    for (const auto& [mesh, id] : geometry_of_mesh) {
+        scene.root_nodes.push_back(scene.nodes.size());
+        scene.nodes.push_back({.name = index.objects.at(id)->name, .meshes = {mesh}});
+    }
+}
+
+/// The parts that give the node's local matrix, in which a scale of zero counts as 1.
+std::shared_ptr<const FbxNodeTransform> local_matrix_parts(const FbxTransformProperties& properties) {
+    auto parts = to_node_transform(properties);
+    parts.scaling = invertible_scale(parts.scaling);
+    return std::make_shared<const FbxNodeTransform>(parts);
+}
+
+}  // namespace
+
+void build_model_nodes(ImportedScene& scene, const FbxDocumentIndex& index, const IndexById& geometry_mesh_index,
+                       const IndexById& material_index_map) {
+    if (index.models.empty()) return add_geometry_fallback_nodes(scene, index, geometry_mesh_index);
+
+    for (const auto& model : index.models) {
+        const auto& object = *model.object;
+        if (!model.parent) scene.root_nodes.push_back(scene.nodes.size());
+        auto& node = scene.nodes.emplace_back(ImportedNode{object.name});
+        node.meshes = indices_of(index.children_of(object.id, {"Geometry", "Mesh"}), geometry_mesh_index);
+        node.materials = indices_of(index.children_of(object.id, {"Material"}), material_index_map);
+        node.children = model.children;
+        node.local_matrix = compose_fbx_local_transform(model.transform);
+        node.is_joint = object.subclass == "Root" || object.subclass == "LimbNode";
+        node.fbx_transform = local_matrix_parts(model.transform);
+    }
+}
+
+Result<std::vector<HierarchyNode>> build_fbx_node_tree(const ImportedScene& scene, const FbxDocumentIndex& index) {
+    if (index.models.empty()) return std::vector<HierarchyNode>();
+    auto nodes = scene.nodes;
+    for (auto& node : nodes) {
+        std::ranges::sort(node.meshes);
+        node.meshes.erase(std::unique(node.meshes.begin(), node.meshes.end()), node.meshes.end());
+    }
+    return build_hierarchy(nodes, scene.root_nodes);
+}
+
+}  // namespace kestrune::fbx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/math.hpp"
+#include "model-import/fbx/node.hpp"
+#include "model-import/imported_scene.hpp"
+
+namespace kestrune::fbx {
+
+/// Names the axes in the order in which their rotations act on a vector.
+enum class RotationOrder : std::uint8_t { Xyz, Xzy, Yzx, Yxz, Zxy, Zyx };
+
+/// How a Model stands in its parent, and its geometry in it. Angles are in degrees.
+struct FbxTransformProperties {
+    Vec3 translation{0.0f};
+    Vec3 rotation{0.0f};
+    Vec3 rotation_offset{0.0f};
+    Vec3 rotation_pivot{0.0f};
+    Vec3 pre_rotation{0.0f};
+    Vec3 post_rotation{0.0f};
+    RotationOrder rotation_order = RotationOrder::Xyz;
+    Vec3 scaling{1.0f};
+    Vec3 scaling_offset{0.0f};
+    Vec3 scaling_pivot{0.0f};
+    Vec3 geometric_translation{0.0f};
+    Vec3 geometric_rotation{0.0f};
+    Vec3 geometric_scaling{1.0f};
+    std::uint8_t inherit_type = 0;
+};
+
+FbxTransformProperties read_transform_properties(const FbxNode& model);
+
+/// A unit quaternion.
+Quat fbx_euler_to_quat(Vec3 degrees, RotationOrder order);
+
+/// The scale with 1 in place of every factor that is as good as zero, which would make a matrix singular.
+Vec3 invertible_scale(Vec3 scale);
+
+/// The parts of the local matrix, with the rotations as quaternions.
+FbxNodeTransform to_node_transform(const FbxTransformProperties& properties);
+
+Mat4 compose_fbx_local_transform(const FbxTransformProperties& properties);
+/// Moves the Model's own geometry and is not handed on to its children.
+Mat4 compose_fbx_geometric_transform(const FbxTransformProperties& properties);
+
+}  // namespace kestrune::fbx

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "loaders/load_options.hpp"
+#include "scene/runtime_model.hpp"
+
+namespace kestrune {
+
+/// An FBX scene with skins as one skinned model with one scene graph. A mesh without a skin is bound to its node
+/// through a skin of one joint, so it follows the clips too.
+Result<RuntimeModel> load_fbx_model(const ImportedScene& scene, ImportSummary summary, const LoadOptions& options);
+
+}  // namespace kestrune

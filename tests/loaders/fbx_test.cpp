@@ -1,0 +1,246 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <glm/matrix.hpp>
+
+#include "base/function.hpp"
+#include "base/text.hpp"
+#include "loaders/load_model.hpp"
+#include "model-import/import_model.hpp"
+#include "scene/playback.hpp"
+#include "support/fbx_file.hpp"
+#include "support/geometry.hpp"
+
+namespace kestrune {
+namespace {
+
+using namespace test::fbx;
+using test::is_near;
+using test::must;
+using testing::ElementsAre;
+
+constexpr LoadOptions in_scene_units{.normalize = false};
+
+void pose(RuntimeModel& model, std::size_t clip, float seconds) {
+    auto& graph = model.scene_graphs.at(0);
+    graph.looping = false;
+    play_clip(graph, clip);
+    pause_playback(graph);
+    seek_playback(graph, seconds);
+    advance_playback(graph, 0.0f);
+}
+
+/// Where every corner is drawn, in the axes and units of the file.
+std::vector<Vec3> drawn_corners(const RuntimeModel& model, const Mat4& source_axis) {
+    const Mat4 into_file = glm::inverse(source_axis) * model.model_matrix;
+    std::vector<Vec3> corners;
+    for (const auto& unit : model.sub_meshes) {
+        const auto palette =
+            unit.skin ? compute_joint_matrices(model.scene_graphs[0], unit.skin->skin) : std::vector<Mat4>();
+        const Overloaded place{[&](const SkinnedVertex& vertex) {
+                                   Vec3 sum(0.0f);
+                                   for (int i = 0; i < 4; ++i) {
+                                       sum += vertex.weights[i] *
+                                              transform_point(palette.at(vertex.joints[i]), vertex.position);
+                                   }
+                                   return sum;
+                               },
+                               [](const auto& vertex) { return vertex.position; }};
+        for (const auto index : std::span(model.indices).subspan(unit.first, unit.count)) {
+            const Vec3 position = std::visit([&](const auto& list) { return place(list[index]); }, model.vertices);
+            corners.push_back(transform_point(into_file, position));
+        }
+    }
+    return corners;
+}
+
+std::vector<Vec3> obj_positions(const std::string& path) {
+    const auto file = test::file_text(path);
+    std::vector<Vec3> positions;
+    for (std::string_view text = file; !text.empty();) {
+        auto line = take_line(text);
+        if (take_word(line) != "v") continue;
+        auto& position = positions.emplace_back();
+        for (int axis = 0; axis < 3; ++axis) position[axis] = parse_float(take_word(line)).value();
+    }
+    return positions;
+}
+
+/// The points of `points` that have none of `others` within the distance.
+std::size_t count_strays(const std::vector<Vec3>& points, std::vector<Vec3> others, float distance) {
+    std::ranges::sort(others, {}, &Vec3::x);
+    return std::ranges::count_if(points, [&](Vec3 point) {
+        return std::none_of(std::ranges::lower_bound(others, point.x - distance, {}, &Vec3::x),
+                            std::ranges::upper_bound(others, point.x + distance, {}, &Vec3::x),
+                            [&](Vec3 other) { return glm::distance(point, other) <= distance; });
+    });
+}
+
+struct Reference {
+    /// Of the folder, and the start of its files' names.
+    std::string name;
+    std::string obj_suffix;
+    /// Without one the model is compared as it is loaded.
+    std::optional<float> seconds;
+    std::size_t clip = 0;
+    /// As a part of the model's size.
+    float tolerance = 1e-4f;
+};
+
+TEST(FbxSamples, StandAndMoveAsTheirExportersSawThem) {
+    SKIP_WITHOUT_SAMPLES();
+    // This take eases between two keys 24 frames apart, while a clip runs evenly and along the shortest turn.
+    const auto eased = [](float frame) { return 0.8f * glm::smoothstep(0.0f, 24.0f, frame); };
+    const Reference references[] = {
+        {"blender_293_instancing"},
+        {"blender_340_mirrored_normals"},
+        {"max_geometry_transform"},
+        {"maya_cube"},
+        {"maya_pivots"},
+        {"zbrush_d20"},
+        {"blender_279_sausage", "_base_0", 0.0f, 1},
+        {"blender_279_sausage", "_spin_15", 15 / 24.0f, 0},
+        {"blender_279_sausage", "_wiggle_20", 20 / 24.0f, 2},
+        {"max_transformed_skin", "_5", eased(5), 0, 0.055f},
+        {"max_transformed_skin", "_15", eased(15), 0, 0.11f},
+        {"maya_kenney_character", "_4", 4 / 24.0f},
+        {"maya_kenney_character", "_9", 9 / 24.0f},
+        {"motionbuilder_sausage_rrss", "", 0.0f},
+        {"motionbuilder_sausage_rrss", "_12", 0.5f},
+        {"motionbuilder_sausage_rrss", "_24", 1.0f},
+        {"motionbuilder_sausage_rrss", "_36", 1.5f},
+        {"motionbuilder_sausage_rrss", "_48", 2.0f},
+    };
+    for (const auto& [name, obj_suffix, seconds, clip, tolerance] : references) {
+        SCOPED_TRACE(name + obj_suffix);
+        const auto folder = test::sample_path("fbx/" + name);
+        const auto path = test::files_below(folder, {"fbx"}).at(0);
+        auto model = must(load_runtime_model(path, in_scene_units));
+        if (seconds) pose(model, clip, *seconds);
+
+        const auto drawn = drawn_corners(model, must(import_model(path)).scene.source_axis);
+        const auto expected = obj_positions(folder + "/" + name + obj_suffix + ".obj");
+        Aabb bounds;
+        for (const auto position : expected) bounds.add(position);
+        const float distance = tolerance * bounds.largest_extent();
+        EXPECT_EQ(count_strays(drawn, expected, distance), 0u);
+        EXPECT_EQ(count_strays(expected, drawn, distance), 0u);
+    }
+}
+
+constexpr int armature = 1, bone = 2, skinned_model = 3, take_layer = 11;
+
+/// A triangle on a root node, bound to the one bone of an armature, and a take of one second that moves nothing.
+Scene rigged_scene() {
+    Scene scene{{property("UnitScaleFactor", 100)}};
+    scene.add("Model", armature, "Armature", "Null");
+    scene.add("Model", bone, "Bone", "LimbNode");
+    scene.add("Model", skinned_model, "Body", "Mesh");
+    scene.add_mesh(4);
+    scene.add("Deformer", 5, "", "Skin");
+    scene.add_cluster(6, 5, bone, {{"Indexes", {ints({0, 1, 2})}}, {"Weights", {doubles({1, 1, 1})}}});
+    for (const auto& [child, parent] : {std::pair(bone, armature), {4, skinned_model}, {5, 4}}) {
+        scene.connect(child, parent);
+    }
+    scene.add_take(take_layer - 1);
+    scene.add_curve_node(12, take_layer, armature, "Lcl Translation");
+    scene.add_curve(13, 12, "d|X", {0, 1}, {0, 0});
+    return scene;
+}
+
+/// A node that draws a triangle without a skin.
+void add_prop(Scene& scene, int id, int parent, Records transform) {
+    scene.add("Model", id, "Prop", "Mesh", {properties(std::move(transform))});
+    scene.add_mesh(id + 1);
+    scene.connect(id + 1, id);
+    scene.connect(id, parent);
+}
+
+Result<RuntimeModel> load(const Scene& scene, const LoadOptions& options = in_scene_units) {
+    return load_runtime_model(test::TempDir().write("model.fbx", scene.bytes()), options);
+}
+
+Vec3 last_corner(const RuntimeModel& model) { return drawn_corners(model, y_up_to_z_up).back(); }
+
+TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
+    auto scene = rigged_scene();
+    add_prop(scene, 20, bone, {property("PreRotation", {0, 0, 90}), property("RotationPivot", {1, 0, 0})});
+    scene.add_curve_node(30, take_layer, 20, "Lcl Rotation");
+    scene.add_curve(31, 30, "d|Z", {0, 1}, {0, 90});
+    auto model = must(load(scene));
+
+    EXPECT_TRUE(is_near(last_corner(model), {0, 0, 0}));
+    pose(model, 0, 0.0f);
+    EXPECT_TRUE(is_near(last_corner(model), {0, 0, 0}));
+    pose(model, 0, 1.0f);
+    EXPECT_TRUE(is_near(last_corner(model), {1, -1, 0}));
+}
+
+TEST(FbxLoader, RestsInTheBindPoseAndPlaysFromTheNodesOwnTransforms) {
+    auto scene = rigged_scene();
+    scene.add("Model", 20, "Saved away from its bind pose", "LimbNode",
+              {properties({property("Lcl Translation", {0, 0, 7})})});
+    scene.add_cluster(21, 5, 20, {{"Indexes", {ints({2})}}, {"Weights", {doubles({1})}}});
+    auto model = must(load(scene));
+
+    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 0}));
+    pose(model, 0, 0.0f);
+    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 3.5f}));
+}
+
+TEST(FbxLoader, AScaleAboveTheParentReachesNodesThatIgnoreTheirParents) {
+    const auto step = property("Lcl Translation", {1, 0, 0});
+    auto scene = rigged_scene();
+    add_prop(scene, 20, 0, {property("Lcl Scaling", Vec3(10)), property("InheritType", 1)});
+    add_prop(scene, 22, 20, {step, property("Lcl Scaling", Vec3(2)), property("InheritType", 1)});
+    add_prop(scene, 24, 22, {step, property("Lcl Scaling", Vec3(3)), property("InheritType", 0)});
+    add_prop(scene, 26, 24, {step, property("Lcl Scaling", Vec3(5)), property("InheritType", 2)});
+    add_prop(scene, 28, 26, {step, property("InheritType", 2)});
+    auto model = must(load(scene));
+    pose(model, 0, 0.0f);
+    // The steps are scaled by 10, 10 x 2, 10 x 2 x 3 and 10 x 2 x 5, and the last triangle by 10 x 2.
+    EXPECT_TRUE(is_near(last_corner(model), {10 + 20 + 60 + 100 + 20, 20, 0}, 1e-3f));
+}
+
+TEST(FbxLoader, ShowsASkinnedMeshBelowItsSkeletonAndACopyOfARigidOneAtEachNode) {
+    auto scene = rigged_scene();
+    add_prop(scene, 20, 0, {});
+    scene.add("Model", 22, "Copy", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
+    scene.add("Material", 23, "", "");
+    for (const int child : {21, 23}) scene.connect(child, 22);
+    const auto model = must(load(scene));
+
+    ASSERT_EQ(model.sub_meshes.size(), 3u);
+    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 5}));
+    EXPECT_EQ(model.sub_meshes[2].material, 0u);
+    EXPECT_NE(model.sub_meshes[1].material, 0u);
+    const auto& tree = model.inspection.hierarchy;
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[0].children.at(1).name, "Body");
+    EXPECT_THAT(tree[0].children[1].meshes, ElementsAre(0));
+    EXPECT_THAT(tree[2].meshes, ElementsAre(2));
+}
+
+TEST(FbxLoader, SaysWhyASceneCannotBeLoaded) {
+    auto cycle = rigged_scene();
+    cycle.connect(armature, bone);
+    EXPECT_EQ(load(cycle).error().message, "FBX shared skin joints contain a parent cycle or missing parent");
+
+    auto stray_mesh = rigged_scene();
+    stray_mesh.add_mesh(20);
+    EXPECT_EQ(load(stray_mesh).error().message, "FBX rigid mesh has no scene node");
+
+    auto instanced = rigged_scene();
+    std::vector<std::int32_t> polygon(1002, 0);
+    polygon.back() = ~1;
+    instanced.add_mesh(20, polygon);
+    for (int id = 30; id < 40; ++id) {
+        instanced.add("Model", id, "", "Mesh");
+        instanced.connect(20, id);
+    }
+    EXPECT_EQ(load(instanced, {.max_buffer_size = 2 << 20}).error().message,
+              "FBX skinned vertex buffer (2.6 MB, 30003 vertices) exceeds GPU limit (2 MB)");
+}
+
+}  // namespace
+}  // namespace kestrune
