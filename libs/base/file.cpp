@@ -161,12 +161,10 @@ Result<Bytes> read_file(const std::string& path) {
     if (file.size() > installed_memory()) return fail_with(system_error(EFBIG));
 
     Bytes bytes(file.size());
-    std::vector<Result<>> reads((bytes.size() + chunk_size - 1) / chunk_size);
-    parallel_tasks(reads.size(), [&](std::size_t i) {
+    TRY(try_parallel_tasks((bytes.size() + chunk_size - 1) / chunk_size, [&](std::size_t i) {
         const auto offset = i * chunk_size;
-        reads[i] = file.read_at(offset, std::span(bytes).subspan(offset, std::min(chunk_size, bytes.size() - offset)));
-    });
-    for (const auto& read : reads) TRY(read);
+        return file.read_at(offset, std::span(bytes).subspan(offset, std::min(chunk_size, bytes.size() - offset)));
+    }));
     return bytes;
 }
 

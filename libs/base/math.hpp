@@ -35,6 +35,10 @@ inline const Mat4 y_up_to_z_up{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
 constexpr float radians(float degrees) { return degrees * (pi / 180.0f); }
 constexpr float degrees(float radians) { return radians * (180.0f / pi); }
 
+/// The sRGB transfer function and its inverse, for one channel from 0 to 1.
+inline float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+inline float linear_to_srgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f; }
+
 /// Files store x, y, z, w, while glm's constructor takes w first.
 inline Quat quat_from_xyzw(Vec4 v) { return {v.w, v.x, v.y, v.z}; }
 inline Vec4 quat_to_xyzw(Quat q) { return {q.x, q.y, q.z, q.w}; }

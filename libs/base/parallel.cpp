@@ -4,6 +4,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace kestrune {
 
@@ -14,6 +15,13 @@ void parallel_tasks(std::size_t count, FunctionRef<void(std::size_t)> task) {
     if (count == 1) return task(0);
     // Isolated, so that a caller who holds a lock is never handed an outer task that wants the same lock.
     tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, task, tbb::simple_partitioner()); });
+}
+
+Result<> try_parallel_tasks(std::size_t count, FunctionRef<Result<>(std::size_t)> task) {
+    std::vector<Result<>> results(count);
+    parallel_tasks(count, [&](std::size_t i) { results[i] = task(i); });
+    for (const auto& result : results) TRY(result);
+    return {};
 }
 
 void parallel_ranges(std::size_t count, FunctionRef<void(std::size_t, std::size_t)> body) {

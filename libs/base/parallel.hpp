@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/function.hpp"
+#include "base/result.hpp"
 
 namespace kestrune {
 
@@ -13,6 +14,9 @@ std::size_t worker_count();
 
 /// Calls `task(i)` for every i below `count` on the worker pool and waits. For a few heavy items: images, chunks.
 void parallel_tasks(std::size_t count, FunctionRef<void(std::size_t)> task);
+
+/// Like `parallel_tasks`, for tasks that may fail. All of them run; the failure with the lowest i is returned.
+Result<> try_parallel_tasks(std::size_t count, FunctionRef<Result<>(std::size_t)> task);
 
 /// Covers [0, count) with calls of `body(begin, end)`, on the worker pool from `parallel_threshold` items on.
 void parallel_ranges(std::size_t count, FunctionRef<void(std::size_t, std::size_t)> body);

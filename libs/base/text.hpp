@@ -30,6 +30,11 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 /// Without the white space at both ends, that of other scripts included.
 std::string_view trim(std::string_view text);
 
+/// Without the UTF-8 mark that some editors put at the start of a file.
+inline std::string_view without_byte_order_mark(std::string_view text) {
+    return text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+}
+
 /// Every piece between separators, empty ones too.
 std::vector<std::string_view> split(std::string_view text, char separator);
 

@@ -6,8 +6,11 @@
 #include "base/path.hpp"
 #include "model-import/fbx/import_fbx.hpp"
 #include "model-import/gltf/import_gltf.hpp"
+#include "model-import/obj/import_obj.hpp"
+#include "model-import/ply/import_ply.hpp"
 #include "model-import/pmx/import_pmx.hpp"
 #include "model-import/stl/import_stl.hpp"
+#include "model-import/threedmf/import_3mf.hpp"
 
 namespace kestrune {
 namespace {
@@ -20,6 +23,9 @@ Reader reader_for(ImportFormat format) {
     switch (format) {
         case ImportFormat::Pmx: return import_pmx;
         case ImportFormat::Stl: return import_stl;
+        case ImportFormat::Obj: return import_obj;
+        case ImportFormat::Ply: return import_ply;
+        case ImportFormat::Format3mf: return import_3mf;
         default: return nullptr;
     }
 }

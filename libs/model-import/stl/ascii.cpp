@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/parallel.hpp"
 #include "base/text.hpp"
+#include "model-import/chunks.hpp"
 
 namespace kestrune::stl {
 namespace {
@@ -81,21 +81,12 @@ std::vector<std::string_view> split_after_facets(std::string_view text) {
 
 Result<Bulk<Vec3>> read_ascii_corners(std::string_view text) {
     const auto pieces = split_after_facets(text);
-    std::vector<Result<Chunk>> chunks(pieces.size());
-    parallel_tasks(pieces.size(), [&](std::size_t i) { chunks[i] = read_chunk(pieces[i]); });
+    auto chunks = TRY(read_chunks<Chunk>(pieces.size(), [&](std::size_t i) { return read_chunk(pieces[i]); }));
 
-    std::size_t count = 0;
     bool inside_solid = true;
-    for (const auto& chunk : chunks) {
-        if (!chunk) return fail_with(chunk.error());
-        count += chunk->corners.size();
-        inside_solid = chunk->ends_inside_solid.value_or(inside_solid);
-    }
+    for (const auto& chunk : chunks) inside_solid = chunk.ends_inside_solid.value_or(inside_solid);
     if (inside_solid) return fail("EOF while expecting facet or endsolid");
-
-    Bulk<Vec3> corners(count);
-    for (auto next = corners.begin(); const auto& chunk : chunks) next = std::ranges::copy(chunk->corners, next).out;
-    return corners;
+    return join_chunks(chunks, &Chunk::corners);
 }
 
 }  // namespace kestrune::stl

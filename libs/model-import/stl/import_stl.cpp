@@ -46,17 +46,16 @@ Result<Bulk<Vec3>> read_binary_corners(const File& file, std::size_t face_count)
     constexpr std::size_t faces_per_block = 4096;
 
     Bulk<Vec3> corners(3 * face_count);
-    std::vector<Result<>> reads((face_count + faces_per_block - 1) / faces_per_block);
-    parallel_tasks(reads.size(), [&](std::size_t block) {
+    TRY(try_parallel_tasks((face_count + faces_per_block - 1) / faces_per_block, [&](std::size_t block) -> Result<> {
         const auto first = block * faces_per_block;
         const auto count = std::min(faces_per_block, face_count - first);
         Bytes records(count * face_record_size);
-        reads[block] = file.read_at(preamble_size + first * face_record_size, records);
+        TRY(file.read_at(preamble_size + first * face_record_size, records));
         for (std::size_t i = 0; i < count; ++i) {
             std::memcpy(&corners[3 * (first + i)], &records[i * face_record_size + sizeof(Vec3)], 3 * sizeof(Vec3));
         }
-    });
-    for (const auto& read : reads) TRY(read);
+        return {};
+    }));
     return corners;
 }
 

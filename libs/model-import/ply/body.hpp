@@ -1,0 +1,86 @@
+#pragma once
+
+#include "base/bytes.hpp"
+#include "model-import/ply/header.hpp"
+
+namespace kestrune::ply {
+
+/// Rows that one worker reads.
+struct Block {
+    std::size_t first_row;
+    std::size_t row_count;
+    /// From its first row to the end of the file.
+    std::string_view data;
+    std::size_t lines_before;
+};
+
+/// The rows of an element, all of which the file is known to hold.
+struct Table {
+    const Element* element;
+    Encoding encoding;
+    std::size_t row_count = 0;
+    std::vector<Block> blocks;
+};
+
+/// A table for each of the header's elements.
+Result<std::vector<Table>> split_body(const Header& header);
+
+/// Steps through the rows of a block. A double holds every value that the format has.
+class RowReader {
+public:
+    RowReader(const Table& table, const Block& block);
+
+    /// Moves to the next row, at first to the first.
+    Result<> advance() { return encoding_ == Encoding::Ascii ? read_text_row() : read_binary_row(); }
+    std::string_view rest() const { return rest_; }
+
+    /// The length of a list, or 1.
+    std::size_t size(std::size_t property) const { return cells_[property].size; }
+
+    double value(std::size_t property, std::size_t item = 0) const {
+        const auto& cell = cells_[property];
+        if (encoding_ == Encoding::Ascii) return numbers_[cell.start + item];
+        return load(cell.type, row_ + cell.start + item * size_of(cell.type));
+    }
+
+private:
+    /// Where a property's values start in the row: in bytes, or in `numbers_`.
+    struct Cell {
+        Type type;
+        std::optional<Type> length_type;
+        std::size_t start;
+        std::size_t size;
+    };
+
+    Result<> read_text_row();
+    Result<> read_binary_row();
+
+    template <class T>
+    T load_as(const std::byte* at) const {
+        return encoding_ == Encoding::BigEndian ? load_be<T>(at) : load_le<T>(at);
+    }
+
+    double load(Type type, const std::byte* at) const {
+        switch (type) {
+            case Type::Char: return load_as<std::int8_t>(at);
+            case Type::UChar: return load_as<std::uint8_t>(at);
+            case Type::Short: return load_as<std::int16_t>(at);
+            case Type::UShort: return load_as<std::uint16_t>(at);
+            case Type::Int: return load_as<std::int32_t>(at);
+            case Type::UInt: return load_as<std::uint32_t>(at);
+            case Type::Float: return load_as<float>(at);
+            case Type::Double: break;
+        }
+        return load_as<double>(at);
+    }
+
+    Encoding encoding_;
+    std::vector<Cell> cells_;
+    std::optional<std::size_t> fixed_row_size_;
+    std::string_view rest_;
+    std::size_t line_;
+    const std::byte* row_ = nullptr;
+    std::vector<double> numbers_;
+};
+
+}  // namespace kestrune::ply

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace kestrune::ply {
+
+enum class Encoding { Ascii, LittleEndian, BigEndian };
+enum class Type { Char, UChar, Short, UShort, Int, UInt, Float, Double };
+
+constexpr std::size_t size_of(Type type) {
+    return type <= Type::UChar ? 1 : type <= Type::UShort ? 2 : type <= Type::Float ? 4 : 8;
+}
+constexpr bool is_integer(Type type) { return type < Type::Float; }
+
+struct Property {
+    std::string_view name;
+    Type type;
+    /// For a list, the type of the length in front of its items.
+    std::optional<Type> length_type;
+};
+
+struct Element {
+    std::string_view name;
+    /// The file's claim.
+    std::uint64_t count;
+    std::vector<Property> properties;
+};
+
+/// Its texts point into the file.
+struct Header {
+    Encoding encoding = Encoding::Ascii;
+    std::vector<Element> elements;
+    std::size_t line_count = 0;
+    std::string_view body;
+};
+
+Result<Header> parse_header(std::string_view file);
+
+}  // namespace kestrune::ply

@@ -1,0 +1,237 @@
+#include "model-import/threedmf/model_part.hpp"
+
+#include <expat.h>
+
+#include "base/text.hpp"
+#include "model-import/chunks.hpp"
+
+namespace kestrune::threedmf {
+namespace {
+
+constexpr std::size_t chunk_size = 1 << 20;
+
+enum class Tag {
+    Document,
+    Model,
+    Metadata,
+    Resources,
+    BaseMaterials,
+    Base,
+    Object,
+    Mesh,
+    Vertices,
+    Vertex,
+    Triangles,
+    Triangle,
+    Other
+};
+
+Tag child_tag(Tag parent, std::string_view name) {
+    struct Rule {
+        Tag parent;
+        std::string_view name;
+        Tag child;
+    };
+    static constexpr Rule rules[] = {{Tag::Triangles, "triangle", Tag::Triangle},
+                                     {Tag::Vertices, "vertex", Tag::Vertex},
+                                     {Tag::Document, "model", Tag::Model},
+                                     {Tag::Model, "metadata", Tag::Metadata},
+                                     {Tag::Model, "resources", Tag::Resources},
+                                     {Tag::Resources, "basematerials", Tag::BaseMaterials},
+                                     {Tag::BaseMaterials, "base", Tag::Base},
+                                     {Tag::Resources, "object", Tag::Object},
+                                     {Tag::Object, "mesh", Tag::Mesh},
+                                     {Tag::Mesh, "vertices", Tag::Vertices},
+                                     {Tag::Mesh, "triangles", Tag::Triangles}};
+
+    const auto local_name = name.substr(name.rfind(':') + 1);
+    for (const auto& rule : rules) {
+        if (rule.parent == parent && rule.name == local_name) return rule.child;
+    }
+    return Tag::Other;
+}
+
+/// Names and values in turn, up to a null.
+struct Attributes {
+    const char** list;
+
+    std::optional<std::string_view> operator[](std::string_view name) const {
+        for (auto* pair = list; *pair; pair += 2) {
+            if (name == pair[0]) return pair[1];
+        }
+        return std::nullopt;
+    }
+
+    std::string_view trimmed(std::string_view name) const {
+        auto text = (*this)[name].value_or("");
+        return take_word(text);
+    }
+    std::optional<std::uint64_t> whole_number(std::string_view name) const {
+        return parse_int<std::uint64_t>(trimmed(name));
+    }
+};
+
+/// Builds a `ModelPart` from the text that it is fed. It keeps its own stack, so nesting costs no recursion.
+class PartReader {
+public:
+    /// To read a stretch of a list, start inside `Tag::Mesh`.
+    explicit PartReader(Tag start) : parser_(XML_ParserCreate(nullptr)), open_{start} {
+        if (!parser_) throw std::bad_alloc();
+        if (start == Tag::Mesh) part.objects.emplace_back();
+        XML_SetUserData(parser_.get(), this);
+        XML_SetElementHandler(
+            parser_.get(),
+            [](void* self, const char* name, const char** list) { static_cast<PartReader*>(self)->open(name, {list}); },
+            [](void* self, const char*) { static_cast<PartReader*>(self)->open_.pop_back(); });
+        XML_SetCharacterDataHandler(parser_.get(), [](void* self, const char* text, int size) {
+            auto& reader = *static_cast<PartReader*>(self);
+            if (reader.innermost() == Tag::Metadata) reader.part.metadata.back().value.append(text, size);
+        });
+    }
+    PartReader(PartReader&&) = delete;
+
+    Tag innermost() const { return open_.back(); }
+
+    Result<> feed(std::string_view text) {
+        for (std::size_t at = 0; at < text.size(); at += chunk_size) TRY(parse(text.substr(at, chunk_size), false));
+        return {};
+    }
+    Result<> finish() { return parse("", true); }
+
+    ModelPart part;
+
+private:
+    Result<> parse(std::string_view text, bool is_last) {
+        const auto status = XML_Parse(parser_.get(), text.data(), static_cast<int>(text.size()), is_last);
+        if (!failure_.empty()) return fail("{}", failure_);
+        if (status != XML_STATUS_OK) return fail("invalid XML: {}", XML_ErrorString(XML_GetErrorCode(parser_.get())));
+        return {};
+    }
+
+    void open(std::string_view name, Attributes attributes) {
+        const auto tag = child_tag(innermost(), name);
+        if (innermost() == Tag::Document && tag != Tag::Model) failure_ = "the root element is not a model";
+        open_.push_back(tag);
+        switch (tag) {
+            case Tag::Vertex: return add_vertex(attributes);
+            case Tag::Triangle: return add_triangle(attributes);
+            case Tag::Object: return add_object(attributes);
+            case Tag::Model: part.unit = attributes["unit"].value_or(part.unit); break;
+            case Tag::Metadata: part.metadata.push_back({std::string(attributes["name"].value_or(""))}); break;
+            case Tag::BaseMaterials:
+                group_ = attributes.whole_number("id").value_or(0);
+                part.base_colors[group_].clear();
+                break;
+            case Tag::Base:
+                if (const auto color = attributes["displaycolor"])
+                    part.base_colors[group_].push_back(parse_display_color(*color));
+                break;
+            default: break;
+        }
+    }
+
+    void add_object(Attributes attributes) {
+        part.objects.push_back({std::optional<std::string>(attributes["name"]), attributes.whole_number("pid"),
+                                attributes.whole_number("pindex")});
+    }
+
+    void add_vertex(Attributes attributes) {
+        const auto x = parse_double(attributes.trimmed("x")), y = parse_double(attributes.trimmed("y")),
+                   z = parse_double(attributes.trimmed("z"));
+        if (x && y && z) {
+            part.objects.back().mesh.vertices.emplace_back(*x, *y, *z);
+        } else {
+            failure_ = "a vertex has an invalid coordinate";
+        }
+    }
+
+    void add_triangle(Attributes attributes) {
+        for (const auto* name : {"v1", "v2", "v3"}) {
+            const auto index = attributes.whole_number(name);
+            if (!index) failure_ = "a triangle has an invalid vertex index";
+            part.objects.back().mesh.indices.push_back(saturating_u32(index.value_or(0)));
+        }
+    }
+
+    Owned<XML_ParserStruct, XML_ParserFree> parser_;
+    std::vector<Tag> open_;
+    std::uint64_t group_ = 0;
+    std::string_view failure_;
+};
+
+/// The two lists that make up nearly all of a large part.
+struct List {
+    Tag tag;
+    std::string_view start_tag;
+    std::string_view end_tag;
+};
+
+constexpr List lists[] = {{Tag::Vertices, "<vertices>", "</vertices>"},
+                          {Tag::Triangles, "<triangles>", "</triangles>"}};
+
+Result<Mesh> parse_stretch(const List& list, std::string_view stretch) {
+    PartReader reader(Tag::Mesh);
+    for (const auto text : {list.start_tag, stretch, list.end_tag}) TRY(reader.feed(text));
+    TRY(reader.finish());
+    return std::move(reader.part.objects.back().mesh);
+}
+
+template <class T>
+void append(Bulk<T>& list, Bulk<T> more) {
+    if (list.empty()) return list.swap(more);
+    list.insert(list.end(), more.begin(), more.end());
+}
+
+/// Cuts the content of a list before tags, and parses each stretch as a document of its own. That fails, and leaves the
+/// mesh as it was, when a cut falls inside a comment or an element that is not empty.
+bool parse_list_in_parallel(const List& list, std::string_view content, Mesh& mesh) {
+    std::vector<std::string_view> stretches;
+    while (!content.empty()) {
+        stretches.push_back(content.substr(0, content.find('<', chunk_size)));
+        content.remove_prefix(stretches.back().size());
+    }
+    auto meshes = read_chunks<Mesh>(stretches.size(), [&](std::size_t i) { return parse_stretch(list, stretches[i]); });
+    if (!meshes) return false;
+    append(mesh.vertices, join_chunks(*meshes, &Mesh::vertices));
+    append(mesh.indices, join_chunks(*meshes, &Mesh::indices));
+    return true;
+}
+
+}  // namespace
+
+Result<ModelPart> parse_model_part(std::string_view xml) {
+    PartReader reader(Tag::Document);
+    for (std::size_t turn = 0;; ++turn) {
+        const auto& list = lists[turn % std::size(lists)];
+        const auto tag_at = xml.find(list.start_tag);
+        const auto end = xml.find(list.end_tag, tag_at);
+        if (end == xml.npos) break;
+
+        const auto start = tag_at + list.start_tag.size();
+        const auto content = xml.substr(start, end - start);
+        TRY(reader.feed(xml.substr(0, start)));
+        const bool is_large_list = reader.innermost() == list.tag && content.size() > chunk_size;
+        if (!is_large_list || !parse_list_in_parallel(list, content, reader.part.objects.back().mesh))
+            TRY(reader.feed(content));
+        xml.remove_prefix(end);
+    }
+    TRY(reader.feed(xml));
+    TRY(reader.finish());
+    return std::move(reader.part);
+}
+
+Vec3 parse_display_color(std::string_view text) {
+    constexpr float light_grey = 0.8f;
+
+    text = trim(text);
+    while (text.starts_with('#')) text.remove_prefix(1);
+    if (text.size() < 6) return Vec3(light_grey);
+    Vec3 color;
+    for (int channel = 0; channel < 3; ++channel) {
+        const auto byte = parse_int<std::uint8_t>(text.substr(2 * channel, 2), 16);
+        color[channel] = srgb_to_linear(byte ? *byte / 255.0f : light_grey);
+    }
+    return color;
+}
+
+}  // namespace kestrune::threedmf
