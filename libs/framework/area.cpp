@@ -16,7 +16,7 @@ constexpr ImGuiWindowFlags bare_window = ImGuiWindowFlags_NoDecoration | ImGuiWi
 
 Id area_id(std::string_view name) { return make_id(0, name); }
 
-} // namespace
+}  // namespace
 
 void area(std::string_view name, Layer layer, const Rect& rect, Body body) {
     auto& state = current();
@@ -57,4 +57,4 @@ Rect kept_on_screen(const Rect& rect) {
 
 bool pointer_over_interface() { return current().imgui->HoveredWindow != nullptr; }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -12,6 +12,7 @@ namespace kestrune::ui {
 enum class Layer {
     Panels,
     Foreground,
+    Dialogs,
     Floating,
     Popups,
     /// Ignores the pointer.
@@ -42,4 +43,4 @@ Rect kept_on_screen(const Rect& rect);
 /// Whether any area is under the pointer.
 bool pointer_over_interface();
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -21,7 +21,7 @@ Color premultiply(StraightColor c) {
     return {scale_light(c.r, alpha), scale_light(c.g, alpha), scale_light(c.b, alpha), c.a};
 }
 
-} // namespace
+}  // namespace
 
 Themed::operator Color() const { return visuals().dark_mode ? dark : light; }
 
@@ -44,4 +44,4 @@ Color mix(Color from, Color to, float weight) {
     return premultiply({blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b), blend(a.a, b.a)});
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -40,4 +40,4 @@ Color faded(Color color, float opacity);
 /// Interpolates hue and alpha separately; `weight` is clamped to 0..1.
 Color mix(Color from, Color to, float weight);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -43,7 +43,8 @@ bool pick_in_field(std::string_view name, Vec2 size, Vec2& position, FunctionRef
         const Vec2 fraction = Vec2(i % side, i / side) / float{cells};
         vertices.push_back({.position = field.rect.at(fraction), .color = to_color(hsv_at(fraction))});
         if (i % side == cells || i / side == cells) continue;
-        for (const int offset : {0, 1, side, 1, side + 1, side}) indices.push_back(static_cast<std::uint16_t>(i + offset));
+        for (const int offset : {0, 1, side, 1, side + 1, side})
+            indices.push_back(static_cast<std::uint16_t>(i + offset));
     }
     paint_mesh(vertices, indices);
 
@@ -56,7 +57,8 @@ bool pick_in_field(std::string_view name, Vec2 size, Vec2& position, FunctionRef
 bool show_picker(Vec3& hsv) {
     set_spacing_y(8);
     Vec2 shade{hsv.y, 1 - hsv.z}, hue{hsv.x, 0};
-    bool picking = pick_in_field("shade", shade_field_size, shade, [&](Vec2 at) { return Vec3(hsv.x, at.x, 1 - at.y); });
+    bool picking =
+        pick_in_field("shade", shade_field_size, shade, [&](Vec2 at) { return Vec3(hsv.x, at.x, 1 - at.y); });
     picking |= pick_in_field("hue", hue_bar_size, hue, [](Vec2 at) { return Vec3(at.x, 1, 1); });
     hsv = {hue.x, shade.x, 1 - shade.y};
     return picking;

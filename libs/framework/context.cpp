@@ -97,7 +97,7 @@ void begin_imgui_frame(ContextState& state) {
     ImGui::NewFrame();
 }
 
-} // namespace
+}  // namespace
 
 ContextState& current() { return *current_state; }
 
@@ -182,4 +182,4 @@ void add_landmark(Landmark::Kind kind, std::string_view text, const Rect& rect) 
     if (!visible.empty()) state.frame.output.landmarks.push_back({kind, std::string(text), visible});
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -82,4 +82,4 @@ float pixels_per_point();
 /// Puts a text on the clipboard when the frame ends.
 void copy_text(std::string text);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -166,4 +166,4 @@ void add_landmark(Landmark::Kind kind, std::string_view text, const Rect& rect);
 /// Decides who is hot, active and focused, from this frame's input and the last frame's widgets.
 void update_attention(ContextState& state);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

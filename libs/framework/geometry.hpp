@@ -31,7 +31,7 @@ namespace anchor {
 inline constexpr Vec2 top_left{0, 0}, top{0.5f, 0}, top_right{1, 0};
 inline constexpr Vec2 left{0, 0.5f}, center{0.5f, 0.5f}, right{1, 0.5f};
 inline constexpr Vec2 bottom_left{0, 1}, bottom{0.5f, 1}, bottom_right{1, 1};
-} // namespace anchor
+}  // namespace anchor
 
 struct Rect {
     Vec2 min{0}, max{0};
@@ -59,4 +59,4 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

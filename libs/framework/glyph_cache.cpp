@@ -155,7 +155,8 @@ Sprite GlyphCache::render(const Glyph& glyph, float pixel_size, int subpixel) {
         FT_Load_Glyph(glyph.face, glyph.index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
         return {};
     const FT_GlyphSlot slot = glyph.face->glyph;
-    FT_Outline_Translate(&slot->outline, std::lround(units_per_pixel * static_cast<float>(subpixel) / subpixel_steps), 0);
+    FT_Outline_Translate(&slot->outline, std::lround(units_per_pixel * static_cast<float>(subpixel) / subpixel_steps),
+                         0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return {};
     return atlas_.add(slot->bitmap.buffer, {slot->bitmap.width, slot->bitmap.rows}, slot->bitmap.pitch,
                       {slot->bitmap_left, -slot->bitmap_top});
@@ -171,7 +172,8 @@ const Sprite& GlyphCache::sprite(Glyph& glyph, float pixel_size, int subpixel) {
 const Sprite& GlyphCache::icon_sprite(const Texture& icon, int pixel_side) {
     const auto [entry, is_new] = icon_sprites_.try_emplace({icon.pixels(), pixel_side});
     if (is_new)
-        entry->second = atlas_.add(shrink_alpha(*icon.pixels(), pixel_side).data(), glm::ivec2(pixel_side), pixel_side, {0, 0});
+        entry->second =
+            atlas_.add(shrink_alpha(*icon.pixels(), pixel_side).data(), glm::ivec2(pixel_side), pixel_side, {0, 0});
     return entry->second;
 }
 

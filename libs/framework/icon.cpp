@@ -27,7 +27,9 @@ void paint_icon(const Texture& icon, Vec2 center, float side, Color tint) {
     paint_sprite(current().glyphs.icon_sprite(icon, static_cast<int>(pixel_side)), corner, draw_color(tint));
 }
 
-void paint_tinted_icon(const Texture& icon, float side) { paint_icon(icon, allocate(Vec2(side)).center(), side, weak_tint); }
+void paint_tinted_icon(const Texture& icon, float side) {
+    paint_icon(icon, allocate(Vec2(side)).center(), side, weak_tint);
+}
 
 Color pulse_color(bool steady, Color from, Color to) {
     constexpr double period = 2.8;

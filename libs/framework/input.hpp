@@ -13,9 +13,27 @@ enum class Button { Primary, Secondary, Middle };
 
 /// Keys by what they do, so that the kit need not know a system's shortcuts.
 enum class Key {
-    Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd,
-    Backspace, Delete, DeleteWord, Enter, Escape, Tab, Space,
-    SelectAll, Copy, Cut, Paste, Undo, Redo,
+    Left,
+    Right,
+    Up,
+    Down,
+    WordLeft,
+    WordRight,
+    LineStart,
+    LineEnd,
+    Backspace,
+    Delete,
+    DeleteWord,
+    Enter,
+    Escape,
+    Tab,
+    Space,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Redo,
 };
 
 enum class Cursor { Arrow, PointingHand, Text, ResizeHorizontal, ResizeDiagonal, Grab, Grabbing };
@@ -44,7 +62,8 @@ struct TextComposed {
     std::string text;
 };
 
-using InputEvent = std::variant<PointerMoved, PointerLeft, PointerButton, Scrolled, KeyPressed, TextTyped, TextComposed>;
+using InputEvent =
+    std::variant<PointerMoved, PointerLeft, PointerButton, Scrolled, KeyPressed, TextTyped, TextComposed>;
 
 /// The input of one frame.
 struct Input {
@@ -67,4 +86,4 @@ struct Input {
 
 const Input& input();
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -54,6 +54,9 @@ void sense_clicks(Response& response, Sense sense) {
     const bool hot = attention.hot == response.id, active = attention.active == response.id;
     response.hovered = hot && (active || attention.active == 0);
     response.held = active && state.input.primary_down;
+    // The frame of the press also holds the movement that led up to it, and that of the release the last of the drag.
+    if ((response.held && !state.input.pressed) || (active && state.input.released == Button::Primary))
+        response.drag_delta = state.input.pointer_delta;
     response.clicked = active && hot && state.input.released == Button::Primary;
     response.double_clicked = response.clicked && attention.press_is_second && !attention.press_moved;
     response.secondary_clicked = active && hot && state.input.released == Button::Secondary;
@@ -65,7 +68,7 @@ void sense_clicks(Response& response, Sense sense) {
     if (state.input.key_pressed(Key::Tab)) scroll_to(response.rect);
 }
 
-} // namespace
+}  // namespace
 
 void update_attention(ContextState& state) {
     auto& attention = state.attention;
@@ -147,4 +150,4 @@ Response Response::cursor(Cursor shape) const {
     return *this;
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

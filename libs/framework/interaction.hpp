@@ -45,6 +45,8 @@ struct Response {
     bool hovered = false;
     /// The primary button went down on the widget and is still down, wherever the pointer is now.
     bool held = false;
+    /// How far the pointer has moved since the last frame while it holds the widget.
+    Vec2 drag_delta{0};
     bool clicked = false;
     bool double_clicked = false;
     bool secondary_clicked = false;
@@ -66,4 +68,4 @@ Response widget(std::string_view name, Vec2 size, Sense sense = Sense::Click);
 
 void set_cursor(Cursor shape);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

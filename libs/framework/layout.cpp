@@ -61,7 +61,7 @@ Rect line(Layout layout, float least_height, Body body) {
     return allocate({width, nested ? used.y : std::max(least_height, used.y)});
 }
 
-} // namespace
+}  // namespace
 
 Rect available_rect() {
     const auto& here = region();
@@ -196,4 +196,4 @@ Rect frame(const FrameStyle& style, Body body) {
     });
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

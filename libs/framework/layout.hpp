@@ -80,4 +80,4 @@ void paint_frame(const Rect& rect, const FrameStyle& style);
 /// A column with a margin and a background, as large as its content.
 Rect frame(const FrameStyle& style, Body body);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -25,10 +25,11 @@ void paint_switch(const Rect& rect, float progress) {
     const Color lit_track = faded(accent(), visuals().dark_mode ? 0.35f : 0.2f);
     paint_rect(rect, radius, mix(switch_track, lit_track, eased));
     const Vec2 knob{std::lerp(rect.min.x + radius, rect.max.x - radius, eased), rect.center().y};
-    paint_rect(Rect::centered(knob, Vec2(2 * switch_knob_radius)), switch_knob_radius, mix(switch_knob, accent(), eased));
+    paint_rect(Rect::centered(knob, Vec2(2 * switch_knob_radius)), switch_knob_radius,
+               mix(switch_knob, accent(), eased));
 }
 
-} // namespace
+}  // namespace
 
 float animate_progress(Id id, bool open, float rate) {
     float& value = current().motion_values[id];
@@ -67,4 +68,4 @@ bool toggle_row(std::string_view text, bool& on, bool enabled) {
     return changed;
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -30,4 +30,4 @@ Response toggle_switch(bool& on, std::string_view name = "toggle_switch");
 /// A label with a switch at the right edge, which is named like the label. Returns whether the switch changed.
 bool toggle_row(std::string_view text, bool& on, bool enabled = true);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -73,7 +73,7 @@ void with_texture(const Texture& texture, Body body) {
     draw_list().PopTextureID();
 }
 
-} // namespace
+}  // namespace
 
 ImDrawList& draw_list() { return *current().scope.window->DrawList; }
 
@@ -234,4 +234,4 @@ void paint_mesh(std::span<const MeshVertex> vertices, std::span<const std::uint1
     texture ? with_texture(texture, write) : write();
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -44,4 +44,4 @@ struct MeshVertex {
 void paint_mesh(std::span<const MeshVertex> vertices, std::span<const std::uint16_t> indices,
                 const Texture& texture = {});
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -76,7 +76,7 @@ Response menu_row(std::string_view text, Sense sense, bool highlighted = false, 
 
 bool in_submenu() { return current().scope.window->Name == submenu_area; }
 
-} // namespace
+}  // namespace
 
 bool is_popup_open(Id id) { return current().popup.open == id; }
 
@@ -132,7 +132,8 @@ void submenu(std::string_view text, Body body) {
     const Rect parent = row.rect.grown(window_margin);
     const bool fits = parent.max.x + fitted_area_size(submenu_area).x <= screen_rect().max.x;
     const auto placement = fits ? Placement{parent.at(anchor::top_right)} : Placement{parent.min, anchor::top_right};
-    fitted_area(submenu_area, Layer::Popups, placement, popup_frame(), [&] { show_menu_rows(id, menu_min_width, body); });
+    fitted_area(submenu_area, Layer::Popups, placement, popup_frame(),
+                [&] { show_menu_rows(id, menu_min_width, body); });
 }
 
 void tooltip(const Response& owner, Body body) {
@@ -143,9 +144,10 @@ void tooltip(const Response& owner, Body body) {
         forget_size(tooltip_area);
     }
     if (input().time - state.since < tooltip_delay) return;
-    const PopupOptions options{std::min(tooltip_max_width, screen_rect().width() - window_margin.size().x), tooltip_gap};
+    const PopupOptions options{std::min(tooltip_max_width, screen_rect().width() - window_margin.size().x),
+                               tooltip_gap};
     fitted_area(tooltip_area, Layer::Overlay, beside(owner.rect, fitted_area_size(tooltip_area).y, options),
                 popup_frame(), body);
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -20,8 +20,8 @@ struct PopupOptions {
     bool above = false;
 };
 
-/// While `id` is open, shows `body` in a frame at the left edge of `anchor`. A press on the anchor is left to its owner,
-/// who toggles the popup.
+/// While `id` is open, shows `body` in a frame at the left edge of `anchor`. A press on the anchor is left to its
+/// owner, who toggles the popup.
 void popup(Id id, const Rect& anchor, const PopupOptions& options, Body body);
 
 /// A popup as wide as its widest `menu_item`, and at least `min_width`.
@@ -40,4 +40,4 @@ void submenu(std::string_view text, Body body);
 /// Shows `body` beside `owner` once the pointer has rested on it.
 void tooltip(const Response& owner, Body body);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -56,7 +56,8 @@ void show_bar(ScrollState& scroll, const Response& whole, int axis) {
         const float pointer = (*input().pointer)[axis];
         if (input().pressed) grip = pointer - handle_start();
         if (grip < 0 || grip > length) grip = length / 2;
-        scroll.offset = scroll.target = std::clamp((pointer - grip - whole.rect.min[axis]) / travel, 0.0f, 1.0f) * range;
+        scroll.offset = scroll.target =
+            std::clamp((pointer - grip - whole.rect.min[axis]) / travel, 0.0f, 1.0f) * range;
     }
 
     const float awake = animate_bool(make_id(bar.id, "awake"), whole.contains_pointer || bar.held);
@@ -89,7 +90,7 @@ void reveal(ScrollState& scroll, const Rect& view, const Rect& wanted) {
     if (above < 0 || below > 0) scroll.target = scroll.offset + std::min(above, std::max(below, 0.0f));
 }
 
-} // namespace
+}  // namespace
 
 Rect scroll_area(std::string_view name, Body body) { return scroll_area(name, {}, body); }
 
@@ -141,4 +142,4 @@ void visible_rows(std::size_t count, float row_height, FunctionRef<void(std::siz
 
 void scroll_to(const Rect& rect) { current().frame.scroll_request = rect; }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

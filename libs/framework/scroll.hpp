@@ -30,4 +30,4 @@ void visible_rows(std::size_t count, float row_height, FunctionRef<void(std::siz
 /// Makes the vertical scroll area that the caller is in bring `rect` into view.
 void scroll_to(const Rect& rect);
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -89,7 +89,9 @@ SdlBridge::~SdlBridge() {
 }
 
 bool SdlBridge::handle_event(Context& context, const SDL_Event& event, float units_per_point) {
-    const auto move_to = [&](int x, int y) { context.push_event(PointerMoved{pointer_ = Vec2(x, y) / units_per_point}); };
+    const auto move_to = [&](int x, int y) {
+        context.push_event(PointerMoved{pointer_ = Vec2(x, y) / units_per_point});
+    };
     switch (event.type) {
         case SDL_MOUSEMOTION: move_to(event.motion.x, event.motion.y); return context.is_dragging();
         case SDL_MOUSEBUTTONDOWN:

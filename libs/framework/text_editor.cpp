@@ -14,12 +14,14 @@ bool is_continuation(char byte) { return (byte & 0xC0) == 0x80; }
 bool is_word_byte(char byte) { return is_ascii_letter(byte) || is_ascii_digit(byte) || (byte & 0x80) != 0; }
 
 std::size_t previous_character(std::string_view text, std::size_t at) {
-    while (at > 0 && is_continuation(text[--at])) {}
+    while (at > 0 && is_continuation(text[--at])) {
+    }
     return at;
 }
 
 std::size_t next_character(std::string_view text, std::size_t at) {
-    while (at < text.size() && ++at < text.size() && is_continuation(text[at])) {}
+    while (at < text.size() && ++at < text.size() && is_continuation(text[at])) {
+    }
     return at;
 }
 
@@ -101,7 +103,8 @@ void apply_key(TextEditor& editor, std::string& text, const TextLayout& layout, 
         case Key::Left:
         case Key::Right:
             if (!has_selection || press.shift) break;
-            return move_caret(editor, press.key == Key::Left ? editor.selection_begin() : editor.selection_end(), false);
+            return move_caret(editor, press.key == Key::Left ? editor.selection_begin() : editor.selection_end(),
+                              false);
         default: break;
     }
     move_caret(editor, reach_of(press.key, text, layout, editor.caret), press.shift);

@@ -41,7 +41,8 @@ void follow_pointer(TextEditor& editor, const Field& field, const Response& resp
     if (!response.held || !input().pointer) return;
     const auto layout = layout_text(field.text, field.style);
     const Vec2 offset = *input().pointer - field.inner.min + Vec2(editor.scroll, 0);
-    const auto line = std::min(saturating_cast<std::size_t>(offset.y / line_height(field.style.size)), layout.lines.size() - 1);
+    const auto line =
+        std::min(saturating_cast<std::size_t>(offset.y / line_height(field.style.size)), layout.lines.size() - 1);
     move_caret(editor, position_at(layout, line, offset.x), !input().pressed);
 }
 
@@ -99,7 +100,8 @@ void for_each_stretch(const TextLayout& layout, const Rect& first_line, std::siz
                       FunctionRef<void(const Rect&)> paint) {
     for (auto i = line_of(layout, begin), last = line_of(layout, end); i <= last; ++i) {
         const Rect line = first_line.moved({0, static_cast<float>(i) * first_line.height()});
-        paint({line.min + Vec2(x_of(layout.lines[i], begin), 0), {line.min.x + x_of(layout.lines[i], end), line.max.y}});
+        paint(
+            {line.min + Vec2(x_of(layout.lines[i], begin), 0), {line.min.x + x_of(layout.lines[i], end), line.max.y}});
     }
 }
 
@@ -113,7 +115,8 @@ void paint_edited_text(const Field& field) {
         editor.scroll = std::clamp(editor.scroll, x - width, x);
         editor.scroll = std::clamp(editor.scroll, 0.0f, std::max(layout.size.x - width, 0.0f));
     }
-    const Rect first_line = Rect::from_size(field.inner.min - Vec2(editor.scroll, 0), {0, line_height(field.style.size)});
+    const Rect first_line =
+        Rect::from_size(field.inner.min - Vec2(editor.scroll, 0), {0, line_height(field.style.size)});
 
     for_each_stretch(layout, first_line, editor.selection_begin(), editor.selection_end(),
                      [](const Rect& rect) { paint_rect(rect, 0, faded(accent(), selection_opacity)); });
@@ -131,7 +134,8 @@ void paint_edited_text(const Field& field) {
 void paint_field_frame(const Response& response) {
     const auto& look = visuals();
     const Stroke idle = response.hovered ? look.hovered.outline : look.noninteractive.outline;
-    paint_rect(response.rect, frame_corner_radius, look.extreme_background, response.focused ? Stroke{1, accent()} : idle);
+    paint_rect(response.rect, frame_corner_radius, look.extreme_background,
+               response.focused ? Stroke{1, accent()} : idle);
 }
 
 }  // namespace
@@ -140,8 +144,8 @@ TextFieldResponse text_field(std::string_view name, std::string& text, const Tex
     const Margin margin = options.framed ? frame_margin : Margin{};
     const float width = std::max(options.width.value_or(available_width()) - margin.size().x, 1.0f);
     const bool multiline = options.rows > 1;
-    const TextStyle style{.size = options.text_size, .color = strong_tint, .wrap = multiline,
-                          .max_width = multiline ? width : unbounded};
+    const TextStyle style{
+        .size = options.text_size, .color = strong_tint, .wrap = multiline, .max_width = multiline ? width : unbounded};
     const float height = std::max(text_size(text, style).y, static_cast<float>(options.rows) * line_height(style.size));
 
     TextFieldResponse response{widget(name, Vec2(width, height) + margin.size(), Sense::Text).cursor(Cursor::Text)};

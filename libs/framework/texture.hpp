@@ -46,4 +46,4 @@ private:
     std::shared_ptr<TexturePixels> pixels_;
 };
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

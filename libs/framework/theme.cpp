@@ -38,7 +38,7 @@ constexpr Visuals light_visuals{
     .text_cursor = {2, {0, 83, 125}},
 };
 
-} // namespace
+}  // namespace
 
 Visuals& visuals() { return current().visuals; }
 
@@ -61,4 +61,4 @@ void apply_theme_spacing() {
     visuals().popup_shadow = {.offset = {2, 4}, .blur = 9, .spread = 1, .color = shade};
 }
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

@@ -78,4 +78,4 @@ void apply_theme_accent(Color accent);
 /// Sets the window and popup shadows for the look in use.
 void apply_theme_spacing();
 
-} // namespace kestrune::ui
+}  // namespace kestrune::ui

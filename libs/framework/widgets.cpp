@@ -39,7 +39,8 @@ Response button(std::string_view text, const ButtonOptions& options) {
     Response response;
     enabled_if(options.enabled, [&] {
         response = widget(text, size);
-        if (options.framed || response.hovered || response.held) paint_widget_background(response, button_corner_radius);
+        if (options.framed || response.hovered || response.held)
+            paint_widget_background(response, button_corner_radius);
         if (options.selected) stroke_rect(response.rect, button_corner_radius, {1, accent()});
         style.color = options.selected ? accent() : visuals_for(response).text;
         paint_text(response.rect.center(), anchor::center, text, style);
@@ -82,19 +83,22 @@ void progress_bar(float fraction, std::string_view text) {
 
 Response slider(std::string_view name, float& value, float low, float high, float default_value) {
     auto response = widget(name, {available_width(), interact_height}).cursor(Cursor::ResizeHorizontal);
-    const Rect span = response.rect.shrunk(Margin::symmetric(slider_knob_radius, (interact_height - slider_track_width) / 2));
+    const Rect span =
+        response.rect.shrunk(Margin::symmetric(slider_knob_radius, (interact_height - slider_track_width) / 2));
     const float before = value;
     if (response.double_clicked) {
         value = default_value;
     } else if (response.held && input().pointer) {
-        value = std::lerp(low, high, std::clamp((input().pointer->x - span.min.x) / std::max(span.width(), 1.0f), 0.0f, 1.0f));
+        value = std::lerp(low, high,
+                          std::clamp((input().pointer->x - span.min.x) / std::max(span.width(), 1.0f), 0.0f, 1.0f));
     }
     response.changed = value != before;
 
     const float fraction = std::clamp((value - low) / (high - low), 0.0f, 1.0f);
     paint_rect(span, slider_track_width, faded(secondary_text, 0.35f));
     paint_rect({span.min, span.at({fraction, 1})}, slider_track_width, accent());
-    paint_circle(span.at({fraction, 0.5f}), slider_knob_radius + (response.hovered || response.held ? 1 : 0), primary_text);
+    paint_circle(span.at({fraction, 0.5f}), slider_knob_radius + (response.hovered || response.held ? 1 : 0),
+                 primary_text);
     return response;
 }
 

@@ -1,0 +1,106 @@
+#include "gui/drawer_layout.hpp"
+
+#include <algorithm>
+
+#include "framework/ui.hpp"
+#include "gui/nav_rail.hpp"
+
+namespace kestrune {
+namespace {
+
+/// Slides per second.
+constexpr float drawer_rate = 5, panel_rate = 3;
+constexpr ui::Margin drawer_margin{16, 4, 16, 16};
+constexpr float floating_inset = 16;
+constexpr ui::Corners left_corners{0, 10, 10, 0}, docked_corners{10, 0, 0, 10}, floating_corners{14};
+
+float slide(std::string_view name, bool open, float rate) {
+    return ui::animate_progress(ui::make_id(ui::make_id(name), "slide_progress"), open, rate);
+}
+
+float remaining_offset(float slide_value) { return (1 - ui::ease_out_cubic(slide_value)) * drawer_width; }
+
+/// Nothing of the drawer shows, or takes the pointer, left of `left_edge`.
+void show_drawer(std::string_view name, const ui::Rect& rect, ui::Corners corners, float left_edge, ui::Body body) {
+    constexpr ui::Themed top{{0, 0, 0, 120}, ui::gray(245)}, bottom{{0, 0, 0, 48}, ui::gray(245)};
+    constexpr ui::Themed outline{{93, 93, 93, 28}, {0, 0, 0, 28}};
+    const ui::Rect visible{{std::max(rect.min.x, left_edge), rect.min.y}, rect.max};
+    ui::area(name, ui::Layer::Foreground, visible, [&] {
+        ui::clipped(visible, [&] {
+            ui::paint_vertical_gradient_rect(rect, corners, top, bottom);
+            ui::stroke_rect(rect, corners, {1, outline});
+            ui::place(rect.shrunk(drawer_margin), ui::top_down, body);
+        });
+    });
+}
+
+}  // namespace
+
+RightDock begin_right_dock(const WindowWidening& widening) {
+    constexpr ui::Themed spacer_fill{{38, 38, 43}, {232, 232, 238}};
+    const ui::Rect screen = ui::screen_rect();
+    if (widening.width_phase != WidthPhase::Widened)
+        return {widening.width_phase == WidthPhase::GaveUp ? DrawerStyle::Floating : DrawerStyle::Hidden, screen};
+
+    const float docked_edge = static_cast<float>(widening.base_width) / ui::pixels_per_point();
+    const float growth = std::clamp(screen.width() - docked_edge, 0.0f, drawer_width);
+    const ui::Rect spacer = ui::Rect::pinned(screen.max, ui::anchor::bottom_right, {growth, screen.height()});
+    if (growth >= 1)
+        ui::area("docked_spacer", ui::Layer::Panels, spacer, [&] { ui::paint_rect(spacer, 0, spacer_fill); });
+    return {DrawerStyle::Docked, screen.shrunk({.right = growth})};
+}
+
+void left_drawer(std::string_view name, bool open, ui::Body body) {
+    const float t = slide(name, open, drawer_rate);
+    if (t <= 0) return;
+    const auto rect =
+        ui::Rect::from_size({rail_width - remaining_offset(t), 0}, {drawer_width, ui::screen_rect().height()});
+    show_drawer(name, rect, left_corners, rail_width, body);
+}
+
+void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body body) {
+    const float t = slide(name, open && dock.style != DrawerStyle::Hidden, drawer_rate);
+    if (t <= 0 || dock.style == DrawerStyle::Hidden) return;
+    const ui::Rect screen = ui::screen_rect();
+    const ui::Rect docked{{screen.max.x - drawer_width, 0}, screen.max};
+    if (dock.style == DrawerStyle::Docked) {
+        dock.progress = std::max(dock.progress, t);
+        show_drawer(name, docked, docked_corners, dock.free_area.max.x, body);
+    } else {
+        const Vec2 offset{remaining_offset(t) - floating_inset - rail_width, 0};
+        show_drawer(name, docked.shrunk(ui::Margin::symmetric(0, floating_inset)).moved(offset), floating_corners, 0,
+                    body);
+    }
+}
+
+void log_panel(const ui::Rect& free_area, bool open, ui::Body body) {
+    constexpr float height_share = 0.28f, min_height = 72, max_height = 180;
+    constexpr std::uint8_t fill_alpha = 216;
+    const float t = slide("log_panel", open, panel_rate);
+    if (t <= 0) return;
+    const float height = ui::ease_out_cubic(t) * std::clamp(height_share * free_area.height(), min_height, max_height);
+    const ui::Rect rect{{free_area.min.x + rail_width, free_area.max.y - height}, free_area.max};
+    const auto& look = ui::visuals();
+    const ui::FrameStyle style{ui::Margin::symmetric(8, 6), 0, ui::with_alpha(look.window_fill, fill_alpha),
+                               look.window_stroke, look.window_shadow};
+    ui::area("log_panel", ui::Layer::Panels, rect, [&] {
+        ui::paint_frame(rect, style);
+        ui::place(rect.shrunk(style.margin), ui::top_down, body);
+    });
+}
+
+void animation_panel(const ui::Rect& free_area, bool open, bool has_clips, ui::Body body) {
+    constexpr float height = 40, rise = 72, side_room = 32, padding = 6;
+    constexpr ui::Themed fill{{0, 0, 0, 120}, {124, 124, 124, 51}}, outline{{110, 110, 110, 40}, {124, 124, 124, 51}};
+    const float t = slide("animation_panel", open, panel_rate);
+    if (t <= 0) return;
+    const float width = std::clamp(free_area.width() - side_room, 0.0f, has_clips ? 600.0f : 160.0f);
+    const Vec2 top = free_area.at(ui::anchor::bottom) - Vec2(0, ui::ease_out_cubic(t) * rise);
+    const auto rect = ui::Rect::pinned(top, ui::anchor::top, {width, height});
+    ui::area("animation_panel", ui::Layer::Foreground, rect, [&] {
+        ui::paint_rect(rect, height / 2, fill, {1, outline});
+        ui::place(rect.shrunk(ui::Margin::symmetric(padding, 0)), ui::left_to_right, body);
+    });
+}
+
+}  // namespace kestrune

@@ -1,0 +1,34 @@
+#include "gui/gui_window.hpp"
+
+namespace kestrune {
+namespace {
+
+float units_per_point(const Window& window) { return window.scale_factor() / window.pixels_per_unit(); }
+
+void request_window_width(Window& window, WidthRequest request) {
+    if (request.kind == WidthRequest::Kind::LeaveMaximized) window.leave_maximized();
+    if (request.kind != WidthRequest::Kind::Resize) return;
+    if (const auto width = window.size().width; request.width > width)
+        keep_window_on_monitor(window, request.width - width);
+    window.request_width(request.width);
+}
+
+}  // namespace
+
+bool handle_gui_event(GuiState& gui, const Window& window, const SDL_Event& event) {
+    return gui.toolkit.input.handle_event(gui.toolkit.context, event, units_per_point(window));
+}
+
+ui::FrameOutput run_gui_frame(GuiState& gui, Window& window, const gpu::Framebuffer& target,
+                              const GuiFrameInput& input) {
+    const WindowMetrics metrics{target.size().x, target.size().y, window.scale_factor(), window.is_minimized(),
+                                window.is_maximized()};
+    auto output =
+        build_gui_frame(gui, input, metrics, [&](WidthRequest request) { request_window_width(window, request); });
+    if (const auto applied = gui.toolkit.input.apply(output, units_per_point(window)); !applied)
+        log_error("Failed to copy to the clipboard: {}", applied.error().message);
+    gui.toolkit.renderer.draw(*output.draw_data, target);
+    return output;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/area.hpp"
+
+namespace kestrune {
+
+/// The pill is for the bottom of the screen: its list opens upwards.
+enum class DropdownVariant : std::uint8_t { Regular, Compact, Pill };
+
+/// A face of `size` showing `text`, which opens a list as wide as itself. `rows` adds one `dropdown_item` per choice.
+ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
+                            ui::Body rows);
+
+/// Paints only the face.
+void dropdown(const ui::Rect& face, std::string_view text, bool open, bool hovered, DropdownVariant variant);
+
+/// A row of the open list; a click closes the list. With `truncate` a long text is fitted by `truncate_to_width` and
+/// shown whole in a card while the row is hovered.
+ui::Response dropdown_item(bool selected, std::string_view text, bool truncate = false);
+
+struct FittedText {
+    std::string text;
+    float size;
+    /// The text or its size is not what was asked for.
+    bool changed = false;
+    /// It still does not fit.
+    bool overflow = false;
+};
+
+/// Shrinks the text in half points down to 9, and then, if allowed, cuts it and ends it in "...".
+FittedText truncate_to_width(std::string_view text, bool may_truncate, float max_width, float preferred_size);
+
+/// A small framed text that floats above everything and ignores the pointer.
+void card_frame(std::string_view name, const ui::Placement& placement, std::string_view text);
+
+}  // namespace kestrune
