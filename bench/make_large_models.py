@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Write one rippled torus (1M vertices, 2M triangles) in every format, and a 1M-point splat cloud.
+
+usage: make_large_models.py FOLDER     (needs python3-numpy; the FBX file is left out without blender)
+"""
+import json
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+from pathlib import Path
+
+import numpy as np
+
+N = 1000
+
+
+def torus():
+    u, v = (a.ravel() for a in np.meshgrid(np.arange(N) / N, np.arange(N) / N, indexing="ij"))
+    a, b = u * 2 * np.pi, v * 2 * np.pi
+    r = 0.4 + 0.02 * np.sin(24 * a) * np.sin(12 * b)
+    normals = np.stack([np.cos(b) * np.cos(a), np.sin(b), -np.cos(b) * np.sin(a)], 1)
+    points = np.stack([np.cos(a), 0 * a, -np.sin(a)], 1) + normals * r[:, None]
+    i, j = np.divmod(np.arange(N * N), N)
+    i1, j1 = (i + 1) % N, (j + 1) % N
+    quads = np.stack([i * N + j, i1 * N + j, i1 * N + j1, i * N + j1], 1).astype("<u4")
+    return points.astype("<f4"), normals.astype("<f4"), np.stack([u, v], 1).astype("<f4"), quads
+
+
+def rows(template, table):
+    return (template * len(table)) % tuple(table.ravel().tolist())
+
+
+def ply_header(count, names, faces=0):
+    text = f"ply\nformat binary_little_endian 1.0\nelement vertex {count}\n"
+    text += "".join(f"property float {name}\n" for name in names)
+    if faces:
+        text += f"element face {faces}\nproperty list uchar uint vertex_indices\n"
+    return (text + "end_header\n").encode()
+
+
+def glb(points, normals, uvs, triangles):
+    blocks = [a.tobytes() for a in (points, normals, uvs, triangles)]
+    offsets = np.cumsum([0] + [len(b) for b in blocks]).tolist()
+    kinds = [(5126, "VEC3", len(points))] * 2 + [(5126, "VEC2", len(uvs)), (5125, "SCALAR", triangles.size)]
+    accessors = [dict(bufferView=k, componentType=c, type=t, count=n) for k, (c, t, n) in enumerate(kinds)]
+    accessors[0].update(min=points.min(0).tolist(), max=points.max(0).tolist())
+    text = json.dumps(dict(
+        asset=dict(version="2.0"), scene=0, scenes=[dict(nodes=[0])], nodes=[dict(mesh=0)],
+        meshes=[dict(primitives=[dict(attributes=dict(POSITION=0, NORMAL=1, TEXCOORD_0=2), indices=3)])],
+        accessors=accessors, buffers=[dict(byteLength=offsets[-1])],
+        bufferViews=[dict(buffer=0, byteOffset=o, byteLength=len(b)) for o, b in zip(offsets, blocks)])).encode()
+    text += b" " * (-len(text) % 4)
+    body = struct.pack("<I4s", len(text), b"JSON") + text + struct.pack("<I4s", offsets[-1], b"BIN\0") + b"".join(blocks)
+    return struct.pack("<4sII", b"glTF", 2, 12 + len(body)) + body
+
+
+def main(out):
+    out.mkdir(parents=True, exist_ok=True)
+    points, normals, uvs, quads = torus()
+    triangles = quads[:, [0, 1, 2, 0, 2, 3]].reshape(-1, 3)
+
+    facets = np.zeros(len(triangles), [("n", "<f4", 3), ("p", "<f4", (3, 3)), ("a", "<u2")])
+    facets["p"] = points[triangles]
+    (out / "torus.stl").write_bytes(bytes(80) + struct.pack("<I", len(facets)) + facets.tobytes())
+
+    faces = np.zeros(len(triangles), [("n", "u1"), ("i", "<u4", 3)])
+    faces["n"], faces["i"] = 3, triangles
+    (out / "torus.ply").write_bytes(ply_header(len(points), "x y z nx ny nz".split(), len(faces))
+                                    + np.hstack([points, normals]).tobytes() + faces.tobytes())
+
+    names = "x y z nx ny nz f_dc_0 f_dc_1 f_dc_2".split() + [f"f_rest_{k}" for k in range(45)]
+    names += "opacity scale_0 scale_1 scale_2 rot_0 rot_1 rot_2 rot_3".split()
+    splats = np.hstack([points, 0 * normals, normals, np.zeros((len(points), len(names) - 9), "<f4")])
+    (out / "splats.ply").write_bytes(ply_header(len(points), names) + splats.tobytes())
+
+    (out / "torus.obj").write_text(
+        rows("v %.6f %.6f %.6f\n", points) + rows("vt %.6f %.6f\n", uvs) + rows("vn %.4f %.4f %.4f\n", normals)
+        + rows("f" + " %d/%d/%d" * 4 + "\n", np.repeat(quads + 1, 3, 1)))
+
+    (out / "torus.glb").write_bytes(glb(points, normals, uvs, triangles))
+
+    with zipfile.ZipFile(out / "torus.3mf", "w", zipfile.ZIP_DEFLATED) as package:
+        package.writestr("[Content_Types].xml",
+                         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                         '<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>')
+        package.writestr("_rels/.rels",
+                         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                         '<Relationship Id="r" Target="/3D/3dmodel.model" '
+                         'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>')
+        package.writestr("3D/3dmodel.model",
+                         '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">'
+                         '<resources><object id="1" type="model"><mesh><vertices>\n'
+                         + rows('<vertex x="%.6f" y="%.6f" z="%.6f"/>\n', points) + "</vertices><triangles>\n"
+                         + rows('<triangle v1="%d" v2="%d" v3="%d"/>\n', triangles)
+                         + '</triangles></mesh></object></resources><build><item objectid="1"/></build></model>')
+
+    (out / "torus.usda").write_text(
+        '#usda 1.0\ndef Mesh "Torus"\n{\n'
+        f'    int[] faceVertexCounts = [{", ".join(["4"] * len(quads))}]\n'
+        f'    int[] faceVertexIndices = [{rows("%d, ", quads.ravel())[:-2]}]\n'
+        f'    point3f[] points = [{rows("(%.6f, %.6f, %.6f), ", points)[:-2]}]\n'
+        f'    normal3f[] normals = [{rows("(%.4f, %.4f, %.4f), ", normals)[:-2]}]\n'
+        f'    texCoord2f[] primvars:st = [{rows("(%.6f, %.6f), ", uvs)[:-2]}] (interpolation = "vertex")\n}}\n')
+
+    if not shutil.which("blender"):
+        return
+    convert = ("import bpy; bpy.ops.wm.read_factory_settings(use_empty=True); "
+               f"bpy.ops.wm.obj_import(filepath={str(out / 'torus.obj')!r}); "
+               f"bpy.ops.export_scene.fbx(filepath={str(out / 'torus.fbx')!r})")
+    subprocess.run(["blender", "-b", "--factory-startup", "--python-exit-code", "1", "--python-expr", convert],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    main(Path(sys.argv[1]).resolve())
