@@ -30,7 +30,7 @@ struct CameraTransition {
 struct Camera {
     static constexpr float home_yaw = radians(-60.0f);
     static constexpr float home_pitch = radians(18.0f);
-    static constexpr float pitch_limit = radians(89.0f);
+    static constexpr float pitch_limit = radians(89.9f);
 
     Orbit orbit{home_yaw, home_pitch, 3.0f};
     Vec3 target{0.0f};

@@ -1,0 +1,116 @@
+#include "state/load_model_file.hpp"
+
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "loaders/default_model.hpp"
+#include "loaders/load_model.hpp"
+#include "model/model_paths.hpp"
+#include "scene/playback.hpp"
+#include "state/sky.hpp"
+#include "state/state.hpp"
+
+namespace kestrune {
+namespace {
+
+std::string recorded_path(const std::string& path) {
+    constexpr std::string_view verbatim_prefix = R"(\\?\)";
+    auto text = utf8_lossy(canonical_path(path).value_or(path));
+    if (text.starts_with(verbatim_prefix)) text.erase(0, verbatim_prefix.size());
+    return text;
+}
+
+std::string title_for(const std::string& path) {
+    const auto name = file_name(path);
+    return fmt::format("Molvar Kestrune - {}", name && is_valid_utf8(*name) ? *name : "unknown");
+}
+
+/// Frees the last model before the next one needs the memory. Every model is first shown textured.
+void reset_loaded_model(State& state) {
+    state.renderer.release_model();
+    state.model = {};
+    finish_camera_transition(state.camera);
+
+    auto& gui = state.gui;
+    gui.model = {.model_revision = gui.model.model_revision + 1, .show_skeleton = gui.model.show_skeleton};
+    gui.playback = {};
+    gui.drawers.animation_panel_open = false;
+    gui.view.matcap.reset();
+    if (std::exchange(gui.view.shading_mode, ShadingMode::Textured) == ShadingMode::Wireframe) {
+        gui.view.wireframe_overlay = false;
+    }
+}
+
+void describe_to_interface(GuiState& gui, const std::shared_ptr<const RuntimeModel>& model) {
+    install_model_inspection(gui.model, {model, &model->inspection});
+    for (const auto& sub_mesh : model->sub_meshes) gui.model.draw_unit_meshes.push_back(sub_mesh.material);
+    if (const auto* graph = leading_graph(model->scene_graphs)) {
+        for (const auto& clip : graph->clips) gui.playback.clip_names.push_back(clip.name);
+    }
+}
+
+void install_model(State& state, RuntimeModel loaded) {
+    const auto model = state.model.runtime = std::make_shared<RuntimeModel>(std::move(loaded));
+    if (state.config.animation.auto_play_on_load) start_first_clip(model->scene_graphs);
+    state.renderer.install_model(model);
+    describe_to_interface(state.gui, model);
+    state.model.switches = state.gui.model.switches;
+    if (model->bounds) frame_bounds(state.camera, *model->bounds, state.time);
+}
+
+/// For a copy of the program that has lost its assets.
+RuntimeModel default_triangle() {
+    constexpr Vec3 front{0, -1, 0};
+    return {.vertices = Bulk<SimpleVertex>{{{-0.5f, 0, -0.5f}, front, {1, 0, 0}},
+                                           {{0.5f, 0, -0.5f}, front, {0, 1, 0}},
+                                           {{0, 0, 0.5f}, front, {0, 0, 1}}},
+            .sub_meshes = {{.count = 3, .uses_vertex_colors = true}},
+            .materials = {{.double_sided = true}},
+            .bounds = Aabb{{-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
+            .is_normalized = true};
+}
+
+}  // namespace
+
+void load_model_file(State& state, const std::string& path, std::string_view source) {
+    if (!is_supported_model_path(path)) {
+        log_warn("Ignored {} file with unsupported format: {} (supported: .{})", source, path,
+                 join(supported_model_extensions, ", ."));
+        return;
+    }
+    log_info("Loading model: {}", path);
+    const auto start = Clock::now();
+    reset_loaded_model(state);
+    state.gui.model.current_model_path = recorded_path(path);
+
+    state.thumbnail_import_paused->store(true, std::memory_order_release);
+    auto model = load_runtime_model(path, {.normalize = state.config.model.normalize_on_load});
+    state.thumbnail_import_paused->store(false, std::memory_order_release);
+    if (!model) {
+        log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
+        open_drawer(state.gui.drawers, DrawerKind::Log);
+        return;
+    }
+
+    install_model(state, *std::move(model));
+    state.gui.drawers.log_panel_open = false;
+    log_info("Model loaded: {} ({} ms)", path, milliseconds_since(start));
+    state.window.set_title(title_for(path));
+}
+
+void load_startup_model(State& state) {
+    if (std::exchange(state.startup.load_done, true)) return;
+    fade_sky(state.sky, state.gui.theme.sky_palette);
+    // The desktop may have asked for a model before the first frame.
+    if (state.gui.model.current_model_path) return;
+
+    if (const auto path = state.startup.model_path ? state.startup.model_path : find_default_model()) {
+        load_model_file(state, *path, "startup");
+    } else {
+        log_info("No model path provided, fallback to default triangle");
+        state.model.runtime = std::make_shared<RuntimeModel>(default_triangle());
+        state.renderer.install_model(state.model.runtime);
+    }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+
+#include "config/user_settings.hpp"
+#include "gui/gui_state.hpp"
+#include "render/renderer.hpp"
+#include "state/app_command.hpp"
+#include "state/viewport_input.hpp"
+
+namespace kestrune {
+
+/// The model in the viewport, and what has been switched and selected in it.
+struct LoadedModel {
+    /// Null before the first load and after a failed one.
+    std::shared_ptr<RuntimeModel> runtime;
+    ModelSwitches switches;
+    std::vector<std::size_t> selection;
+
+    std::span<RuntimeSceneGraph> scene_graphs() const {
+        return runtime ? runtime->scene_graphs : std::span<RuntimeSceneGraph>();
+    }
+};
+
+struct Startup {
+    /// From the command line.
+    std::optional<std::string> model_path;
+    /// The splash fades once the start-up load is done.
+    bool load_done = false;
+};
+
+/// The application. Only the main thread touches it, and the window outlives it.
+struct State {
+    /// `config` has the user's settings applied.
+    State(Window& window, AppConfig config, const UserSettings& settings, Platform platform);
+
+    /// The interface sees an event first; what it leaves goes to the camera and the command queue.
+    void handle_event(const SDL_Event& event);
+
+    /// One turn of the loop: `update`, `render`, and after the first of them the start-up load. Fails only when the
+    /// application cannot go on.
+    Result<> run_frame(Seconds elapsed);
+
+    /// Everything that happens between two frames.
+    void update(Seconds elapsed);
+    /// Takes the workers' results, the log and the forwarded actions, then carries out the queued commands.
+    void process_actions();
+    /// Draws the scene, and the interface over it, into the window's back buffer.
+    void render(Seconds elapsed);
+
+    Viewport viewport() const { return viewport_in(window, gui.viewport_rect); }
+
+    Window& window;
+    const AppConfig config;
+    Renderer renderer;
+    GuiState gui;
+
+    Startup startup;
+    std::deque<AppCommand> commands;
+    /// What eased moves go by. It does not count the time lost in a load, so that none of them is skipped.
+    Instant time;
+
+    LoadedModel model;
+    /// Set during a load, which the thumbnail worker should not compete with.
+    std::shared_ptr<std::atomic<bool>> thumbnail_import_paused = std::make_shared<std::atomic<bool>>(false);
+
+    Camera camera;
+    ViewportInput viewport_input;
+    SkyFade sky;
+};
+
+}  // namespace kestrune
