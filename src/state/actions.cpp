@@ -54,9 +54,13 @@ void execute(State& state, const PlaybackControl auto& command) {
     for (auto& graph : state.model.scene_graphs()) control(graph, command);
 }
 
-void execute(State& state, const action::SetTextureSlots& set) { state.model.switches.texture_slot_flags = set.enabled; }
+void execute(State& state, const action::SetTextureSlots& set) {
+    state.model.switches.texture_slot_flags = set.enabled;
+}
 
-void execute(State& state, const action::SetVertexColors& set) { state.model.switches.vertex_color_flags = set.enabled; }
+void execute(State& state, const action::SetVertexColors& set) {
+    state.model.switches.vertex_color_flags = set.enabled;
+}
 
 void execute(State& state, const action::SetMeshVisibility& set) { state.model.switches.mesh_visibility = set.visible; }
 

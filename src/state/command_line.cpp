@@ -5,7 +5,9 @@
 namespace kestrune {
 
 CommandLine parse_command_line(std::span<const std::string> arguments) {
-    const auto has_value = [&](std::string_view option) { return arguments.end() - std::ranges::find(arguments, option) > 1; };
+    const auto has_value = [&](std::string_view option) {
+        return arguments.end() - std::ranges::find(arguments, option) > 1;
+    };
 
     CommandLine line;
     if (std::ranges::count(arguments, "--preview") > 0) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "state/state.hpp"
+#include "support/environment.hpp"
+#include "support/files.hpp"
+#include "support/log.hpp"
+
+namespace kestrune::test {
+
+/// The whole application in an off-screen window, with a home folder of its own.
+class Application : public testing::Test {
+protected:
+    State& start(AppConfig config = {}, std::optional<std::string> model_path = std::nullopt) {
+        state.reset();
+        const auto settings = UserSettings::load();
+        settings.apply_to(config);
+        state.emplace(*window, std::move(config), settings, platform);
+        state->startup.model_path = std::move(model_path);
+        take_log();
+        return *state;
+    }
+
+    void run_frames(int count) {
+        for (int i = 0; i < count; ++i) must(state->run_frame(Seconds(0.25f)));
+    }
+
+    /// As if a panel had asked for it, up to the update that carries it out.
+    void perform(UiAction action) {
+        state->gui.actions.push_back(std::move(action));
+        run_frames(2);
+    }
+
+    std::string shown_log() const {
+        std::string text;
+        for (const auto& entry : state->gui.log.entries) text += entry.message + "\n";
+        return text;
+    }
+
+    TempDir home;
+    ScopedVariable home_variable{"HOME", home.path()};
+    Platform platform = host_platform();
+    std::unique_ptr<Window> window = must(Window::create({.width = 640, .height = 400, .offscreen = true}));
+    std::optional<State> state;
+};
+
+}  // namespace kestrune::test

@@ -1,0 +1,134 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+
+#include "state/application.hpp"
+#include "state/command_line.hpp"
+#include "utils/translate.hpp"
+
+namespace kestrune {
+namespace {
+
+using test::Application;
+using testing::HasSubstr;
+
+const std::string figurine = test::project_path("assets/Quennow.glb");
+
+TEST(CommandLine, TellsAModelFromThePreviewMode) {
+    using Preview = CommandLine::Preview;
+    const struct {
+        std::vector<std::string> arguments;
+        Preview preview;
+        std::optional<std::string> model;
+    } cases[] = {
+        {{}, Preview::NotAsked, {}},
+        {{"a.glb", "b.glb"}, Preview::NotAsked, "a.glb"},
+        {{"--preview", "--parent-hwnd", "7", "--file", "a.glb"}, Preview::Asked, {}},
+        {{"--preview", "--parent-hwnd", "7", "--file"}, Preview::Incomplete, {}},
+    };
+    for (const auto& c : cases) {
+        const auto line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.preview, c.preview);
+        EXPECT_EQ(line.model_path, c.model);
+    }
+}
+
+TEST_F(Application, LoadsTheCommandLinesModelBehindTheSplash) {
+    auto& app = start({}, figurine);
+    run_frames(1);
+    EXPECT_TRUE(app.gui.splash);
+    EXPECT_EQ(window->title(), "Molvar Kestrune - Quennow.glb");
+    run_frames(3);
+    EXPECT_FALSE(app.gui.splash);
+    EXPECT_EQ(app.camera.orbit.yaw, Camera::home_yaw);
+}
+
+TEST_F(Application, AModelDroppedBeforeTheFirstFrameWins) {
+    auto& app = start({}, "never-opened.glb");
+    SDL_Event drop{.drop = {.type = SDL_DROPFILE, .file = const_cast<char*>(figurine.c_str())}};
+    app.handle_event(drop);
+    run_frames(2);
+    EXPECT_TRUE(app.model.runtime);
+    EXPECT_THAT(shown_log(), Not(HasSubstr("never-opened")));
+}
+
+TEST_F(Application, AnUnsupportedFileChangesNothingAndABrokenOneOpensTheLog) {
+    auto& app = start({}, figurine);
+    run_frames(1);
+    perform(action::SetShadingMode{ShadingMode::Solid});
+    perform(action::SetMatcap{Matcap::Brass});
+
+    perform(action::LoadModel{"notes.txt"});
+    EXPECT_TRUE(app.model.runtime);
+    EXPECT_EQ(app.gui.view.matcap, Matcap::Brass);
+
+    const auto broken = home.write("broken.glb", "glTF");
+    perform(action::LoadModel{broken});
+    EXPECT_FALSE(app.model.runtime || app.gui.model.model_inspection || app.gui.view.matcap);
+    EXPECT_TRUE(app.gui.drawers.log_panel_open);
+    EXPECT_EQ(app.gui.model.current_model_path, broken);
+    EXPECT_EQ(window->title(), "Molvar Kestrune - Quennow.glb");
+
+    run_frames(1);
+    EXPECT_THAT(shown_log(), HasSubstr("Ignored file picker file with unsupported format: notes.txt (supported: .obj, "
+                                       ".glb, .gltf, .fbx, .ply, .stl, .3mf, .pmx, .usd, .usda, .usdc, .usdz)"));
+    perform(action::LoadModel{figurine});
+    EXPECT_FALSE(app.gui.drawers.log_panel_open);
+}
+
+TEST_F(Application, AClickBesideADockedDrawerIsMappedThroughTheViewport) {
+    auto& app = start({}, figurine);
+    run_frames(4);
+    app.gui.viewport_rect = {0, 0, 200, 400};
+    for (const auto& [x, stays_selected] : {std::pair{100.0f, true}, {320.0f, false}}) {
+        app.model.selection = {0};
+        app.commands.push_back(action::ViewportClick{{x, 200}});
+        app.process_actions();
+        EXPECT_EQ(!app.model.selection.empty(), stays_selected) << x;
+    }
+}
+
+TEST_F(Application, ShiftAndTheRightButtonTurnTheEnvironmentAndNotTheCamera) {
+    auto& app = start({}, figurine);
+    run_frames(4);
+    const auto target = app.camera.target;
+    SDL_SetModState(KMOD_LSHIFT);
+    app.handle_event({.button = {.type = SDL_MOUSEBUTTONDOWN, .button = SDL_BUTTON_RIGHT, .x = 200, .y = 200}});
+    app.handle_event({.motion = {.type = SDL_MOUSEMOTION, .x = 180, .y = 200}});
+    SDL_SetModState(KMOD_NONE);
+    run_frames(1);
+    EXPECT_EQ(app.gui.lighting.environment_rotation, 350.0f);
+    EXPECT_EQ(app.camera.target, target);
+}
+
+TEST_F(Application, PreferencesComeBackAtTheNextStart) {
+    start({}, figurine);
+    perform(action::SetTheme{"grid"});
+    perform(action::SetAmbientSource{AmbientSource::Color});
+    perform(action::SetLanguage{"de"});
+    EXPECT_EQ(current_locale(), "de");
+    set_locale("en");
+
+    const auto& app = start();
+    EXPECT_EQ(app.config.language, "de");
+    EXPECT_EQ(app.gui.theme.sky_palette.style, SkyStyle::Grid);
+    EXPECT_EQ(app.gui.lighting.ambient_source, AmbientSource::Color);
+}
+
+TEST_F(Application, ASkinnedModelPlaysAndCostsNothingWhilePaused) {
+    SKIP_WITHOUT_SAMPLES();
+    auto& app = start({}, test::sample_path("gltf/Fox.glb"));
+    app.renderer.wait_for_environments();
+    run_frames(4);
+    EXPECT_EQ(app.gui.playback.state, PlaybackState::Playing);
+    EXPECT_THAT(app.gui.playback.clip_names, testing::ElementsAre("Survey", "Walk", "Run"));
+
+    perform(action::PlayClip{2});
+    perform(action::PauseAnimation{});
+    const auto draws = app.renderer.scene_draw_count();
+    run_frames(3);
+    EXPECT_EQ(app.gui.playback.selected_clip, 2u);
+    EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+}
+
+}  // namespace
+}  // namespace kestrune
