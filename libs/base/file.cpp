@@ -75,6 +75,19 @@ Result<FileStatus> file_status(const std::string& path) { return status_by(stat,
 
 Result<FileStatus> link_status(const std::string& path) { return status_by(lstat, path); }
 
+std::optional<WallTime> file_creation_time(const std::string& path) {
+#ifdef __APPLE__
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return WallClock::from_time_t(status.st_birthtime);
+#else
+    struct statx status {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return WallClock::from_time_t(status.stx_btime.tv_sec);
+#endif
+}
+
 bool is_regular_file(const std::string& path) { return has_kind(path, FileKind::Regular); }
 
 bool is_directory(const std::string& path) { return has_kind(path, FileKind::Directory); }

@@ -26,6 +26,9 @@ Result<FileStatus> file_status(const std::string& path);
 /// Describes a link itself.
 Result<FileStatus> link_status(const std::string& path);
 
+/// Follows links. Nothing where the file system keeps no such time.
+std::optional<WallTime> file_creation_time(const std::string& path);
+
 inline bool path_exists(const std::string& path) { return file_status(path).has_value(); }
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
