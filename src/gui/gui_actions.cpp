@@ -43,6 +43,19 @@ void handle(GuiState& gui, const action::RevealFile& reveal) {
         log_error("Failed to reveal {}: {}", reveal.path, shown.error().message);
 }
 
+void handle(GuiState& gui, const action::OpenLibraryEntry& open) {
+    if (open_library_entry(gui.library, gui.library_activity, open.path, Clock::now()))
+        gui.forwarded_actions.emplace_back(action::LoadModel{open.path});
+}
+
+void handle(GuiState& gui, const action::RenameLibraryEntry& rename) {
+    rename_library_entry(gui.library, rename.path, rename.new_name);
+}
+
+void handle(GuiState& gui, const action::DeleteLibraryEntry& deletion) {
+    delete_library_entry(gui.library_activity, deletion.path);
+}
+
 }  // namespace
 
 void handle_ui_action(GuiState& gui, const UiAction& action) {

@@ -4,6 +4,7 @@
 
 #include "gui/drawer_layout.hpp"
 #include "gui/gui_actions.hpp"
+#include "gui/library_frame.hpp"
 #include "gui/nav_rail.hpp"
 #include "gui/right_drawers.hpp"
 #include "gui/shared/axis_gizmo.hpp"
@@ -22,7 +23,7 @@ void update_preview_texture(ModelPreview& preview) {
 
 void show_left_drawers(GuiState& gui) {
     auto& drawers = gui.drawers;
-    left_drawer("model_library_drawer", drawers.library_drawer_open, [&] {});
+    show_library(gui);
 
     drawers.generate_drawer_open = false;
     left_drawer("generate_drawer", drawers.generate_drawer_open, [&] {});
@@ -105,6 +106,7 @@ void collect_finished_jobs(GuiState& gui) {
 ui::FrameOutput build_gui_frame(GuiState& gui, const GuiFrameInput& input, const WindowMetrics& window,
                                 FunctionRef<void(WidthRequest)> request) {
     request(observe_window_width(gui.widening, window));
+    begin_library_frame(gui, window.scale_factor);
     update_preview_texture(gui.preview);
 
     auto& context = gui.toolkit.context;
@@ -124,6 +126,7 @@ ui::FrameOutput build_gui_frame(GuiState& gui, const GuiFrameInput& input, const
     request(follow_right_drawers(gui.widening, window, any_right_drawer_open(gui.drawers), docked_progress));
     for (const auto& action : std::exchange(gui.actions, {})) handle_ui_action(gui, action);
     collect_finished_jobs(gui);
+    end_library_frame(gui);
     return output;
 }
 

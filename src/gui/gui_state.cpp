@@ -1,6 +1,7 @@
 #include "gui/gui_state.hpp"
 
 #include "gui/theme.hpp"
+#include "model/library_file.hpp"
 
 namespace kestrune {
 
@@ -14,6 +15,8 @@ GuiState::GuiState(const AppConfig& config, Platform host) : platform(std::move(
     theme = {.theme_name = config.ui.theme, .environment_config = config.environment, .accent = {red, green, blue}};
     install_fonts(toolkit.context, platform.fonts);
     apply_theme(theme.theme_name, theme.environment_config, theme.accent);
+    library = load_model_library(model_library_path());
+    thumbnails.cache = start_thumbnail_cache_io(thumbnail_cache_folder());
 }
 
 }  // namespace kestrune

@@ -10,11 +10,13 @@
 #include "framework/sdl_bridge.hpp"
 #include "gui/drawers.hpp"
 #include "gui/model_view.hpp"
+#include "gui/panels/library_view.hpp"
 #include "gui/shared/floating_window.hpp"
 #include "gui/shared/rail_glyphs.hpp"
 #include "gui/ui_action.hpp"
 #include "gui/window_widening.hpp"
 #include "infra/platform/platform.hpp"
+#include "model/library_actions.hpp"
 #include "render/interface_renderer.hpp"
 #include "utils/logger.hpp"
 
@@ -95,6 +97,11 @@ struct GuiState {
     ModelView model;
     PlaybackView playback;
     ModelPreview preview;
+
+    ModelLibrary library;
+    LibraryActivity library_activity;
+    LibraryView library_view;
+    ThumbnailBoard thumbnails;
 
     LogView log;
 
