@@ -14,12 +14,12 @@ WIDTH, HEIGHT = 1024, 512
 # Azimuth and elevation in degrees, half width and half height at distance 1, radiance. Z is up. The home view looks
 # from the -Y side, and the key light stands on the side that the directional light comes from.
 SOFT_BOXES = [
-    (-122, 32, 0.36, 0.28, (6.2, 5.9, 5.5)),  # key
-    (-60, 80, 0.42, 0.30, (3.4, 3.4, 3.5)),  # overhead
-    (8, 14, 0.17, 0.44, (2.9, 3.1, 3.4)),  # fill
-    (78, 24, 0.07, 0.50, (7.0, 7.3, 8.0)),  # rim strips
-    (168, 20, 0.07, 0.50, (6.0, 5.8, 5.6)),
-    (-52, 6, 0.30, 0.10, (0.9, 0.9, 0.9)),  # reflector below the lens
+    (-122, 27, 0.30, 0.23, (5.8, 5.55, 5.2)),  # key
+    (-60, 80, 0.28, 0.18, (2.2, 2.2, 2.3)),  # overhead
+    (8, 14, 0.13, 0.42, (2.3, 2.45, 2.7)),  # fill
+    (78, 20, 0.07, 0.50, (7.0, 7.3, 8.0)),  # rim strips
+    (168, 16, 0.07, 0.50, (6.0, 5.8, 5.6)),
+    (-52, 6, 0.30, 0.10, (0.6, 0.6, 0.6)),  # reflector below the lens
 ]
 
 
@@ -35,9 +35,9 @@ def direction(azimuth, elevation):
 def room(rays):
     """Walls that darken towards the ceiling, and a floor with a pool of light below the subject."""
     up = rays[..., 2]
-    walls = 0.40 - 0.22 * smoothstep(0.0, 0.8, up)
+    walls = 0.36 - 0.20 * smoothstep(0.0, 0.8, up)
     walls = walls * (1 + 0.22 * np.cos(2 * np.arctan2(rays[..., 1], rays[..., 0]) - 4.2) * (1 - up * up))
-    floor = 0.17 + 0.20 * smoothstep(0.15, 0.95, -up)
+    floor = 0.15 + 0.14 * smoothstep(0.15, 0.95, -up)
     grey = floor + (walls - floor) * smoothstep(-0.16, 0.02, up)
     return grey[..., None] * np.array([0.98, 1.0, 1.03])
 
@@ -54,7 +54,7 @@ def soft_box(rays, azimuth, elevation, half_width, half_height, radiance):
     outside = np.hypot(np.maximum(abs(x) - half_width + corner, 0), np.maximum(abs(y) - half_height + corner, 0))
     panel = smoothstep(corner + 0.015, corner - 0.015, outside)
     falloff = 1.15 - 0.25 * np.minimum((x / half_width) ** 2 + (y / half_height) ** 2, 2)
-    glow = 0.025 * np.exp(-outside * 4)
+    glow = 0.02 * np.exp(-outside * 4)
     return (panel * falloff + glow)[..., None] * np.array(radiance)
 
 

@@ -32,6 +32,29 @@ ShadowStrengths shadow_strengths(const Frame& frame, const GpuModel& model) {
     return {darkest_cast * direct / total, darkest_contact * ambient / (total - 0.5f * direct)};
 }
 
+/// A rectangle that holds the model with its points and its outline. Resolving the samples is the dearest work done for
+/// a pixel, and most of the window is empty.
+gpu::Rect screen_bounds(const CameraUniform& camera, const GpuModel& model) {
+    constexpr float margin_in_points = 6.0f;
+
+    const gpu::Size surface(camera.target_size);
+    const gpu::Rect everything{0, 0, surface.x, surface.y};
+    const bool may_leave_bounds = !model.skins.empty();
+    if (may_leave_bounds || !model.source->bounds) return everything;
+
+    Aabb pixels;
+    for (const Vec3 corner : box_corners(*model.source->bounds)) {
+        const Vec4 clip = camera.view_projection * Vec4(corner - camera.eye, 1.0f);
+        const Vec3 pixel((Vec2(clip.x, -clip.y) / clip.w * 0.5f + 0.5f) * camera.target_size, 0.0f);
+        if (clip.w <= 0.0f || !is_finite(pixel)) return everything;
+        pixels.add(pixel);
+    }
+    const float margin = margin_in_points * camera.scale_factor;
+    const gpu::Size low(glm::clamp(Vec2(pixels.min) - margin, Vec2(0.0f), camera.target_size));
+    const gpu::Size high(glm::clamp(Vec2(pixels.max) + margin, Vec2(0.0f), camera.target_size));
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
 /// Whether the frames differ in no more than how far the sky has faded, which the model does not show.
 bool show_same_model(Frame before, const Frame& now) {
     before.sky.progress = now.sky.progress;
@@ -102,6 +125,7 @@ void Viewport::compose(const Scene& scene, const GpuModel* model) {
     const auto strengths = shadow_strengths(frame, *model);
     if (strengths.cast > 0.0f) cast_shadow_.draw(pass, scene, strengths.cast);
     if (strengths.contact > 0.0f) contact_shadow_.draw(pass, scene, strengths.contact);
+    pass.set_scissor(screen_bounds(scene.camera, *model));
     draw_tone_mapped(pass, scene.shaders, scene_target_, gpu::Blend::Straight);
     if (!frame.selection.empty()) draw_outline(pass, scene, selection_mask_.color());
     if (frame.show_skeleton) draw_skeleton(pass, scene, *model->source);

@@ -21,10 +21,7 @@ Mat4 project_along(Vec3 light_direction, const Ground& ground) {
 Mat4 fit_light_to_bounds(Vec3 light_direction, const Aabb& bounds, float margin) {
     const Mat4 projection = project_along(light_direction, ground_below(bounds));
     Aabb shadow;
-    for (int corner = 0; corner < 8; ++corner) {
-        const glm::bvec3 is_high(corner & 1, corner & 2, corner & 4);
-        shadow.add(transform_point(projection, glm::mix(bounds.min, bounds.max, is_high)));
-    }
+    for (const Vec3 corner : box_corners(bounds)) shadow.add(transform_point(projection, corner));
     // The blur is so many texels wide, so a long shadow needs a margin in proportion.
     const Vec2 half_size = 0.5f * Vec2(shadow.size()) + margin * glm::max(Vec2(shadow.size()) * 0.5f, 1.0f);
     return scale_matrix(Vec3(1.0f / half_size, 1.0f)) * translation_matrix(-Vec3(Vec2(shadow.centre()), 0.0f)) *

@@ -28,11 +28,7 @@ void draw_bounding_box(gpu::Pass& pass, const Scene& scene, const Aabb& box) {
     constexpr std::uint32_t edges[] = {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7};
     static constexpr gpu::VertexAttribute position[] = {{0, gpu::Component::Float, 3, 0}};
 
-    const auto& [low, high] = box;
-    const Vec3 corners[] = {{low.x, low.y, low.z},    {high.x, low.y, low.z}, {high.x, high.y, low.z},
-                            {low.x, high.y, low.z},   {low.x, low.y, high.z}, {high.x, low.y, high.z},
-                            {high.x, high.y, high.z}, {low.x, high.y, high.z}};
-    const gpu::Buffer vertices("Bbox Vertex Buffer", bytes_of(corners));
+    const gpu::Buffer vertices("Bbox Vertex Buffer", bytes_of(box_corners(box)));
     const gpu::Buffer indices("Bbox Index Buffer", bytes_of(edges));
 
     pass.set_state({gpu::Blend::Straight, gpu::Depth::Test});

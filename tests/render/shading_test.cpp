@@ -1,0 +1,182 @@
+#include "stage.hpp"
+
+namespace kestrune::test {
+namespace {
+
+using Shading = Stage;
+
+constexpr Vec3 origin(0.0f);
+
+RuntimeMaterial white(std::uint8_t metallic, std::uint8_t roughness) {
+    RuntimeMaterial material;
+    material.textures[TextureSlot::Metallic] = texture_of(TextureKind::SingleChannel, 1, 1, {metallic});
+    material.textures[TextureSlot::Roughness] = texture_of(TextureKind::SingleChannel, 1, 1, {roughness});
+    return material;
+}
+
+TEST_F(Shading, WhiteSurfacesNeitherLoseNorGainEnergy) {
+    // Tone mapping takes 0.04 off, and 0.46 is 181 in sRGB.
+    const auto expect_vanishes = [&] {
+        for (const auto& material : {white(0, 255), white(0, 0), white(255, 0), white(255, 128), white(255, 255)}) {
+            show(ModelBuilder().sphere(origin, 1.5f, material));
+            for (const float x : {0.0f, 0.8f, 1.35f}) EXPECT_THAT(color_at({x, 0, 0}), is_near({181, 181, 181, 255}, 2));
+        }
+    };
+    light_with(0, [](Vec3) { return Vec3(0.5f); });
+    expect_vanishes();
+
+    frame.lighting.ambient_source = AmbientSource::Color;
+    frame.lighting.ambient_color = Vec3(0.25f);
+    frame.lighting.ambient_intensity = 2.0f;
+    expect_vanishes();
+}
+
+TEST_F(Shading, LightAndBackgroundTurnWithTheEnvironment) {
+    light_with(0, [](Vec3 to) { return Vec3(to.x > 0.7f, to.z > 0.7f, to.y > 0.7f) * 0.5f; });
+    show(ModelBuilder().sphere(origin, 1.0f, white(255, 0)));
+    frame.view.hdri_background = true;
+    const Vec3 mirrors_right(0.707f, 0, 0), mirrors_above(0, 0, 0.707f), behind(1.2f, 0, 0);
+
+    EXPECT_THAT(color_at(mirrors_right), is_near({188, 0, 0, 255}, 12));
+    EXPECT_THAT(color_at(mirrors_above), is_near({0, 188, 0, 255}, 12));
+    EXPECT_THAT(color_at(behind), is_near({0, 0, 188, 255}));
+
+    frame.lighting.environment_rotation = 90.0f;
+    EXPECT_THAT(color_at(-mirrors_right), is_near({0, 0, 188, 255}, 12));
+    EXPECT_THAT(color_at(behind), is_near({188, 0, 0, 255}));
+}
+
+TEST_F(Shading, OnlyTheChosenEnvironmentLightsTheScene) {
+    frame.view.hdri_background = true;
+    light_with(0, [](Vec3) { return Vec3(0.5f, 0, 0); });
+    EXPECT_THAT(color_at(origin), is_near({188, 0, 0, 255}));
+
+    // The user moves on while the second is being baked.
+    renderer.bake_ibl_environment(1, panorama_of([](Vec3) { return Vec3(NAN, 0.5f, -1.0f); }));
+    EXPECT_FALSE(renderer.activate_ibl_environment(2));
+    renderer.wait_for_environments();
+    EXPECT_THAT(color_at(origin), is_near({188, 0, 0, 255}));
+
+    EXPECT_TRUE(renderer.activate_ibl_environment(1));
+    EXPECT_THAT(color_at(origin), is_near({0, 188, 0, 255}));
+}
+
+TEST_F(Shading, UnlitTexturesComeOutUprightAndInTheirOwnColours) {
+    auto material = unlit(Vec3(1));
+    material.textures[TextureSlot::BaseColor] =
+        texture_of(TextureKind::Color, 2, 2, {20, 30, 40, 255, 128, 128, 128, 255, 240, 200, 170, 255, 0, 0, 200, 255});
+    show(ModelBuilder().square(origin, 4.0f, material));
+
+    EXPECT_THAT(color_at({-1, 0, 1}), is_near({20, 30, 40, 255}, 20));
+    EXPECT_THAT(color_at({1, 0, 1}), is_near({128, 128, 128, 255}));
+    EXPECT_THAT(color_at({-1, 0, -1}), is_near({240, 200, 170, 255}));
+}
+
+TEST_F(Shading, NormalMapsLeanTowardsTheLightOnBothSides) {
+    light_with(0, [](Vec3 to) { return Vec3(to.z > 0, to.x > 0, 0.5f) * 0.6f; });
+    const auto leaning = [&](Bulk<std::uint8_t> texel) {
+        auto material = white(0, 255);
+        material.double_sided = true;
+        material.textures[TextureSlot::Normal] = texture_of(TextureKind::Linear, 1, 1, std::move(texel));
+        show(ModelBuilder().square(origin, 2.0f, material));
+        const Color color = color_at(origin);
+        return glm::ivec2(color.g - color.b, color.r - color.b);
+    };
+    EXPECT_GT(leaning({218, 128, 218, 255}).x, 30);
+    EXPECT_GT(leaning({128, 218, 218, 255}).y, 30);
+
+    // Seen from behind, a bump is a dent.
+    camera.orbit.yaw = pi / 2;
+    EXPECT_LT(leaning({128, 218, 218, 255}).y, -30);
+}
+
+TEST_F(Shading, EverySlotCountsUntilItIsSwitchedOff) {
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+        SCOPED_TRACE(slot);
+        const auto is_any = [&](auto... slots) { return ((slot == static_cast<std::size_t>(slots)) || ...); };
+        const bool is_grey = is_any(TextureSlot::Metallic, TextureSlot::Roughness, TextureSlot::Occlusion);
+        RuntimeMaterial material{.base_color_factor = Vec3(0.4f)};
+        show(ModelBuilder().sphere(origin, 1.5f, material));
+        frame.switches = {};
+        const Image bare = draw();
+
+        material.emissive_factor = Vec3(is_any(TextureSlot::Emissive));
+        material.textures[slot] = is_grey ? texture_of(TextureKind::SingleChannel, 2, 1, {60, 60})
+                                          : texture_of(TextureKind::Color, 1, 1, {200, 60, 60, 255});
+        show(ModelBuilder().sphere(origin, 1.5f, material));
+        EXPECT_FALSE(draw().pixels == bare.pixels);
+
+        frame.switches.texture_slot_flags = {PerSlot<bool>{}};
+        EXPECT_TRUE(draw().pixels == bare.pixels);
+    }
+}
+
+TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
+    const auto model = ModelBuilder().square(origin, 1, unlit({1, 1, 0})).square({0, 1, 0}, 1, unlit({0, 0, 1})).build();
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0};
+    model->sub_meshes[0].uses_vertex_colors = true;
+    renderer.install_model(model);
+
+    EXPECT_THAT(color_at(origin), is_near(red));
+    frame.switches.vertex_color_flags = {false};
+    EXPECT_THAT(color_at(origin), is_near({255, 255, 0, 255}));
+    frame.switches.mesh_visibility = {false};
+    EXPECT_THAT(color_at(origin), is_near(blue));
+}
+
+TEST_F(Shading, MasksCutHolesAndBlendsGoFromBackToFront) {
+    const auto with_alpha = [](Vec3 color, AlphaMode mode, float opacity) {
+        auto material = unlit(color);
+        material.alpha_mode = mode;
+        material.opacity = opacity;
+        material.double_sided = true;
+        return material;
+    };
+    paint_sky({0, 1, 0});
+    show(ModelBuilder()
+             .square({-1, 0, 1}, 1, with_alpha({1, 0, 0}, AlphaMode::Mask, 0.4f))
+             .square({0, 0, 1}, 1, with_alpha({1, 0, 0}, AlphaMode::Mask, 0.6f))
+             .square({1, 0, 1}, 1, with_alpha({1, 0, 0}, AlphaMode::Opaque, 0.1f))
+             .square({0, -1, -1}, 1, with_alpha({0.5f, 0, 0}, AlphaMode::Blend, 0.8f))
+             .square({0, 1, -1}, 1, with_alpha({0, 0, 0.5f}, AlphaMode::Blend, 0.8f)));
+
+    EXPECT_THAT(color_at({-1, 0, 1}), is_near(green));
+    EXPECT_THAT(color_at({0, 0, 1}), is_near(red));
+    EXPECT_THAT(color_at({1, 0, 1}), is_near(red));
+    EXPECT_THAT(color_at({0, 0, -1}), is_near({166, 10, 78, 255}));
+    camera.orbit.yaw = pi / 2;
+    EXPECT_THAT(color_at({0, 0, -1}), is_near({78, 10, 166, 255}));
+}
+
+TEST_F(Shading, OnlyDoubleSidedMaterialsHaveABack) {
+    auto both_sides = unlit({1, 0, 0});
+    both_sides.double_sided = true;
+    show(ModelBuilder().square({-1, 0, 0}, 1, unlit({1, 0, 0})).square({1, 0, 0}, 1, both_sides));
+    camera.orbit.yaw = pi / 2;
+
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near(black));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(red));
+}
+
+TEST_F(Shading, ShapeModesIgnoreTheMaterial) {
+    const auto model = ModelBuilder().square(origin, 2.0f, unlit({0, 1, 0})).build();
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.normal = {0.6f, -0.8f, 0};
+    renderer.install_model(model);
+
+    frame.view.shading_mode = ShadingMode::Normal;
+    EXPECT_THAT(color_at(origin), is_near({204, 26, 128, 255}));
+    frame.view.flat_normals = true;
+    EXPECT_THAT(color_at(origin), is_near({128, 0, 128, 255}));
+
+    frame.view.shading_mode = ShadingMode::Solid;
+    const Color solid = color_at(origin);
+    EXPECT_THAT(solid, is_near({solid.g, solid.g, solid.g, 255}, 8));
+
+    frame.view.matcap = Matcap::RedWax;
+    EXPECT_GT(color_at(origin).r, 2 * color_at(origin).b);
+    frame.view.matcap = Matcap::Toon;
+    EXPECT_GT(color_at(origin).b, color_at(origin).r + 30);
+}
+
+}  // namespace
+}  // namespace kestrune::test

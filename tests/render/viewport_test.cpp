@@ -1,0 +1,222 @@
+#include "loaders/load_model.hpp"
+#include "render/derived_indices.hpp"
+#include "render/gpu/object.hpp"
+#include "stage.hpp"
+#include "support/files.hpp"
+
+namespace kestrune::test {
+namespace {
+
+using Picture = Stage;
+
+constexpr Vec3 origin(0.0f);
+constexpr Color highlight{249, 207, 0, 255};
+
+/// Two squares. The left one follows the last joint of a full palette, and the right one has no weights.
+std::shared_ptr<RuntimeModel> skinned_squares() {
+    auto model = ModelBuilder().square({-1, 0, 0}, 0.5f, unlit({1, 0, 0})).square({1, 0, 0}, 0.5f, unlit({0, 1, 0})).build();
+    Bulk<SkinnedVertex> vertices;
+    for (const auto& v : std::get<Bulk<StaticVertex>>(model->vertices)) {
+        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, UVec4(max_skin_joints - 1),
+                            Vec4(v.position.x < 0, 0, 0, 0)});
+    }
+    model->vertices = std::move(vertices);
+    for (auto& unit : model->sub_meshes) unit.skin = SkinRef{};
+
+    RuntimeSkin skin{std::vector<std::size_t>(max_skin_joints, 0), std::vector(max_skin_joints, identity_matrix)};
+    skin.joints.back() = 1;
+    model->scene_graphs.push_back(
+        build_runtime_scene_graph({{.is_joint = true}, {.parent = 0, .is_joint = true}}, {skin}, {}));
+    return model;
+}
+
+TEST_F(Picture, SkinnedVerticesFollowThePoseUnlessTheyHaveNoWeights) {
+    const auto model = skinned_squares();
+    renderer.install_model(model);
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near(red));
+
+    auto& graph = model->scene_graphs[0];
+    graph.nodes[1].translation = {0, 0, 1.5f};
+    compute_node_transforms(graph);
+    ++graph.pose_revision;
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near(black));
+    EXPECT_THAT(color_at({-1, 0, 1.5f}), is_near(red));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(green));
+
+    EXPECT_THAT(color_at({0, 0, 0.7f}), is_near(black));
+    frame.show_skeleton = true;
+    EXPECT_THAT(color_at({0, 0, 0.7f}), is_near(highlight, 30));
+}
+
+TEST_F(Picture, TheModelIsDrawnAgainOnlyWhenItWouldLookDifferent) {
+    renderer.install_model(skinned_squares());
+    const Image first = draw();
+    EXPECT_TRUE(draw().pixels == first.pixels);
+    frame.sky.progress = 0.5f;
+    draw();
+    EXPECT_EQ(renderer.scene_draw_count(), 1);
+
+    camera.orbit.yaw += 0.1f;
+    draw();
+    EXPECT_EQ(renderer.scene_draw_count(), 2);
+
+    renderer.release_model();
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(black));
+}
+
+TEST_F(Picture, TheShadowFallsAwayFromTheLight) {
+    paint_sky(Vec3(1));
+    frame.view.cast_shadows = true;
+    frame.lighting.ambient_enabled = false;
+    camera.orbit.pitch = radians(80);
+    show(ModelBuilder().sphere({0, 0, 0.3f}, 0.3f, {}));
+    const Vec3 along_light = glm::normalize(Vec3(5, 10, 0)) * 0.6f;
+
+    EXPECT_LT(color_at(along_light).g, 200);
+    EXPECT_GT(color_at(-along_light).g, 250);
+    frame.lighting.sun_azimuth = pi / 2;
+    EXPECT_LT(color_at({-along_light.y, along_light.x, 0}).g, 200);
+    EXPECT_GT(color_at(along_light).g, 250);
+
+    frame.switches.mesh_visibility = {false};
+    EXPECT_GT(color_at({-along_light.y, along_light.x, 0}).g, 250);
+}
+
+TEST_F(Picture, TheWireframeShowsAQuadWithoutItsDiagonal) {
+    // The edges run through the middle of pixels.
+    constexpr float edge = 1.0f + 2.0f / side;
+    show(ModelBuilder().square(origin, 2 * edge, unlit({0, 0.5f, 0})));
+    const Vec3 edges[] = {{edge, 0, 0}, {-edge, 0, 0}, {0, 0, edge}, {0, 0, -edge}};
+    const Vec3 on_diagonal(edge / 2, 0, edge / 2);
+
+    frame.view.shading_mode = ShadingMode::Wireframe;
+    for (const Vec3 point : edges) EXPECT_GT(color_at(point).r, 100);
+    EXPECT_THAT(color_at(on_diagonal), is_near(black));
+
+    paint_sky({0, 0.735f, 0});
+    frame.view = {.wireframe_overlay = true, .ground_grid = false, .cast_shadows = false};
+    for (const Vec3 point : edges) EXPECT_LT(color_at(point).g, 160);
+    EXPECT_THAT(color_at(on_diagonal), is_near({0, 188, 0, 255}));
+}
+
+TEST_F(Picture, TheOutlineSurroundsOnlyTheSelection) {
+    show(ModelBuilder().square({-1, 0, 0}, 1, unlit({1, 0, 0})).square({1, 0, 0}, 1, unlit({0, 1, 0})));
+    frame.selection = {1, 99};
+
+    EXPECT_THAT(color_at({0.48f, 0, 0}), is_near(highlight));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(green));
+    EXPECT_THAT(color_at({-0.48f, 0, 0}), is_near(black));
+}
+
+TEST_F(Picture, SkiesShowTheirColoursWhereTheirStylePutsThem) {
+    struct Case {
+        SkyStyle style;
+        glm::uvec2 at;
+        Color expected;
+    };
+    constexpr std::uint32_t middle = side / 2, last = side - 1;
+    const Case cases[] = {
+        {SkyStyle::VerticalGradient, {middle, 0}, red},       {SkyStyle::VerticalGradient, {middle, last}, blue},
+        {SkyStyle::RadialGradient, {middle, middle}, red},    {SkyStyle::RadialGradient, {0, 0}, blue},
+        {SkyStyle::Grid, {24, 5}, green},                     {SkyStyle::Grid, {25, 5}, red},
+        {SkyStyle::DiagonalGradient, {0, 0}, red},            {SkyStyle::DiagonalGradient, {middle, middle}, green},
+        {SkyStyle::DiagonalGradient, {last, last}, blue},
+    };
+    for (const auto& [style, at, expected] : cases) {
+        frame.sky.target = {.top = {1, 0, 0}, .bottom = {0, 0, 1}, .mid = {0, 1, 0}, .style = style, .grid_spacing = 24};
+        EXPECT_THAT(pixel(draw(), at.x, at.y), is_near(expected)) << static_cast<int>(style);
+    }
+
+    frame.sky.progress = 0.25f;
+    EXPECT_THAT(pixel(draw(), 0, 0), is_near({64, 0, 0, 255}));
+}
+
+TEST_F(Picture, TheGridLiesBelowTheModel) {
+    frame.view.ground_grid = true;
+    camera.orthographic = false;
+    camera.orbit.pitch = radians(50);
+    show(ModelBuilder().sphere({0, 0, 1}, 2.0f, {}));
+    frame.switches.mesh_visibility = {false};
+
+    EXPECT_GT(color_at({0.5f, 0, -1}).g, 15);
+    EXPECT_THAT(color_at({0.5f, 0.5f, -1}), is_near(black));
+}
+
+TEST_F(Picture, TheCameraLooksThroughTheViewportRectangle) {
+    show(ModelBuilder().square(origin, 1.0f, unlit({1, 0, 0})));
+    frame.viewport_rect = {64, 0, 64, 64};
+    const Image image = draw();
+
+    EXPECT_THAT(pixel(image, 96 + 7, 32 - 7), is_near(red));
+    EXPECT_THAT(pixel(image, 96 + 9, 32), is_near(black));
+    EXPECT_THAT(pixel(image, 64, 64), is_near(black));
+}
+
+TEST_F(Picture, PointsAndSimpleVerticesNeedNoIndices) {
+    const Aabb bounds{Vec3(-1), Vec3(1)};
+    renderer.install_model(std::make_shared<RuntimeModel>(
+        RuntimeModel{.vertices = Bulk<PointVertex>{{{1, 0, 1}, {0.2f, 0.4f, 0.8f}}}, .bounds = bounds}));
+    EXPECT_THAT(color_at({1, 0, 1}), is_near({51, 102, 204, 255}));
+
+    Bulk<SimpleVertex> triangle;
+    for (const Vec3 corner : {Vec3(-1, 0, -1), Vec3(1, 0, -1), Vec3(0, 0, 1)}) triangle.push_back({corner, Vec3(0), Vec3(1)});
+    renderer.install_model(std::make_shared<RuntimeModel>(RuntimeModel{
+        .vertices = triangle, .sub_meshes = {{.count = 3}}, .materials = {RuntimeMaterial{}}, .bounds = bounds}));
+    // Lit by its face, for want of a normal.
+    EXPECT_GT(color_at(origin).g, 200);
+}
+
+TEST_F(Picture, ThumbnailsAreTexturedOnATransparentGroundWhateverTheViewShows) {
+    const auto loaded = ModelBuilder().sphere({5, 5, 5}, 3.0f, unlit({1, 0, 0})).build();
+    renderer.install_model(loaded);
+    renderer.wait_for_environments();
+    frame.view.shading_mode = ShadingMode::Wireframe;
+
+    renderer.render_thumbnail({"loaded", 1, 2, 48}, loaded);
+    EXPECT_TRUE(renderer.is_ready_for_thumbnail());
+    renderer.render_thumbnail({"other", 3, 4, 48}, ModelBuilder().sphere(origin, 0.01f, unlit({0, 0, 1})).build());
+    EXPECT_FALSE(renderer.is_ready_for_thumbnail());
+    // The first must still show the model that it was asked for.
+    renderer.release_model();
+    draw();
+    draw();
+
+    const auto thumbnails = renderer.take_finished_thumbnails();
+    ASSERT_EQ(thumbnails.size(), 2);
+    EXPECT_TRUE(renderer.is_ready_for_thumbnail());
+    for (const auto& [request, image] : thumbnails) {
+        const Color expected = request.path == "loaded" ? red : blue;
+        EXPECT_THAT(pixel(image, 24, 41), is_near(expected));
+        EXPECT_EQ(pixel(image, 24, 12).a, 0);
+    }
+}
+
+TEST_F(Picture, RealModelsShowAndLeaveNothingBehind) {
+    SKIP_WITHOUT_SAMPLES();
+    frame.view = {.wireframe_overlay = true};
+    frame.selection = {0};
+    frame.show_skeleton = true;
+    const auto show_each = [&] {
+        for (const auto* name : {"gltf/AlphaBlendModeTest.glb", "gltf/Fox.glb", "stl/Spider_binary.stl"}) {
+            const auto model = std::make_shared<RuntimeModel>(must(load_runtime_model(sample_path(name))));
+            EXPECT_GT(renderer.install_model(model), 0);
+            EXPECT_GT(color_at(origin).r, 20) << name;
+        }
+        renderer.release_model();
+        return gpu::live_object_count();
+    };
+    const auto after_first_round = show_each();
+    EXPECT_EQ(show_each(), after_first_round);
+}
+
+TEST(DerivedIndices, ACoarseCopyKeepsTheTrianglesThatSpanCells) {
+    const auto model = ModelBuilder().square(Vec3(0.5f), 0.5f, {}).square(Vec3(2.0f), 2.5f, {}).build();
+    const auto coarse = lattice_triangles(*model, {Vec3(0.0f), 1.0f});
+
+    EXPECT_THAT(coarse.indices, testing::ElementsAre(4, 5, 6, 4, 6, 7));
+    EXPECT_EQ(coarse.ranges[0].count, 0);
+    EXPECT_EQ(coarse.ranges[1].count, 6);
+}
+
+}  // namespace
+}  // namespace kestrune::test
