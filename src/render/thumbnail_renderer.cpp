@@ -41,7 +41,7 @@ gpu::Readback photograph(const GpuModel& model, std::uint32_t size, ShaderCache&
     }
     const gpu::Framebuffer picture({.label = "Thumbnail Picture", .size = frame.surface_size});
     gpu::Pass pass("Thumbnail Tone Mapping Pass", picture);
-    draw_tone_mapped(pass, shaders, scene_target, gpu::Blend::Replace, current_thumbnail_view.exposure);
+    draw_tone_mapped(pass, scene, model, scene_target, current_thumbnail_view.exposure);
     return gpu::Readback(picture);
 }
 

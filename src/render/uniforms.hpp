@@ -68,6 +68,7 @@ static_assert(sizeof(MaterialParams) == 64);
 struct alignas(16) TonemapUniform {
     float exposure;
     std::uint32_t sample_count;
+    ShaderBool applies_curve;
 };
 
 struct alignas(16) OutlineParams {

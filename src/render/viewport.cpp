@@ -126,7 +126,8 @@ void Viewport::compose(const Scene& scene, const GpuModel* model) {
     if (strengths.cast > 0.0f) cast_shadow_.draw(pass, scene, strengths.cast);
     if (strengths.contact > 0.0f) contact_shadow_.draw(pass, scene, strengths.contact);
     pass.set_scissor(screen_bounds(scene.camera, *model));
-    draw_tone_mapped(pass, scene.shaders, scene_target_, gpu::Blend::Straight);
+    pass.set_state({.blend = gpu::Blend::Straight});
+    draw_tone_mapped(pass, scene, *model, scene_target_);
     if (!frame.selection.empty()) draw_outline(pass, scene, selection_mask_.color());
     if (frame.show_skeleton) draw_skeleton(pass, scene, *model->source);
 }

@@ -19,7 +19,8 @@ TEST_F(Shading, WhiteSurfacesNeitherLoseNorGainEnergy) {
     const auto expect_vanishes = [&] {
         for (const auto& material : {white(0, 255), white(0, 0), white(255, 0), white(255, 128), white(255, 255)}) {
             show(ModelBuilder().sphere(origin, 1.5f, material));
-            for (const float x : {0.0f, 0.8f, 1.35f}) EXPECT_THAT(color_at({x, 0, 0}), is_near({181, 181, 181, 255}, 2));
+            for (const float x : {0.0f, 0.8f, 1.35f})
+                EXPECT_THAT(color_at({x, 0, 0}), is_near({181, 181, 181, 255}, 2));
         }
     };
     light_with(0, [](Vec3) { return Vec3(0.5f); });
@@ -112,7 +113,8 @@ TEST_F(Shading, EverySlotCountsUntilItIsSwitchedOff) {
 }
 
 TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
-    const auto model = ModelBuilder().square(origin, 1, unlit({1, 1, 0})).square({0, 1, 0}, 1, unlit({0, 0, 1})).build();
+    const auto model =
+        ModelBuilder().square(origin, 1, unlit({1, 1, 0})).square({0, 1, 0}, 1, unlit({0, 0, 1})).build();
     for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0};
     model->sub_meshes[0].uses_vertex_colors = true;
     renderer.install_model(model);

@@ -18,8 +18,11 @@ testing::Matcher<Color> is_near(Color expected, int tolerance) {
     const auto near = [&](int channel) {
         return testing::AllOf(testing::Ge(channel - tolerance), testing::Le(channel + tolerance));
     };
-    return testing::ResultOf([](Color color) { return std::vector{color.r, color.g, color.b, color.a}; },
-                             testing::ElementsAre(near(expected.r), near(expected.g), near(expected.b), near(expected.a)));
+    return testing::ResultOf(
+        [](Color color) {
+            return std::vector{color.r, color.g, color.b, color.a};
+        },
+        testing::ElementsAre(near(expected.r), near(expected.g), near(expected.b), near(expected.a)));
 }
 
 Color pixel(const Image& image, std::uint32_t x, std::uint32_t y) {
@@ -49,7 +52,8 @@ ModelBuilder& ModelBuilder::square(Vec3 centre, float side, const RuntimeMateria
     const auto first_index = model_.indices.size();
     for (const std::uint32_t corner : {0, 1, 2, 0, 2, 3}) model_.indices.push_back(vertices_.size() + corner);
     for (const Vec2 uv : {Vec2(0, 1), Vec2(1, 1), Vec2(1, 0), Vec2(0, 0)}) {
-        vertices_.push_back({centre + side * Vec3(uv.x - 0.5f, 0, 0.5f - uv.y), {0, -1, 0}, Vec3(1), uv, {1, 0, 0, 1}});
+        vertices_.push_back(
+            {centre + side * Vec3(uv.x - 0.5f, 0, 0.5f - uv.y), {0, -1, 0}, Vec3(1), uv, {1, 0, 0, -1}});
     }
     model_.edge_flags.resize(first_index / 3, 0b111);
     model_.edge_flags.insert(model_.edge_flags.end(), {0b101, 0b011});

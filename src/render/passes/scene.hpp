@@ -24,8 +24,14 @@ inline constexpr Vec4 transparent_black(0.0f);
 /// The lower four counter-clockwise from the minimum, then the upper four.
 inline std::array<Vec3, 8> box_corners(const Aabb& box) {
     const auto& [low, high] = box;
-    return {{low,  {high.x, low.y, low.z},  {high.x, high.y, low.z}, {low.x, high.y, low.z},
-            {low.x, low.y, high.z}, {high.x, low.y, high.z}, high,  {low.x, high.y, high.z}}};
+    return {{low,
+             {high.x, low.y, low.z},
+             {high.x, high.y, low.z},
+             {low.x, high.y, low.z},
+             {low.x, low.y, high.z},
+             {high.x, low.y, high.z},
+             high,
+             {low.x, high.y, high.z}}};
 }
 
 /// A switch beyond the end of its list is on.

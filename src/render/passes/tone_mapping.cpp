@@ -1,9 +1,22 @@
 #include "render/passes/tone_mapping.hpp"
 
+#include <algorithm>
+
 #include "render/gpu/device.hpp"
-#include "render/uniforms.hpp"
 
 namespace kestrune {
+namespace {
+
+/// Normals, matcaps, lines, points and unlit materials are colours already, which the curve would only falsify.
+bool is_lit(const GpuModel& model, const ViewSettings& view) {
+    if (model.is_point_cloud()) return false;
+    if (view.shading_mode == ShadingMode::Solid) return !view.matcap;
+    const auto& source = *model.source;
+    const auto takes_light = [&](const SubMesh& unit) { return !source.materials[unit.material].unlit; };
+    return view.shading_mode == ShadingMode::Textured && std::ranges::any_of(source.sub_meshes, takes_light);
+}
+
+}  // namespace
 
 gpu::Framebuffer create_scene_target(gpu::Size size) {
     return gpu::Framebuffer({.label = "Scene Target",
@@ -13,11 +26,11 @@ gpu::Framebuffer create_scene_target(gpu::Size size) {
                              .multisampled = true});
 }
 
-void draw_tone_mapped(gpu::Pass& pass, ShaderCache& shaders, const gpu::Framebuffer& scene_target, gpu::Blend blend,
+void draw_tone_mapped(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Framebuffer& scene_target,
                       float exposure) {
-    pass.set_state({.blend = blend});
-    pass.use(shaders.get({"fullscreen.vert", "tonemap.frag"}));
-    pass.set_block("TonemapUniform", TonemapUniform{std::exp2(exposure), gpu::device().samples});
+    pass.use(scene.shaders.get({"fullscreen.vert", "tonemap.frag"}));
+    pass.set_block("TonemapUniform",
+                   TonemapUniform{std::exp2(exposure), gpu::device().samples, is_lit(model, scene.frame.view)});
     pass.bind("scene", scene_target.color());
     pass.draw_fullscreen();
 }

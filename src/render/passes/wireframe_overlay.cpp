@@ -7,9 +7,11 @@ namespace {
 
 constexpr Vec3 dark_ink(0.012f, 0.014f, 0.02f);
 constexpr Vec3 light_ink(0.72f, 0.76f, 0.82f);
+/// Darker than most surfaces, yet lighter than a black one.
+constexpr Vec3 overlay_ink(0.06f, 0.075f, 0.11f);
 
 // An edge between two polygons is drawn twice, and so comes out stronger than these.
-constexpr float overlay_opacity = 0.5f;
+constexpr float overlay_opacity = 0.65f;
 constexpr float visible_opacity = 0.6f;
 constexpr float hidden_opacity = 0.07f;
 
@@ -28,7 +30,7 @@ void draw_wireframe(gpu::Pass& pass, const Scene& scene, GpuModel& model) {
     const auto draw_edges = [&](Vec3 ink, float opacity, gpu::Depth depth) {
         draw_plain(pass, scene, model, *model.edges, units, Vec4(ink, opacity), {gpu::Blend::Straight, depth});
     };
-    if (!is_alone) return draw_edges(dark_ink, overlay_opacity, gpu::Depth::Test);
+    if (!is_alone) return draw_edges(overlay_ink, overlay_opacity, gpu::Depth::Test);
 
     const Vec3 ink = is_light_sky(scene.frame.sky.target) ? dark_ink : light_ink;
     draw_plain(pass, scene, model, model.triangles, units, transparent_black,

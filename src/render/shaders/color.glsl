@@ -26,22 +26,5 @@ vec3 tone_map(vec3 color) {
     return mix(color * (compressed / peak), vec3(compressed), whiteness);
 }
 
-// The radiance that `tone_map` turns into this colour, for things that no light falls on.
-vec3 undo_tone_map(vec3 color) {
-    const float brightest_reachable = 0.98;
-
-    color = clamp(color, 0.0, brightest_reachable);
-    float compressed = max(brightest(color), knee);
-    float peak = headroom * headroom / (1.0 - compressed) - headroom + knee;
-    float whiteness = 1.0 - 1.0 / (desaturation * (peak - compressed) + 1.0);
-    // A colour that is both bright and pure lies outside the curve's range: it gives up brightness, not purity.
-    float purity = step(whiteness * compressed, darkest(color) + 1e-4);
-    vec3 expanded = (color - whiteness * compressed) / (1.0 - whiteness) * (peak / compressed);
-    color = max(mix(color, expanded, purity), 0.0);
-
-    float toe = min(darkest(color), fresnel_floor);
-    return color + 2.0 * sqrt(toe * fresnel_floor) - toe;
-}
-
 // Noise of half an 8-bit step either way, which hides the bands in slow gradients.
 float dither(vec2 pixel) { return (fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0; }

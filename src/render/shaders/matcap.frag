@@ -1,4 +1,3 @@
-#include "color.glsl"
 #include "surface.glsl"
 
 uniform sampler2D matcap;
@@ -11,5 +10,5 @@ void main() {
     vec3 right = normalize(vec3(to_eye.z, 0.0, -to_eye.x));
     vec3 normal = mat3(camera.view) * surface_normal();
     vec2 on_disc = vec2(dot(normal, right), dot(normal, cross(right, to_eye)));
-    fragment = vec4(undo_tone_map(textureLod(matcap, on_disc * 0.495 + 0.5, 0.0).rgb), 1.0);
+    fragment = vec4(textureLod(matcap, on_disc * 0.495 + 0.5, 0.0).rgb, 1.0);
 }

@@ -3,4 +3,4 @@
 
 out vec4 fragment;
 
-void main() { fragment = vec4(undo_tone_map(srgb_to_linear(surface_normal() * 0.5 + 0.5)), 1.0); }
+void main() { fragment = vec4(srgb_to_linear(surface_normal() * 0.5 + 0.5), 1.0); }

@@ -5,7 +5,7 @@
 // How far apart the points are likely to lie.
 uniform float spacing;
 
-flat out vec3 radiance;
+flat out vec3 point_color;
 flat out float diameter;
 
 const float smallest_point = 1.5;
@@ -16,5 +16,5 @@ void main() {
     diameter = clamp(spacing * camera.focal_length / gl_Position.w, smallest_point * camera.scale_factor,
                      largest_point * camera.scale_factor);
     gl_PointSize = diameter;
-    radiance = undo_tone_map(srgb_to_linear(clamp(color, 0.0, 1.0)));
+    point_color = srgb_to_linear(clamp(color, 0.0, 1.0));
 }

@@ -3,6 +3,7 @@
 layout(std140) uniform TonemapUniform {
     float exposure;
     int sample_count;
+    bool applies_curve;
 } tonemap;
 
 // Premultiplied radiance.
@@ -12,11 +13,12 @@ uniform sampler2DMS scene;
 out vec4 fragment;
 
 void main() {
-    // Each sample is mapped before they are averaged: otherwise one bright sample outshines the rest and edges are jagged.
+    // Mapped before they are averaged, or one bright sample would outshine the rest and leave the edge jagged.
     vec4 sum = vec4(0.0);
     for (int i = 0; i < tonemap.sample_count; ++i) {
         vec4 texel = texelFetch(scene, ivec2(gl_FragCoord.xy), i);
-        sum += vec4(tone_map(texel.rgb * tonemap.exposure / max(texel.a, 1e-4)), 1.0) * texel.a;
+        vec3 radiance = texel.rgb * tonemap.exposure / max(texel.a, 1e-4);
+        sum += vec4(tonemap.applies_curve ? tone_map(radiance) : radiance, 1.0) * texel.a;
     }
     vec3 color = linear_to_srgb(max(sum.rgb, 0.0) / max(sum.a, 1e-4));
     fragment = vec4(color + dither(gl_FragCoord.xy), sum.a / float(tonemap.sample_count));
