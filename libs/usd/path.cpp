@@ -22,12 +22,13 @@ struct PathTable::Storage {
     std::unordered_set<Path::Node, ByElement, ByElement> nodes;
 };
 
-PathTable::PathTable() : root_{this, nullptr, &root_, {}, 0, Path::Kind::Root}, storage_(std::make_unique<Storage>()) {}
+PathTable::PathTable()
+    : root_{this, nullptr, &root_, {}, 1, 0, Path::Kind::Root}, storage_(std::make_unique<Storage>()) {}
 
 PathTable::~PathTable() = default;
 
 Path PathTable::intern(Path parent, Path::Kind kind, std::string_view name) {
-    Path::Node node{this, parent.node_, nullptr, name, parent.depth() + 1, kind};
+    Path::Node node{this, parent.node_, nullptr, name, parent.length() + name.size() + 2, parent.depth() + 1, kind};
     if (const auto known = storage_->nodes.find(node); known != storage_->nodes.end()) return Path(&*known);
 
     node.name = *storage_->names.emplace(name).first;

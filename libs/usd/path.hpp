@@ -35,6 +35,8 @@ public:
     Path parent() const { return Path(node_->parent); }
     /// The number of elements.
     std::uint32_t depth() const { return node_->depth; }
+    /// At least the length of `text()`, and hardly more.
+    std::size_t length() const { return node_->length; }
     Path root() const;
 
     Path append(Kind kind, std::string_view name) const;
@@ -60,6 +62,7 @@ private:
         const Node* parent;
         mutable const Node* without_variants;
         std::string_view name;
+        std::size_t length;
         std::uint32_t depth;
         Kind kind;
     };

@@ -6,7 +6,8 @@
 namespace kestrune::usd {
 namespace {
 
-constexpr std::size_t max_prims = 2'000'000;
+constexpr std::size_t max_prims = 1'000'000;
+constexpr std::size_t max_path_length = 16'384;
 constexpr double default_meters_per_unit = 0.01;
 
 /// The strongest that defines the prim, except that inheriting from a class does not make a defined prim one.
@@ -83,16 +84,19 @@ Result<> Stage::compose_traversal() {
 Result<> Stage::compose_children(Entry& entry) {
     const auto index = std::exchange(entry.index, std::nullopt);
     if (!index) return {};
+    const Path path = entry.prim.path;
+    if (path.depth() >= max_path_depth || path.length() > max_path_length) return fail("prims are nested too deeply");
+
     const auto names = TRY(entry.prim.is_instance ? compose_child_names(index->opinions(), budget_)
                                                   : compose_child_names(entry.prim.opinions, budget_));
     for (const auto name : names) {
         if (prims_.size() > max_prims) return fail("the stage has more than {} prims", max_prims);
-        if (entry.prim.path.depth() >= max_path_depth) return fail("prims are nested too deeply");
         PrimIndex child_index = *index;
         TRY(compose_child(child_index, name, layers_, budget_));
         const Prim& child = add_prim(&entry.prim, std::move(child_index)).prim;
         entry.children.push_back(&child);
-        TRY(budget_.spend(CompositionBudget::allocation * child.opinions.size()));
+        // The path is paid for here because callers will spell it out.
+        TRY(budget_.spend(CompositionBudget::allocation * child.opinions.size() + child.path.length()));
     }
     return {};
 }

@@ -102,7 +102,8 @@ TEST(UsdBridge, DerivesMissingRestTransformsFromBindTransforms) {
     usd_skeleton_close(skeleton);
 
     const auto* joint = joints.items;
-    EXPECT_THAT(std::vector({joint[0].parent_index, joint[1].parent_index, joint[2].parent_index}), ElementsAre(-1, 0, -1));
+    EXPECT_THAT(std::vector({joint[0].parent_index, joint[1].parent_index, joint[2].parent_index}),
+                ElementsAre(-1, 0, -1));
     EXPECT_STREQ(joint[2].name, "Y");
     EXPECT_THAT(joint[1].rest_local, ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1));
     EXPECT_EQ(joint[1].inverse_bind[12], -2.5f);

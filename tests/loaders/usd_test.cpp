@@ -29,7 +29,9 @@ protected:
     }
     RuntimeModel load(std::string_view text) { return test::must(try_load(text)); }
 
-    static const Bulk<StaticVertex>& vertices(const RuntimeModel& model) { return std::get<Bulk<StaticVertex>>(model.vertices); }
+    static const Bulk<StaticVertex>& vertices(const RuntimeModel& model) {
+        return std::get<Bulk<StaticVertex>>(model.vertices);
+    }
 
     test::TempDir folder;
 };
@@ -41,8 +43,10 @@ TEST_F(UsdLoader, MergesMeshesIntoTheUprightWorld) {
             double3 xformOp:translate = (0, 10, 0); token[] xformOpOrder = ["xformOp:translate"]
             point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0.5, 2, 0), (0, 1, 0)]
             int[] faceVertexCounts = [2, 5]; int[] faceVertexIndices = [0, 1, 0, 1, 2, 3, 4]
-        } })", "defaultPrim = \"Root\"; metersPerUnit = 0.00001"));
-    EXPECT_THAT(test::take_log(), HasSubstr(R"(USD stage: up_axis=Y, meters_per_unit=0.00001, default_prim=Some("/Root"))"));
+        } })",
+                                           "defaultPrim = \"Root\"; metersPerUnit = 0.00001"));
+    EXPECT_THAT(test::take_log(),
+                HasSubstr(R"(USD stage: up_axis=Y, meters_per_unit=0.00001, default_prim=Some("/Root"))"));
     EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 10, 11, 12, 10, 12, 13, 10, 13, 14));
     EXPECT_EQ(model.bounds->max, Vec3(2, 0, 12));
     EXPECT_EQ(vertices(model)[0].normal, Vec3(0, -1, 0));
@@ -71,7 +75,8 @@ TEST_F(UsdLoader, FollowsTheAuthoredInterpolation) {
         std::string values;
         for (int i = 1; i <= count; ++i) values += fmt::format("({}, 0.75),", i);
         const auto model = load(fmt::format(R"(def Mesh "M" {{ QUADS float2[] primvars:st = [{}] ({})
-            normal3f[] normals = [(0, 0, 2), (3, 0, 0)] (interpolation = "uniform") }})", values, metadata));
+            normal3f[] normals = [(0, 0, 2), (3, 0, 0)] (interpolation = "uniform") }})",
+                                            values, metadata));
         std::vector<float> found;
         for (const auto& vertex : vertices(model)) found.push_back(vertex.uv.x);
         EXPECT_EQ(found, u_by_corner) << metadata;
@@ -100,7 +105,8 @@ TEST_F(UsdLoader, SkipsUnsoundMeshes) {
         {"int[] faceVertexIndices = [0, 1, 2, 3, 1, 4, 6, 2]", "face vertex indices outside its points"},
         {"int[] faceVertexIndices = [0, 1, 2, 3, 1, 4, -1, 2]", "face vertex indices outside its points"}};
     for (const auto& [fault, warning] : cases) {
-        const auto model = load(fmt::format(R"(def Mesh "Good" {{ QUADS }} def "Bad" (references = </Good>) {{ {} }})", fault));
+        const auto model =
+            load(fmt::format(R"(def Mesh "Good" {{ QUADS }} def "Bad" (references = </Good>) {{ {} }})", fault));
         EXPECT_EQ(model.triangle_count(), 4u);
         EXPECT_THAT(test::take_log(), HasSubstr(fmt::format("[WARN] USD: mesh 'Bad' has {}, skipping", warning)));
     }
@@ -112,7 +118,9 @@ TEST_F(UsdLoader, SaysWhyAFileGivesNoModel) {
     EXPECT_EQ(try_load(R"(def Mesh "A" {})").error().message, "No renderable mesh data found in USD file");
     EXPECT_EQ(try_load("}").error().message, "Model load error: USD - line 3: expected a prim");
     EXPECT_EQ(load_runtime_model(folder / "absent.usdz").error().message, "IO error: USD file not found");
-    EXPECT_THAT(load_runtime_model(test::project_path("tests/usd/fixtures/tile.usda"), {.max_buffer_size = 100}).error().message,
+    EXPECT_THAT(load_runtime_model(test::project_path("tests/usd/fixtures/tile.usda"), {.max_buffer_size = 100})
+                    .error()
+                    .message,
                 HasSubstr("exceeds GPU limit"));
 }
 
@@ -137,7 +145,9 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
         })");
     const auto log = test::take_log();
     EXPECT_THAT(log, HasSubstr("USD: could not resolve texture 'lost.png' via asset resolver"));
-    EXPECT_THAT(log, HasSubstr("USD: failed to read material '/Plain': Model load error: USD - no data available, using default"));
+    EXPECT_THAT(
+        log,
+        HasSubstr("USD: failed to read material '/Plain': Model load error: USD - no data available, using default"));
 
     ASSERT_EQ(model.sub_meshes.size(), 2u);
     const auto& pane = model.sub_meshes[0];
@@ -162,7 +172,8 @@ TEST_F(UsdLoader, CutsTheDisplayTreeAtItsLimit) {
 }
 
 TEST_F(UsdLoader, PlaysTheSkeletonsAnimation) {
-    auto model = test::must(load_runtime_model(test::project_path("tests/usd/fixtures/arm.usdz"), {.normalize = false}));
+    auto model =
+        test::must(load_runtime_model(test::project_path("tests/usd/fixtures/arm.usdz"), {.normalize = false}));
     EXPECT_EQ(model.bounds->max.z, 2.0f);
     EXPECT_TRUE(model.inspection.has_base_color_texture);
     auto& graph = model.scene_graphs.at(0);
@@ -184,7 +195,8 @@ TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
             def Skeleton "S" {{ token[] joints = ["A", "A/B"] }}
             def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
                 int[] primvars:skel:jointIndices = [{0}]; float[] primvars:skel:jointWeights = [{0}]
-            }} }})", joint_indices);
+            }} }})",
+                           joint_indices);
     };
     const auto model = load(scene("1, 2, 1, 1, 1, 1"));
     const auto& skinned = std::get<Bulk<SkinnedVertex>>(model.vertices);

@@ -70,7 +70,8 @@ TEST(UsdComposition, EchoesClassesInEveryOuterStack) {
         }
         def "Part" (references = @model.usda@</Model/Arm>) {}
         class "Class" { token v = "shot-class"; over "Arm" { token v = "shot-class-arm" } }
-        class "Base" { token v = "shot-base" })", assets);
+        class "Base" { token v = "shot-base" })",
+                         assets);
     EXPECT_EQ(voices(scene["/Shot"]), "shot-class shot-base set set-class model model-class model-base");
     EXPECT_EQ(voices(scene["/Shot/Arm"]), "shot-local shot-class-arm model-arm model-local");
     EXPECT_EQ(voices(scene["/Shot/Arm/Tip"]), "shot-arm-inner shot-inner tip inner");
@@ -126,7 +127,8 @@ TEST(UsdComposition, SelectsVariantsFromTheWholeTree) {
 }
 
 TEST(UsdComposition, EditsListsAcrossLayers) {
-    const UsdScene scene(R"((subLayers = [@deep/sub.usda@])
+    const UsdScene scene(
+        R"((subLayers = [@deep/sub.usda@])
         def "P" (delete references = @./a.usda@</A>; prepend references = @./a.usda@</C>) {
             reorder nameChildren = ["Z", "Y"]
             delete rel r = </a>
@@ -137,10 +139,10 @@ TEST(UsdComposition, EditsListsAcrossLayers) {
             rel cleared = None
             def "X" {} def "Z" {}
         })",
-                         {{"deep/sub.usda", R"(over "P" (references = [@../a.usda@</A>, @../a.usda@</B>]) {
+        {{"deep/sub.usda", R"(over "P" (references = [@../a.usda@</A>, @../a.usda@</B>]) {
                                 rel r = [</a>, </c>, </b>, </d>]; rel order = [</x>, </a>, </b>, </c>]; rel cleared = </a>
                                 def "W" {} def "Y" {} })"},
-                          {"a.usda", R"(def "A" { token v = "a" } def "B" { token v = "b" } def "C" { token v = "c" })"}});
+         {"a.usda", R"(def "A" { token v = "a" } def "B" { token v = "b" } def "C" { token v = "c" })"}});
     EXPECT_EQ(voices(scene["/P"]), "c b");
     EXPECT_EQ(target_texts(scene["/P"], "r"), "/d /b /e /c");
     EXPECT_EQ(target_texts(scene["/P"], "order"), "/x /c /a /b");
@@ -153,7 +155,8 @@ TEST(UsdComposition, MapsTargetsThroughArcs) {
     const UsdScene scene(source + R"(
         def "External" (references = @a.usda@</Source>) {}
         def "Internal" (references = </Source>) {}
-        def "Heir" (inherits = </Source>) {})", {{"a.usda", source}});
+        def "Heir" (inherits = </Source>) {})",
+                         {{"a.usda", source}});
     EXPECT_EQ(target_texts(scene["/External"], "r"), "/External/In /External/In.x");
     EXPECT_EQ(target_texts(scene["/Internal"], "r"), "/Internal/In /Internal/In.x /Outside");
     EXPECT_EQ(target_texts(scene["/Heir"], "r"), "/Heir/In /Heir/In.x /Outside");
@@ -176,11 +179,12 @@ TEST(UsdComposition, TraversesOnlyWhatIsDefinedActiveAndOutsideInstances) {
 }
 
 TEST(UsdComposition, LeavesOutCyclesAndUnreadableLayers) {
-    const UsdScene scene(R"((subLayers = [@root.usda@, @absent.usda@])
+    const UsdScene scene(
+        R"((subLayers = [@root.usda@, @absent.usda@])
         def "A" (references = [@bad.usda@, @b.usda@, @b.usda@</B>]) { token v = "a"; def "Down" (inherits = </A>) {} }
         def "C" (references = </D/X>) { def "Y" { token v = "y" } }
         def "D" (references = </C/Y>) { def "X" { token v = "x" } })",
-                         {{"bad.usda", "def"}, {"b.usda", R"(def "B" (references = @root.usda@</A>) { token v = "b" })"}});
+        {{"bad.usda", "def"}, {"b.usda", R"(def "B" (references = @root.usda@</A>) { token v = "b" })"}});
     EXPECT_EQ(scene.traversal(), "/A /A/Down /C /C/Y /D /D/X");
     EXPECT_EQ(voices(scene["/A"]), "a b");
     EXPECT_EQ(voices(scene["/C"]), "x");

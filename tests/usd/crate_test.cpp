@@ -1,4 +1,5 @@
 #include "scene.hpp"
+#include "usd/layer/crate_layer.hpp"
 #include "usd/layer/crate_value.hpp"
 
 namespace kestrune::usd {
@@ -20,14 +21,16 @@ std::string binary(const T&... values) {
 /// Sixteen coded integers, as one LZ4 block of literals: 5, 305, 306, 307 and so on.
 std::string coded_ints() {
     const auto plain = binary(1, std::uint32_t{0b1001}, std::int8_t{5}, std::int16_t{300});
-    return binary(std::uint64_t{plain.size() + 2}, std::uint8_t{0}, static_cast<std::uint8_t>(plain.size() << 4)) + plain;
+    return binary(std::uint64_t{plain.size() + 2}, std::uint8_t{0}, static_cast<std::uint8_t>(plain.size() << 4)) +
+           plain;
 }
 
 /// Decodes a value of type number `type` that is inlined in, or stored as, `data`.
 Result<Value> decode(std::uint64_t flags, std::uint64_t type, std::string data, int minor_version = 8) {
     data.insert(0, 1, '\0');
     const std::uint64_t payload = flags & inlined_bit ? load_le<std::uint32_t>(as_bytes(data).data() + 1) : 1;
-    const CrateFile file{.source = {nullptr, as_bytes(data)}, .minor_version = minor_version, .tokens = {"a", "b"}, .strings = {1, 0}};
+    const CrateFile file{
+        .source = {nullptr, as_bytes(data)}, .minor_version = minor_version, .tokens = {"a", "b"}, .strings = {1, 0}};
     return read_crate_value(file, {flags | type << 48 | payload});
 }
 
@@ -72,49 +75,59 @@ TEST(UsdCrate, RefusesArraysThatTheFileDoesNotHold) {
 }
 
 TEST(UsdCrate, SurvivesDamageAnywhere) {
-    const test::TempDir folder;
     const auto sound = test::file_text(test::project_path("tests/usd/fixtures/floor.usdc"));
+    PathTable paths;
+    const auto read = [&](std::string_view file) -> Result<> {
+        const auto layer = TRY(read_crate_layer({nullptr, as_bytes(file)}, paths.root()));
+        for (const auto& [path, prim] : layer.prims) {
+            for (const auto& [name, property] : prim.properties) {
+                EXPECT_TRUE(!property.default_value || layer.values->value(*property.default_value));
+            }
+        }
+        return {};
+    };
     for (std::size_t i = 0; i < sound.size(); ++i) {
         auto damaged = sound;
         damaged[i] = static_cast<char>(~damaged[i]);
-        const auto stage = Stage::open(folder.write("damaged.usdc", damaged));
-        if (!stage) continue;
-        for (const Prim* prim : (*stage)->traverse()) {
-            for (const auto name : property_names(*prim, "")) has_value(*prim, name);
-        }
+        std::ignore = read(damaged);
+        EXPECT_FALSE(read(sound.substr(0, i))) << i;
     }
-    EXPECT_FALSE(Stage::open(folder.write("short.usdc", sound.substr(0, sound.size() - 1))));
-    const auto old = Stage::open(folder.write("old.usdc", std::string(sound).replace(9, 1, "\x02")));
-    EXPECT_EQ(old.error().message, "crate version 0.2.0 is not supported");
+    EXPECT_TRUE(read(sound));
+    EXPECT_EQ(read(std::string(sound).replace(9, 1, "\x02")).error().message, "crate version 0.2.0 is not supported");
 }
 
 std::string package_of(std::initializer_list<std::pair<std::string, std::string>> members, std::uint16_t method = 0) {
     std::string zip;
     for (const auto& [name, data] : members) {
         const auto size = static_cast<std::uint32_t>(data.size());
-        zip += "PK\x03\x04" + binary(0, method, 0ull, size, size, static_cast<std::uint32_t>(name.size())) + name + data;
+        zip +=
+            "PK\x03\x04" + binary(0, method, 0ull, size, size, static_cast<std::uint32_t>(name.size())) + name + data;
     }
     return zip;
 }
 
 TEST(UsdPackage, ResolvesInsideNestedPackages) {
-    const auto inner = package_of({{"in.usda", "#usda 1.0\ndef \"P\" { asset nested = @./t.png@ }"}, {"t.png", "inner"}});
+    const auto inner =
+        package_of({{"in.usda", "#usda 1.0\ndef \"P\" { asset nested = @./t.png@ }"}, {"t.png", "inner"}});
     const auto part = R"(#usda 1.0
         def "P" (references = @../inner.usdz@</P>) {
             asset beside = @t.png@; asset at_root = @r.png@; asset strict = @./r.png@; asset outside = @o.png@
         })";
     const test::TempDir folder;
     folder.write("[x]/o.png", "outside");
-    const auto stage = test::must(Stage::open(folder.write(
-        "[x]/a.usdz", package_of({{"top/root.usda", "#usda 1.0\n(subLayers = [@../parts/part.usda@])"},
-                                  {"parts/part.usda", part}, {"parts/t.png", "beside"}, {"top/r.png", "root"},
-                                  {"inner.usdz", inner}}))));
+    const auto stage = test::must(Stage::open(
+        folder.write("[x]/a.usdz", package_of({{"top/root.usda", "#usda 1.0\n(subLayers = [@../parts/part.usda@])"},
+                                               {"parts/part.usda", part},
+                                               {"parts/t.png", "beside"},
+                                               {"top/r.png", "root"},
+                                               {"inner.usdz", inner}}))));
     const auto content = [&](const char* name) {
         const auto asset = stage->resolver().open(default_asset(*stage, *stage->prim_at("/P"), name)->resolved);
         return std::string(asset ? as_text(asset->bytes) : "none");
     };
-    EXPECT_THAT(std::vector({content("beside"), content("at_root"), content("strict"), content("outside"), content("nested")}),
-                ElementsAre("beside", "root", "none", "outside", "inner"));
+    EXPECT_THAT(
+        std::vector({content("beside"), content("at_root"), content("strict"), content("outside"), content("nested")}),
+        ElementsAre("beside", "root", "none", "outside", "inner"));
 
     const auto deflated = Stage::open(folder.write("b.usdz", package_of({{"a.usda", "#usda 1.0"}}, 8)));
     EXPECT_THAT(deflated.error().message, testing::HasSubstr("compressed"));

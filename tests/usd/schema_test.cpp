@@ -14,22 +14,30 @@ TEST(UsdSchema, AppliesEveryTransformOperation) {
         std::string_view type, attributes, order;
         glm::dvec3 moved;
     } cases[] = {
-        {"Xform", "half3 xformOp:scale = (2, 3, 4); double3 xformOp:translate:a = (1, 0, 0)",
-         R"("xformOp:translate:a", "xformOp:scale")", {13, 6, 12}},
+        {"Xform",
+         "half3 xformOp:scale = (2, 3, 4); double3 xformOp:translate:a = (1, 0, 0)",
+         R"("xformOp:translate:a", "xformOp:scale")",
+         {13, 6, 12}},
         {"Xform", "float xformOp:rotateZ = 90", R"("!invert!xformOp:rotateZ")", {12, -1, 3}},
         {"Xform", "float3 xformOp:rotateXYZ = (90, 0, 90)", R"("xformOp:rotateXYZ")", {13, 1, 2}},
         {"Xform", "float3 xformOp:rotateZYX = (90, 0, 90)", R"("xformOp:rotateZYX")", {8, -3, 1}},
         {"Xform", "quatd xformOp:orient = (0, 0, 1, 0)", R"("xformOp:orient")", {9, 2, -3}},
-        {"Xform", "double xformOp:translateY = 5; float xformOp:scaleZ = 2",
-         R"("xformOp:translateY", "!resetXformStack!", "xformOp:scaleZ")", {1, 2, 6}},
-        {"Xform", "float3 xformOp:scale = (0, 0, 0)", R"("xformOp:scale", "!invert!xformOp:scale", "xformOp:absent")", {11, 2, 3}},
+        {"Xform",
+         "double xformOp:translateY = 5; float xformOp:scaleZ = 2",
+         R"("xformOp:translateY", "!resetXformStack!", "xformOp:scaleZ")",
+         {1, 2, 6}},
+        {"Xform",
+         "float3 xformOp:scale = (0, 0, 0)",
+         R"("xformOp:scale", "!invert!xformOp:scale", "xformOp:absent")",
+         {11, 2, 3}},
         {"Xform", "float3 xformOp:scale.timeSamples = { 0: (2, 2, 2) }", R"("xformOp:scale")", {11, 2, 3}},
         {"Scope", "float3 xformOp:scale = (2, 2, 2)", R"("xformOp:scale")", {11, 2, 3}},
     };
     for (const auto& [type, attributes, order, moved] : cases) {
         const UsdScene scene(fmt::format(R"(def Xform "A" {{
             double3 xformOp:translate = (10, 0, 0); token[] xformOpOrder = ["xformOp:translate"]
-            def {} "B" {{ {}; token[] xformOpOrder = [{}] }} }})", type, attributes, order));
+            def {} "B" {{ {}; token[] xformOpOrder = [{}] }} }})",
+                                         type, attributes, order));
         const glm::dvec3 point = TransformCache().local_to_world(scene["/A/B"]) * glm::dvec4(1, 2, 3, 1);
         EXPECT_LT(glm::distance(point, moved), 1e-9) << order;
     }
