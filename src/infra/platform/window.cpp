@@ -28,18 +28,15 @@ float desktop_scale() {
 
 Result<> start_video(bool offscreen) {
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+#ifndef __APPLE__
+    // Left to itself, SDL falls back to a window that nobody can see, and probing for Wayland is not silent.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, environment_variable("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+#endif
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("Cannot open a display: {}", SDL_GetError());
-
-    // Without a display SDL falls back to a window that nobody can see.
-    const bool is_invisible = uses_driver("offscreen") || uses_driver("dummy");
-    if (is_invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail("Cannot open a display: none is available");
-    }
     return {};
 }
 
