@@ -19,6 +19,7 @@ from typing import NamedTuple, Optional
 
 ROOT = Path(__file__).resolve().parent.parent
 PROBE = ROOT / "build/release/model-probe"
+LIBRARY_PROBE = ROOT / "build/release/library-probe"
 MODELS = Path(os.environ.get("KESTRUNE_BENCH_MODELS", ROOT / "build/bench-models"))
 RUNS = 5
 
@@ -36,6 +37,18 @@ class Case(NamedTuple):
     def name(self):
         return f"{self.stage} {self.model}"
 
+    @property
+    def commands(self):
+        """Ours and the yardstick's."""
+        if not self.model:
+            return [LIBRARY_PROBE, "10000"], [LIBRARY_PROBE, "100"]
+        return ([PROBE, "--stage", self.stage, MODELS / self.model],
+                ["assimp", "info", MODELS / (self.yardstick_model or self.model), "-r"])
+
+    @property
+    def lacks_model(self):
+        return self.model and not (MODELS / self.model).exists()
+
 
 CASES = [
     Case("import", "torus.stl", time_ratio=0.25, memory_ratio=1),
@@ -50,6 +63,8 @@ CASES = [
     Case("draw", "torus.ply", time_ratio=3),
     Case("draw", "torus.glb", time_ratio=3.5),
     Case("draw", "torus.obj", time_ratio=1.5),
+    # Frames of the library drawer with 10,000 entries, whose yardstick is the same frames with 100.
+    Case("library 10,000", "", time_ratio=2),
 ]
 
 
@@ -96,8 +111,7 @@ def print_row(*cells):
 def run_case(case):
     """Prints the case's row and returns whether it kept its limits."""
     try:
-        ours, theirs = measure([PROBE, "--stage", case.stage, MODELS / case.model],
-                               ["assimp", "info", MODELS / (case.yardstick_model or case.model), "-r"])
+        ours, theirs = measure(*case.commands)
     except subprocess.CalledProcessError as error:
         print(f"{case.name:<20}FAILED: {Path(error.cmd[0]).name} ended with {error.returncode}")
         return False
@@ -116,13 +130,13 @@ def main(name_filter=""):
     cases = [case for case in CASES if name_filter in case.name]
     if not cases:
         sys.exit(f"No case has '{name_filter}' in its name.")
-    if any(not (MODELS / case.model).exists() and can_be_made(case.model) for case in cases):
+    if any(case.lacks_model and can_be_made(case.model) for case in cases):
         make_models()
 
     print_row("", "time", "yardstick", "ratio", "limit", "memory", "yardstick", "ratio", "limit", "")
     all_kept = True
     for case in cases:
-        if (MODELS / case.model).exists():
+        if not case.lacks_model:
             all_kept &= run_case(case)
         else:
             print(f"{case.name:<20}skipped: making this model needs blender")

@@ -83,9 +83,9 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     reset_loaded_model(state);
     state.gui.model.current_model_path = recorded_path(path);
 
-    state.thumbnail_import_paused->store(true, std::memory_order_release);
+    state.thumbnail_scheduler.import_paused->store(true, std::memory_order_release);
     auto model = load_runtime_model(path, {.normalize = state.config.model.normalize_on_load});
-    state.thumbnail_import_paused->store(false, std::memory_order_release);
+    state.thumbnail_scheduler.import_paused->store(false, std::memory_order_release);
     if (!model) {
         log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
         open_drawer(state.gui.drawers, DrawerKind::Log);
@@ -93,6 +93,7 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     }
 
     install_model(state, *std::move(model));
+    refresh_loaded_model_thumbnail(state.thumbnail_scheduler, state.gui.thumbnails, path, state.model.runtime);
     state.gui.drawers.log_panel_open = false;
     log_info("Model loaded: {} ({} ms)", path, milliseconds_since(start));
     state.window.set_title(title_for(path));

@@ -10,6 +10,7 @@
 #include "model/model_paths.hpp"
 #include "render/gpu/device.hpp"
 #include "state/load_model_file.hpp"
+#include "state/thumbnails.hpp"
 #include "utils/app_error.hpp"
 
 namespace kestrune {
@@ -52,6 +53,7 @@ State::State(Window& main_window, AppConfig app_config, const UserSettings& sett
     : window(main_window), config(std::move(app_config)), gui(config, std::move(platform)) {
     window.set_icon(brand_image("icon.png"));
     gui.splash = Splash{ui::Texture(brand_image("splash.png"))};
+    thumbnail_scheduler.worker = start_thumbnail_render_worker(thumbnail_scheduler.import_paused);
 
     apply_scene_theme(gui.view, config.environment.preset(config.ui.theme));
     gui.theme.sky_palette = scene_theme_for(config.environment, config.ui.theme);
@@ -74,6 +76,7 @@ void State::handle_event(const SDL_Event& event) {
 void State::render(Seconds elapsed) {
     const auto frame = describe_frame(*this);
     renderer.render_frame(frame);
+    advance_thumbnails(*this);
     run_gui_frame(gui, window, gpu::Framebuffer::window(frame.surface_size),
                   {.delta_time = elapsed.count(), .yaw = camera.orbit.yaw, .pitch = camera.orbit.pitch});
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <deque>
 
 #include "config/user_settings.hpp"
 #include "gui/gui_state.hpp"
+#include "model/thumbnail_scheduler.hpp"
 #include "render/renderer.hpp"
 #include "state/app_command.hpp"
 #include "state/viewport_input.hpp"
@@ -62,8 +62,7 @@ struct State {
     Instant time;
 
     LoadedModel model;
-    /// Set during a load, which the thumbnail worker should not compete with.
-    std::shared_ptr<std::atomic<bool>> thumbnail_import_paused = std::make_shared<std::atomic<bool>>(false);
+    ThumbnailScheduler thumbnail_scheduler;
 
     Camera camera;
     ViewportInput viewport_input;
