@@ -47,14 +47,13 @@ void Renderer::wait_for_environments() { parts_->environments.wait(); }
 void Renderer::render_frame(const Frame& frame) {
     auto& [environments, shaders, viewport, thumbnails, model, shown_preset] = *parts_;
     environments.poll();
-    const auto& environment = environments.current();
     if (std::exchange(shown_preset, environments.current_preset()) != environments.current_preset())
         viewport.invalidate();
     if (model && follow_pose(*model)) viewport.invalidate();
 
     thumbnails.advance(shaders, environments);
     if (frame.surface_size.x == 0 || frame.surface_size.y == 0) return;
-    const Scene scene{shaders, frame, camera_uniform(frame), environment, environments.brdf_table()};
+    const Scene scene{shaders, frame, camera_uniform(frame), environments, shown_preset};
     gpu::copy_pixels(viewport.picture(scene, model.get()), gpu::Framebuffer::window(frame.surface_size));
 }
 

@@ -32,7 +32,7 @@ CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const Thumbna
 gpu::Readback photograph(const GpuModel& model, std::uint32_t size, ShaderCache& shaders, Environments& environments) {
     const Frame frame{.surface_size = gpu::Size(std::max(size, 1u)),
                       .camera = thumbnail_camera(model.source->bounds, current_thumbnail_view)};
-    const Scene scene{shaders, frame, camera_uniform(frame), environments.studio(), environments.brdf_table()};
+    const Scene scene{shaders, frame, camera_uniform(frame), environments, studio_preset};
 
     const auto scene_target = create_scene_target(frame.surface_size);
     {

@@ -52,7 +52,7 @@ struct RuntimeModel {
     Mat4 model_matrix{1.0f};
     /// In the world, at rest.
     std::optional<Aabb> bounds;
-    /// Whether it was fitted into the unit box, which decides the ground grid's spacing.
+    /// Whether it was fitted into the unit box.
     bool is_normalized = false;
     float unit_scale = 1.0f;
 

@@ -1,3 +1,4 @@
+#include "render/gpu/device.hpp"
 #include "stage.hpp"
 
 namespace kestrune::test {
@@ -71,6 +72,19 @@ TEST_F(Shading, UnlitTexturesComeOutUprightAndInTheirOwnColours) {
     EXPECT_THAT(color_at({-1, 0, 1}), is_near({20, 30, 40, 255}, 20));
     EXPECT_THAT(color_at({1, 0, 1}), is_near({128, 128, 128, 255}));
     EXPECT_THAT(color_at({-1, 0, -1}), is_near({240, 200, 170, 255}));
+}
+
+TEST_F(Shading, TexturesThatTheDeviceCannotTakeAreScaledOrLeftWhite) {
+    const auto too_wide = gpu::device().max_texture_size + 1;
+    auto oversized = unlit(Vec3(1));
+    auto truncated = unlit({0, 1, 0});
+    oversized.textures[TextureSlot::BaseColor] =
+        texture_of(TextureKind::Color, too_wide, 1, Bulk<std::uint8_t>(4 * too_wide, 100));
+    truncated.textures[TextureSlot::BaseColor] = texture_of(TextureKind::Color, 512, 512, {1, 2, 3, 4});
+    show(ModelBuilder().square({-1, 0, 0}, 1, oversized).square({1, 0, 0}, 1, truncated));
+
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near({100, 100, 100, 255}));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(green));
 }
 
 TEST_F(Shading, NormalMapsLeanTowardsTheLightOnBothSides) {

@@ -61,9 +61,7 @@ ModelBuilder& ModelBuilder::square(Vec3 centre, float side, const RuntimeMateria
     return *this;
 }
 
-ModelBuilder& ModelBuilder::sphere(Vec3 centre, float radius, const RuntimeMaterial& material) {
-    constexpr std::uint32_t steps = 32;
-
+ModelBuilder& ModelBuilder::sphere(Vec3 centre, float radius, const RuntimeMaterial& material, std::uint32_t steps) {
     const auto first_index = model_.indices.size();
     for (std::uint32_t ring = 0; ring <= steps; ++ring) {
         for (std::uint32_t step = 0; step <= steps; ++step) {

@@ -31,7 +31,7 @@ class ModelBuilder {
 public:
     /// Upright and facing -Y, with v = 0 along its top. Its diagonal is not an edge.
     ModelBuilder& square(Vec3 centre, float side, const RuntimeMaterial& material);
-    ModelBuilder& sphere(Vec3 centre, float radius, const RuntimeMaterial& material);
+    ModelBuilder& sphere(Vec3 centre, float radius, const RuntimeMaterial& material, std::uint32_t steps = 32);
 
     std::shared_ptr<RuntimeModel> build();
 

@@ -83,6 +83,23 @@ TEST_F(Picture, TheShadowFallsAwayFromTheLight) {
     EXPECT_GT(color_at({-along_light.y, along_light.x, 0}).g, 250);
 }
 
+TEST_F(Picture, ADenseModelLooksAndShadowsLikeAPlainOne) {
+    paint_sky(Vec3(1));
+    frame.view.cast_shadows = true;
+    camera.orbit.pitch = radians(40);
+    const auto sphere_of = [&](std::uint32_t steps) {
+        show(ModelBuilder().sphere({0, 0, 0}, 0.8f, unlit({1, 0, 0}), steps));
+        return draw();
+    };
+    const Image plain = sphere_of(64);
+    const Image dense = sphere_of(330);
+
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.pixels.size(); ++i) differing += std::abs(plain.pixels[i] - dense.pixels[i]) > 10;
+    EXPECT_LT(differing, 100);
+    EXPECT_THAT(color_at(origin), is_near(red));
+}
+
 TEST_F(Picture, TheWireframeShowsAQuadWithoutItsDiagonal) {
     // The edges run through the middle of pixels.
     constexpr float edge = 1.0f + 2.0f / side;

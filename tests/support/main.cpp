@@ -4,6 +4,9 @@
 
 #include "support/files.hpp"
 
+// Keeps the graphics driver loaded: once it is gone, LeakSanitizer takes what its globals held for leaks.
+extern "C" int dlclose(void*) { return 0; }
+
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
 

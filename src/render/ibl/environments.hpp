@@ -37,9 +37,8 @@ public:
     /// The chosen preset, or the one before it while it is being baked.
     std::size_t current_preset() const { return current_; }
 
-    /// These wait for the studio, should it be asked for in the program's first moments.
-    const GpuEnvironment& current() { return environment(current_); }
-    const GpuEnvironment& studio() { return environment(studio_preset); }
+    /// Waits for a preset that is still being baked, as the studio is in the program's first moments.
+    const GpuEnvironment& environment(std::size_t preset);
 
     const gpu::Texture& brdf_table() const { return brdf_table_; }
 
@@ -47,7 +46,6 @@ private:
     template <class MakePanorama>
     void start_bake(std::size_t preset, MakePanorama make_panorama);
     void accept(std::size_t preset, const std::optional<BakedEnvironment>& baked);
-    const GpuEnvironment& environment(std::size_t preset);
 
     std::map<std::size_t, GpuEnvironment> baked_;
     std::map<std::size_t, Receiver<BakedEnvironment>> baking_;

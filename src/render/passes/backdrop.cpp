@@ -23,7 +23,7 @@ void draw_sky(gpu::Pass& pass, const Scene& scene) {
         pass.use(scene.shaders.get({"fullscreen.vert", "panorama.frag"}));
         pass.set_block("CameraUniform", scene.camera);
         pass.set_block("IblUniform", ibl_uniform(lighting));
-        pass.bind("panorama", scene.environment.panorama);
+        pass.bind("panorama", scene.environments.environment(scene.preset).panorama);
     } else {
         pass.use(scene.shaders.get({"fullscreen.vert", "sky.frag"}));
         pass.set_block("SkyUniforms", sky_uniforms(scene.frame));

@@ -12,8 +12,9 @@ struct Scene {
     ShaderCache& shaders;
     const Frame& frame;
     CameraUniform camera;
-    const GpuEnvironment& environment;
-    const gpu::Texture& brdf_table;
+    Environments& environments;
+    /// The environment that lights it.
+    std::size_t preset;
 };
 
 /// The sRGB colour of the selection and the skeleton.

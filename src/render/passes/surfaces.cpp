@@ -94,12 +94,13 @@ void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, c
     if (model.is_point_cloud()) return draw_points(pass, scene, model);
     if (frame.view.shading_mode == ShadingMode::Wireframe) return;
 
+    const auto& environment = scene.environments.environment(scene.preset);
     const auto bind_lights = [&] {
         pass.set_block("LightUniform", light_uniform(frame.lighting));
         pass.set_block("IblUniform", ibl_uniform(frame.lighting));
-        pass.bind("irradiance_cube", scene.environment.irradiance);
-        pass.bind("specular_cube", scene.environment.specular);
-        pass.bind("brdf_table", scene.brdf_table);
+        pass.bind("irradiance_cube", environment.irradiance);
+        pass.bind("specular_cube", environment.specular);
+        pass.bind("brdf_table", scene.environments.brdf_table());
         pass.bind("matcap", matcap);
     };
     UnitPainter painter(pass, scene, model, model.triangles, bind_lights);

@@ -19,7 +19,8 @@ in vec2 vertex_uv;
 vec4 base_color() {
     vec4 color = material.base_color;
 #ifdef VERTEX_COLORS
-    color.rgb *= vertex_color;
+    // A pixel at the edge of a sliver has its centre, and so its colour, far outside the triangle.
+    color.rgb *= clamp(vertex_color, 0.0, 1.0);
 #endif
 #ifdef BASE_COLOR_MAP
     color *= texture(base_color_map, vertex_uv);
