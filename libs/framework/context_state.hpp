@@ -49,6 +49,7 @@ struct Scope {
     Rect clip;
     float opacity = 1;
     bool enabled = true;
+    bool tooltips_at_right = false;
 };
 
 struct ShownArea {

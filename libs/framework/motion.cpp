@@ -15,6 +15,8 @@ constexpr Vec2 switch_size{32, 16};
 constexpr float switch_knob_radius = 6;
 constexpr float switch_travel_time = 0.22f;
 constexpr Themed switch_track{{63, 63, 70}, {244, 244, 245}};
+/// The light track is all but the colour of a drawer.
+constexpr Themed switch_outline{transparent, {0, 0, 0, 36}};
 constexpr Themed switch_knob{{228, 228, 231}, {113, 113, 122}};
 
 float step_time() { return std::min(input().delta_time, longest_step); }
@@ -23,7 +25,7 @@ void paint_switch(const Rect& rect, float progress) {
     const float eased = glm::smoothstep(0.0f, 1.0f, progress);
     const float radius = rect.height() / 2;
     const Color lit_track = faded(accent(), visuals().dark_mode ? 0.35f : 0.2f);
-    paint_rect(rect, radius, mix(switch_track, lit_track, eased));
+    paint_rect(rect, radius, mix(switch_track, lit_track, eased), {1, switch_outline});
     const Vec2 knob{std::lerp(rect.min.x + radius, rect.max.x - radius, eased), rect.center().y};
     paint_rect(Rect::centered(knob, Vec2(2 * switch_knob_radius)), switch_knob_radius,
                mix(switch_knob, accent(), eased));

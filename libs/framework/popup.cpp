@@ -41,6 +41,13 @@ Placement beside(const Rect& anchor, float height, const PopupOptions& options) 
     return {{anchor.min.x, anchor.max.y + options.gap}, anchor::top_left, options.max_width};
 }
 
+Placement tooltip_placement(const Rect& owner) {
+    const float max_width = std::min(tooltip_max_width, screen_rect().width() - window_margin.size().x);
+    if (current().scope.tooltips_at_right)
+        return {owner.at(anchor::right) + Vec2(tooltip_gap, 0), anchor::left, max_width};
+    return beside(owner, fitted_area_size(tooltip_area).y, {max_width, tooltip_gap});
+}
+
 bool pointer_over_popups() {
     const auto& state = current();
     return std::ranges::any_of(state.frame.areas, [&](const ShownArea& area) {
@@ -144,10 +151,9 @@ void tooltip(const Response& owner, Body body) {
         forget_size(tooltip_area);
     }
     if (input().time - state.since < tooltip_delay) return;
-    const PopupOptions options{std::min(tooltip_max_width, screen_rect().width() - window_margin.size().x),
-                               tooltip_gap};
-    fitted_area(tooltip_area, Layer::Overlay, beside(owner.rect, fitted_area_size(tooltip_area).y, options),
-                popup_frame(), body);
+    fitted_area(tooltip_area, Layer::Overlay, tooltip_placement(owner.rect), popup_frame(), body);
 }
+
+void place_tooltips_at_right() { current().scope.tooltips_at_right = true; }
 
 }  // namespace kestrune::ui

@@ -40,4 +40,7 @@ void submenu(std::string_view text, Body body);
 /// Shows `body` beside `owner` once the pointer has rested on it.
 void tooltip(const Response& owner, Body body);
 
+/// For a column of buttons, where a tooltip below one would cover the next. Holds for the rest of the region.
+void place_tooltips_at_right();
+
 }  // namespace kestrune::ui

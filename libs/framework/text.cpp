@@ -37,7 +37,7 @@ Response show_label(std::string_view text, TextStyle style, Sense sense, std::op
     const auto& region = *current().scope.region;
     style = fitted_to(region.layout.wrap ? region.bounds.width() : available_width(), style);
     const auto layout = layout_text(text, style);
-    const auto response = widget(text, layout.size, sense);
+    const auto response = widget(sense == Sense::Hover ? "label" : text, layout.size, sense);
     if (response.hovered && hover_color) style.color = hover_color;
     paint_text_layout(response.rect.min, layout, style);
     add_landmark(Landmark::Kind::Text, text, response.rect);
@@ -76,7 +76,7 @@ Response clickable_label(std::string_view text, const TextStyle& style, std::opt
 Response centered_label(Vec2 size, std::string_view text, const TextStyle& style) {
     auto fitted = fitted_to(size.x, style);
     fitted.centered = true;
-    const auto response = widget(text, {size.x, std::max(size.y, text_size(text, fitted).y)}, Sense::Hover);
+    const auto response = widget("label", {size.x, std::max(size.y, text_size(text, fitted).y)}, Sense::Hover);
     paint_text(response.rect.center(), anchor::center, text, fitted);
     return response;
 }

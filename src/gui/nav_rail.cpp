@@ -107,6 +107,7 @@ void show_nav_rail(GuiState& gui, const std::optional<UpdateBadge>& update) {
         paint_rail_background(rail);
         ui::place(rail, ui::top_down_centered, [&] {
             ui::set_spacing_y(button_gap);
+            ui::place_tooltips_at_right();
             show_top_buttons(gui);
             if (update) show_update_block(*update, gui.actions);
             show_bottom_buttons(gui);

@@ -43,7 +43,8 @@ TEST_F(Kit, TextWrapsAtWordsAndIdeographsAndInsideAWordOnlyWhenItMust) {
 TEST_F(Kit, EveryScriptAndSymbolOfTheTextsHasItsOwnGlyph) {
     const auto& missing = *ui::layout_text("\U0010FFFD", {}).lines[0].glyphs[0].glyph;
     for (const bool bold : {false, true}) {
-        const auto layout = ui::layout_text("éßЖ中あ한…×°✓○⊗◀▶📁🔍🔤🖼📤⏳✨✅", {.bold = bold});
+        const auto layout =
+            ui::layout_text("éßЖ中あ한…×°✓○⊗◀▶📁🔍🔤🖼📤⏳✨✅", {.bold = bold});
         for (const auto& placed : layout.lines[0].glyphs) {
             const auto& glyph = *placed.glyph;
             EXPECT_TRUE(glyph.symbol || (glyph.face && (glyph.face != missing.face || glyph.index != missing.index)))
@@ -61,7 +62,8 @@ TEST_F(Kit, RowsAlignTheirItemsAndTheRightSideComesFirst) {
     EXPECT_EQ(right, ui::Rect::from_size({282, 16}, {30, 40}));
     EXPECT_LE(label.max.x, right.min.x);
     EXPECT_EQ(label.center().y, right.center().y);
-    EXPECT_THAT(find_all("cell"), ElementsAre(ui::Rect::from_size({72, 60}, {116, 10}), ui::Rect::from_size({196, 60}, {116, 10})));
+    EXPECT_THAT(find_all("cell"),
+                ElementsAre(ui::Rect::from_size({72, 60}, {116, 10}), ui::Rect::from_size({196, 60}, {116, 10})));
 }
 
 TEST_F(Kit, ClicksFasterThanFramesAllCountAndGoToTheTopmostWidget) {
@@ -73,7 +75,8 @@ TEST_F(Kit, ClicksFasterThanFramesAllCountAndGoToTheTopmostWidget) {
     });
     for (const Vec2 position : {find("inner").center(), find("inner").center(), find("outer").min + 1.0f}) {
         gui.toolkit.context.push_event(ui::PointerMoved{position});
-        for (const bool down : {true, false}) gui.toolkit.context.push_event(ui::PointerButton{ui::Button::Primary, down});
+        for (const bool down : {true, false})
+            gui.toolkit.context.push_event(ui::PointerButton{ui::Button::Primary, down});
     }
     settle();
     drag(find("inner").center(), {500, 500});
@@ -114,7 +117,8 @@ TEST_F(Kit, LongListsLayOutOnlyTheRowsInViewAndScrollToTheirEnd) {
     std::vector<std::size_t> shown;
     show_only([&] {
         shown.clear();
-        ui::scroll_area("list", {.max_height = 100}, [&] { ui::visible_rows(10'000, 46, [&](std::size_t i) { shown.push_back(i); }); });
+        ui::scroll_area("list", {.max_height = 100},
+                        [&] { ui::visible_rows(10'000, 46, [&](std::size_t i) { shown.push_back(i); }); });
     });
     hover("list");
     scroll(-510);

@@ -76,8 +76,9 @@ TEST_F(Shell, OnlyAPressInTheViewportWithASelectionIsReported) {
 TEST_F(Shell, AxisGizmoAsksForTheViewAlongTheClickedAxis) {
     click("Z");
     click("Y");
-    EXPECT_THAT(take_actions<action::SetCameraAngles>(),
-                ElementsAre(testing::FieldsAre(camera.yaw, testing::FloatEq(1.569051f)), testing::FieldsAre(-pi / 2, 0)));
+    EXPECT_THAT(
+        take_actions<action::SetCameraAngles>(),
+        ElementsAre(testing::FieldsAre(camera.yaw, testing::FloatEq(1.569051f)), testing::FieldsAre(-pi / 2, 0)));
 }
 
 TEST_F(Shell, SplashHidesEverythingElse) {
@@ -159,7 +160,8 @@ TEST_F(Shell, LongChoicesShrinkAndThenAreCutBetweenCharacters) {
     const std::string_view name = "歩くアニメーション";
     EXPECT_THAT(truncate_to_width(name, true, width_at(name, 12), 12), testing::FieldsAre(name, 12, false, false));
     EXPECT_THAT(truncate_to_width(name, true, width_at(name, 10.5f), 12), testing::FieldsAre(name, 10.5f, true, false));
-    EXPECT_THAT(truncate_to_width(name, true, width_at("歩く...", 9), 12), testing::FieldsAre("歩く...", 9, true, false));
+    EXPECT_THAT(truncate_to_width(name, true, width_at("歩く...", 9), 12),
+                testing::FieldsAre("歩く...", 9, true, false));
     EXPECT_THAT(truncate_to_width(name, false, 20, 12), testing::FieldsAre(name, 9, true, true));
     EXPECT_EQ(truncate_to_width(name, true, 0, 12).text, "...");
 }
@@ -168,10 +170,12 @@ TEST_F(Shell, AChipsCrossReportsTheStoredTagAndNotAClickOnItsCard) {
     const std::vector<std::string> tags{"builtin:character"};
     std::vector<std::string> events;
     show_only([&] {
-        const auto card = list_card("card", 58, [](const ui::Response&) {}, [&] {
-            list_card_title("Robot", 0);
-            if (const auto tag = list_card_tags({"GLB", tags, true, true}).removed_tag) events.push_back(*tag);
-        });
+        const auto card = list_card(
+            "card", 58, [](const ui::Response&) {},
+            [&] {
+                list_card_title("Robot", 0);
+                if (const auto tag = list_card_tags({"GLB", tags, true, true}).removed_tag) events.push_back(*tag);
+            });
         if (card.clicked) events.emplace_back("card");
     });
     click("×");
@@ -180,8 +184,11 @@ TEST_F(Shell, AChipsCrossReportsTheStoredTagAndNotAClickOnItsCard) {
 }
 
 TEST(ByteSize, RoundsHalvesToEvenAndStopsAtGigabytes) {
-    const std::pair<std::uint64_t, std::string_view> cases[] = {{1023, "1023 B"}, {1152, "1.12 KB"}, {1'048'575, "1024.00 KB"},
-                                                                {1 << 20, "1.00 MB"}, {1ull << 40, "1024.00 GB"}};
+    const std::pair<std::uint64_t, std::string_view> cases[] = {{1023, "1023 B"},
+                                                                {1152, "1.12 KB"},
+                                                                {1'048'575, "1024.00 KB"},
+                                                                {1 << 20, "1.00 MB"},
+                                                                {1ull << 40, "1024.00 GB"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(format_byte_size(bytes), text);
 }
 

@@ -11,14 +11,6 @@ namespace {
 
 constexpr float small_text_size = 10, detail_text_size = 11;
 
-bool has_ideograph(std::string_view text) {
-    while (!text.empty()) {
-        const char32_t c = take_code_point(text);
-        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return true;
-    }
-    return false;
-}
-
 WideButtonColors accent_button_colors() {
     const ui::Color fill = ui::accent();
     const auto darker = [](int channel) { return static_cast<std::uint8_t>(std::max(channel - 20, 0)); };
@@ -82,14 +74,10 @@ void info_row(std::string_view label, std::string_view value) {
     });
 }
 
-float cjk_text_lift(std::string_view text, float size) {
-    return current_locale().starts_with("zh") && has_ideograph(text) ? -0.2f * size : 0;
-}
-
 void paint_widget_text(const ui::Rect& rect, Vec2 pivot, std::string_view text, const ui::TextStyle& style) {
     auto fitted = style;
     fitted.max_width = rect.width();
-    ui::paint_text(rect.at(pivot) + Vec2(0, cjk_text_lift(text, style.size)), pivot, text, fitted);
+    ui::paint_text(rect.at(pivot), pivot, text, fitted);
 }
 
 ui::Response wide_button(std::string_view text, bool enabled) {

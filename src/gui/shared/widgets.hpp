@@ -18,7 +18,7 @@ using ui::toggle_row;
 /// Veils for fields and quiet buttons, which lighten whatever drawer they lie on.
 inline constexpr ui::Themed field_fill{{75, 75, 75, 18}, {170, 170, 170, 102}};
 inline constexpr ui::Themed field_hover_fill{{99, 99, 99, 32}, {203, 203, 203, 153}};
-inline constexpr ui::Themed field_outline{{110, 110, 110, 40}, {124, 124, 124, 51}};
+inline constexpr ui::Themed field_outline{{110, 110, 110, 40}, {0, 0, 0, 36}};
 inline constexpr ui::Themed error_text{{220, 80, 70}, {190, 55, 45}};
 
 void hint_label(std::string_view text);
@@ -37,9 +37,6 @@ ui::Response muted_section_heading(std::string_view text);
 
 /// A small label at the left and its value at the right, which is cut when it is too long.
 void info_row(std::string_view label, std::string_view value);
-
-/// How far a widget moves a text that it centres vertically: Chinese goes up a little in a Chinese interface.
-float cjk_text_lift(std::string_view text, float size);
 
 /// Paints one line of text in the middle of `rect`'s height, at its left edge, centre or right edge (`pivot`).
 void paint_widget_text(const ui::Rect& rect, Vec2 pivot, std::string_view text, const ui::TextStyle& style);
