@@ -83,17 +83,22 @@ Image make_square_preview(const Image& image, std::uint32_t size) {
     return resample_image(image, scaled(image.width), scaled(image.height));
 }
 
-std::optional<Image> downsample_rgba_image(const Image& image, std::uint32_t target) {
-    if (has_no_pixels(image)) return std::nullopt;
-    const auto step = (std::max(image.width, image.height) - 1) / target + 1;
-    auto result = image_of_size(std::max(image.width / step, 1u), std::max(image.height / step, 1u));
+Image downsample_rgba_image(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t target) {
+    const bool is_grey = pixels.size() == std::size_t{width} * height;
+    const auto step = (std::max(width, height) - 1) / target + 1;
+    auto result = image_of_size(std::max(width / step, 1u), std::max(height / step, 1u));
 
-    constexpr std::uint8_t opaque_black[] = {0, 0, 0, 255};
     auto* output = result.pixels.data();
     for (std::size_t y = 0; y < result.height; ++y) {
-        for (std::size_t x = 0; x < result.width; ++x) {
-            const auto at = (y * image.width + x) * step * 4;
-            output = std::copy_n(at + 4 <= image.pixels.size() ? &image.pixels[at] : opaque_black, 4, output);
+        for (std::size_t x = 0; x < result.width; ++x, output += 4) {
+            const auto pixel = (y * width + x) * step;
+            if (is_grey) {
+                std::fill_n(output, 3, pixels[pixel]);
+                output[3] = UINT8_MAX;
+            } else {
+                std::copy_n(&pixels[pixel * 4], 4, output);
+            }
         }
     }
     return result;

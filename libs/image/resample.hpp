@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace kestrune {
 
@@ -15,7 +16,8 @@ Image resample_image(const Image& image, std::uint32_t width, std::uint32_t heig
 Image make_square_preview(const Image& image, std::uint32_t size);
 
 /// A quick reduction to at most `target` pixels a side that keeps every n-th pixel and never enlarges.
-/// Samples beyond the end of the pixel list are opaque black; an empty image gives nothing.
-std::optional<Image> downsample_rgba_image(const Image& image, std::uint32_t target);
+/// `pixels` is RGBA, or grey when it has one byte to a pixel; it must not be empty.
+Image downsample_rgba_image(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t target);
 
 }  // namespace kestrune

@@ -34,13 +34,13 @@ TEST(Resample, PreviewFitsTheLongerSide) {
     }
 }
 
-TEST(Resample, DownsamplingPicksPixelsAndSurvivesAShortList) {
-    auto image = grey_image(6, 1, {1, 2, 3, 4, 5, 6});
-    EXPECT_THAT(reds(*downsample_rgba_image(image, 3)), ElementsAre(1, 3, 5));
-    EXPECT_EQ(downsample_rgba_image(image, 64)->pixels, image.pixels);
-    image.pixels.resize(12);
-    EXPECT_THAT(reds(*downsample_rgba_image(image, 3)), ElementsAre(1, 3, 0));
-    EXPECT_FALSE(downsample_rgba_image({}, 3));
+TEST(Resample, DownsamplingPicksPixelsOfRgbaOrGrey) {
+    const auto image = grey_image(6, 1, {1, 2, 3, 4, 5, 6});
+    EXPECT_THAT(reds(downsample_rgba_image(image.pixels, 6, 1, 3)), ElementsAre(1, 3, 5));
+    EXPECT_EQ(downsample_rgba_image(image.pixels, 6, 1, 64).pixels, image.pixels);
+
+    const std::uint8_t grey[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_THAT(downsample_rgba_image(grey, 2, 4, 2).pixels, ElementsAre(1, 1, 1, 255, 5, 5, 5, 255));
 }
 
 }  // namespace

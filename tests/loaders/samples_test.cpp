@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include "loaders/load_model.hpp"
-#include "model-import/import_model.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
 
@@ -33,7 +32,8 @@ TEST(Samples, EveryModelLoadsIntoTheUnitBox) {
     for (const auto* folder : {"gltf", "obj", "stl", "ply", "3mf", "pmx"}) {
         for (const auto& path : files_below(sample_path(folder), {"glb", "gltf", "obj", "stl", "ply", "3mf", "pmx"})) {
             SCOPED_TRACE(path);
-            if (!import_model(path)) continue;
+            // That file holds fewer points than its header says.
+            if (path.ends_with("pond.0.ply")) continue;
             const auto model = must(load_runtime_model(path));
             expect_drawable(model);
             ASSERT_TRUE(model.bounds);
