@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Write one rippled torus (1M vertices, 2M triangles) in every format, and a 1M-point splat cloud.
+"""Write one rippled torus (1M vertices, 2M triangles) in every format, a 1M-point splat cloud and two USD stages.
 
 usage: make_large_models.py FOLDER     (needs python3-numpy; the FBX file is left out without blender)
 """
@@ -56,6 +56,16 @@ def glb(points, normals, uvs, triangles):
     return struct.pack("<4sII", b"glTF", 2, 12 + len(body)) + body
 
 
+def prims(count):
+    """A stage of sibling triangles that each take their geometry from one class."""
+    return ('#usda 1.0\nclass Mesh "Triangle"\n{\n'
+            '    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n'
+            '    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n'
+            '    uniform token[] xformOpOrder = ["xformOp:translate"]\n}\n'
+            + rows('def "T%d" (references = </Triangle>)\n{\n    double3 xformOp:translate = (%d, 0, 0)\n}\n',
+                   np.arange(count).repeat(2).reshape(-1, 2)))
+
+
 def main(out):
     out.mkdir(parents=True, exist_ok=True)
     points, normals, uvs, quads = torus()
@@ -103,6 +113,9 @@ def main(out):
         f'    point3f[] points = [{rows("(%.6f, %.6f, %.6f), ", points)[:-2]}]\n'
         f'    normal3f[] normals = [{rows("(%.4f, %.4f, %.4f), ", normals)[:-2]}]\n'
         f'    texCoord2f[] primvars:st = [{rows("(%.6f, %.6f), ", uvs)[:-2]}] (interpolation = "vertex")\n}}\n')
+
+    (out / "prims10k.usda").write_text(prims(10_000))
+    (out / "prims100k.usda").write_text(prims(100_000))
 
     if not shutil.which("blender"):
         return

@@ -32,6 +32,8 @@ class Case(NamedTuple):
     megabytes: Optional[int] = None
     # For a format that the yardstick does not read: the same geometry in one that it does.
     yardstick_model: Optional[str] = None
+    # To see how the cost grows: the yardstick is the probe itself, on this model.
+    smaller_model: Optional[str] = None
 
     @property
     def name(self):
@@ -42,8 +44,10 @@ class Case(NamedTuple):
         """Ours and the yardstick's."""
         if not self.model:
             return [LIBRARY_PROBE, "10000"], [LIBRARY_PROBE, "100"]
-        return ([PROBE, "--stage", self.stage, MODELS / self.model],
-                ["assimp", "info", MODELS / (self.yardstick_model or self.model), "-r"])
+        probe = [PROBE, "--stage", self.stage]
+        if self.smaller_model:
+            return probe + [MODELS / self.model], probe + [MODELS / self.smaller_model]
+        return probe + [MODELS / self.model], ["assimp", "info", MODELS / (self.yardstick_model or self.model), "-r"]
 
     @property
     def lacks_model(self):
@@ -59,6 +63,8 @@ CASES = [
     Case("import", "splats.ply", time_ratio=0.2, megabytes=400),
     Case("import", "torus.fbx", time_ratio=0.5, memory_ratio=1.5),
     Case("load", "torus.usda", time_ratio=1, yardstick_model="torus.obj"),
+    # Ten times the prims, with room for the caches that they outgrow.
+    Case("load", "prims100k.usda", time_ratio=15, smaller_model="prims10k.usda"),
     Case("draw", "torus.stl", time_ratio=2),
     Case("draw", "torus.ply", time_ratio=3),
     Case("draw", "torus.glb", time_ratio=3.5),

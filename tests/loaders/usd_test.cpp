@@ -191,7 +191,8 @@ TEST_F(UsdLoader, PlaysTheSkeletonsAnimation) {
 TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
     const auto scene = [](std::string_view joint_indices) {
         return fmt::format(R"(def SkelRoot "R" {{
-            float xformOp:rotateX = 90; token[] xformOpOrder = ["xformOp:rotateX"]
+            float xformOp:rotateX = 90; float xformOp:scaleZ = -1
+            token[] xformOpOrder = ["xformOp:rotateX", "xformOp:scaleZ"]
             def Skeleton "S" {{ token[] joints = ["A", "A/B"] }}
             def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
                 int[] primvars:skel:jointIndices = [{0}]; float[] primvars:skel:jointWeights = [{0}]
@@ -202,6 +203,7 @@ TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
     const auto& skinned = std::get<Bulk<SkinnedVertex>>(model.vertices);
     EXPECT_THAT(std::vector({skinned[0].joints[0], skinned[1].joints[0]}), ElementsAre(1, 0));
     EXPECT_LT(glm::distance(model.bounds->max, Vec3(0.02f, 0, 0.01f)), 1e-6f);
+    EXPECT_EQ(model.indices[1], 2u) << "the mirror turns the winding";
 
     EXPECT_EQ(vertices(load(scene("1"))).size(), 8u);
     const auto log = test::take_log();

@@ -148,6 +148,9 @@ Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, const UsdSkeletonE
     if (assembly.model.indices.empty()) return fail("No renderable skinned mesh data found in USD file");
 
     auto model = complete_usd_model(std::move(assembly), std::move(pass.materials), meshes);
+    if (is_mirroring(placement)) {
+        for (std::size_t i = 0; i < model.indices.size(); i += 3) std::swap(model.indices[i + 1], model.indices[i + 2]);
+    }
     for (auto& sub_mesh : model.sub_meshes) sub_mesh.skin = SkinRef{};
     model.inspection.clips = summarize_clips(graph.clips);
     model.inspection.animation_count = saturating_u32(graph.clips.size());
