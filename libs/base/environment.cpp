@@ -51,4 +51,8 @@ std::optional<std::string> executable_directory() {
     return std::string(parent_path(*path));
 }
 
+std::uint64_t installed_memory() {
+    return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace kestrune

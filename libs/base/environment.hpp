@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,8 @@ std::optional<std::string> working_directory();
 
 /// The folder that holds the running program.
 std::optional<std::string> executable_directory();
+
+/// In bytes.
+std::uint64_t installed_memory();
 
 }  // namespace kestrune

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/environment.hpp"
 #include "base/function.hpp"
 #include "base/parallel.hpp"
 #include "base/path.hpp"
@@ -57,10 +58,6 @@ Result<FileStatus> status_by(int (*query)(const char*, struct stat*), const std:
 bool has_kind(const std::string& path, FileKind kind) {
     const auto status = file_status(path);
     return status && status->kind == kind;
-}
-
-std::uint64_t installed_memory() {
-    return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 Result<> write_and_finish(const std::string& path, ByteSpan bytes, File::IfPresent if_present, Access access) {

@@ -56,6 +56,13 @@ void handle(GuiState& gui, const action::DeleteLibraryEntry& deletion) {
     delete_library_entry(gui.library_activity, deletion.path);
 }
 
+void handle(GuiState& gui, const action::UpdaterStep& update) { run_update_action(gui.updater, update.step); }
+
+void handle(GuiState& gui, const action::PickGenerationImage&) {
+    spawn_file_dialog(gui.dialogs.image_picker_pending, gui.platform,
+                      {.filter_name = "image", .extensions = {"jpg", "jpeg", "png", "webp"}});
+}
+
 }  // namespace
 
 void handle_ui_action(GuiState& gui, const UiAction& action) {

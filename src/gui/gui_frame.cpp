@@ -6,6 +6,7 @@
 #include "gui/gui_actions.hpp"
 #include "gui/library_frame.hpp"
 #include "gui/nav_rail.hpp"
+#include "gui/online_drawers.hpp"
 #include "gui/right_drawers.hpp"
 #include "gui/shared/axis_gizmo.hpp"
 #include "gui/shared/drawer_header.hpp"
@@ -26,11 +27,11 @@ void show_left_drawers(GuiState& gui) {
     show_library(gui);
 
     drawers.generate_drawer_open = false;
-    left_drawer("generate_drawer", drawers.generate_drawer_open, [&] {});
+    left_drawer("generate_drawer", drawers.generate_drawer_open, [&] { show_generate_drawer(gui); });
 
     left_drawer("settings_drawer", drawers.settings_drawer_open, [&] {});
 
-    left_drawer("kestrune_feedback_drawer", drawers.feedback_drawer_open, [&] {});
+    left_drawer("kestrune_feedback_drawer", drawers.feedback_drawer_open, [&] { show_feedback_drawer(gui); });
 }
 
 void show_right_drawers(GuiState& gui, RightDock& dock) {
@@ -74,7 +75,9 @@ void show_axis_window(UiActions& actions, const ui::Rect& free_area, const GuiFr
 
 RightDock show_interface(GuiState& gui, const GuiFrameInput& input) {
     auto dock = begin_right_dock(gui.widening);
-    show_nav_rail(gui, std::nullopt);
+    const bool feedback_was_open = gui.drawers.feedback_drawer_open;
+    show_nav_rail(gui);
+    if (gui.drawers.feedback_drawer_open && !feedback_was_open) reset_feedback_form(gui.feedback);
     show_right_drawers(gui, dock);
     show_left_drawers(gui);
     show_panels_and_windows(gui, dock.free_area);
@@ -99,6 +102,8 @@ gpu::Rect viewport_of(const WindowWidening& widening, const WindowMetrics& windo
 void collect_finished_jobs(GuiState& gui) {
     if (auto path = collect_file_dialog(gui.dialogs.open_model_pending))
         gui.forwarded_actions.push_back(action::LoadModel{std::move(*path)});
+    if (auto path = collect_file_dialog(gui.dialogs.image_picker_pending))
+        gui.generate_form.image = SourceImage{std::move(*path)};
 }
 
 }  // namespace

@@ -10,7 +10,12 @@ void LogView::append(std::vector<LogEntry> newer) {
     if (entries.size() > capacity) entries.erase(entries.begin(), entries.end() - capacity);
 }
 
-GuiState::GuiState(const AppConfig& config, Platform host) : platform(std::move(host)) {
+GuiState::GuiState(const AppConfig& config, Platform host)
+    : platform(std::move(host)),
+      services(config.services),
+      api(config.api),
+      updater(make_updater(config.updater, services, platform)),
+      feedback{.system_info = describe_system(platform)} {
     const auto [red, green, blue] = config.ui.accent_color;
     theme = {.theme_name = config.ui.theme, .environment_config = config.environment, .accent = {red, green, blue}};
     install_fonts(toolkit.context, platform.fonts);

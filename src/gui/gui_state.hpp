@@ -11,12 +11,16 @@
 #include "gui/drawers.hpp"
 #include "gui/model_view.hpp"
 #include "gui/panels/library_view.hpp"
+#include "gui/panels/feedback_form.hpp"
+#include "gui/panels/generate_panel.hpp"
 #include "gui/shared/floating_window.hpp"
 #include "gui/shared/rail_glyphs.hpp"
 #include "gui/ui_action.hpp"
 #include "gui/window_widening.hpp"
 #include "infra/platform/platform.hpp"
 #include "model/library_actions.hpp"
+#include "online/environment_preset.hpp"
+#include "online/updater.hpp"
 #include "render/interface_renderer.hpp"
 #include "utils/logger.hpp"
 
@@ -46,6 +50,15 @@ struct ThemeChoice {
     SkyPalette sky_palette;
 };
 
+/// The panorama that lights the scene.
+struct EnvironmentChoice {
+    EnvironmentPreset preset = EnvironmentPreset::Studio;
+    /// Asks the next update to try a failed download again.
+    bool retry = false;
+    /// Copied here by the update.
+    HdrPresetStatuses statuses;
+};
+
 /// The latest records of the logger, oldest first.
 struct LogView {
     static constexpr std::size_t capacity = 100;
@@ -73,6 +86,7 @@ using PendingDialog = std::optional<Pending<std::optional<std::string>>>;
 
 struct Dialogs {
     PendingDialog open_model_pending;
+    PendingDialog image_picker_pending;
 };
 
 /// The interface's part of the application state. Panels edit it in place. Main thread only.
@@ -93,6 +107,7 @@ struct GuiState {
     ThemeChoice theme;
     ViewSettings view;
     LightingSettings lighting;
+    EnvironmentChoice environment;
 
     ModelView model;
     PlaybackView playback;
@@ -104,6 +119,13 @@ struct GuiState {
     ThumbnailBoard thumbnails;
 
     LogView log;
+
+    ServicesConfig services;
+    ApiConfig api;
+    Updater updater;
+    Generation generation;
+    GenerateForm generate_form;
+    FeedbackFormState feedback;
 
     Dialogs dialogs;
     /// Pushed by the panels during a frame, and handled at its end.

@@ -42,8 +42,7 @@ void update_progress_icon(std::string_view tooltip, float progress) {
     const auto icon = nav_icon_texture(NavIcon::Update);
     const auto box = ui::Rect::centered(center, Vec2(side));
     ui::paint_icon(icon, center, side, ui::weak_tint);
-    ui::clipped({box.at({0, 1 - std::clamp(progress, 0.0f, 1.0f)}), box.max},
-                [&] { ui::paint_icon(icon, center, side, ui::strong_tint); });
+    ui::clipped({box.at({0, 1 - progress}), box.max}, [&] { ui::paint_icon(icon, center, side, ui::strong_tint); });
 }
 
 bool update_rail_button(std::string_view tooltip) {
@@ -63,20 +62,14 @@ bool update_rail_button(std::string_view tooltip) {
     return clicked;
 }
 
-float download_progress(const UpdateBadge& update) {
-    const auto total = static_cast<double>(update.total_bytes.value_or(0));
-    return total > 0 ? static_cast<float>(static_cast<double>(update.downloaded_bytes) / total) : 0;
-}
-
-void show_update_block(const UpdateBadge& update, UiActions& actions) {
-    switch (update.stage) {
-        case UpdateBadge::Stage::Available: return update_progress_icon(tr("about.preparing_download"), 0);
-        case UpdateBadge::Stage::Downloading:
-            return update_progress_icon(tr("about.downloading", {{"version", update.version}}),
-                                        download_progress(update));
-        case UpdateBadge::Stage::Downloaded:
-            if (update_rail_button(tr("menu.update")))
-                actions.push_back(action::UpdaterStep{action::UpdaterStep::Step::Install});
+void show_update_block(const UpdaterState& state, UiActions& actions) {
+    using namespace updater_state;
+    if (std::holds_alternative<UpdateAvailable>(state)) {
+        update_progress_icon(tr("about.preparing_download"), 0);
+    } else if (const auto* download = std::get_if<Downloading>(&state)) {
+        update_progress_icon(tr("about.downloading", {{"version", download->version}}), download->fraction());
+    } else if (std::holds_alternative<Downloaded>(state) && update_rail_button(tr("menu.update"))) {
+        actions.push_back(action::UpdaterStep{UpdateAction::Install});
     }
 }
 
@@ -101,7 +94,7 @@ void show_bottom_buttons(GuiState& gui) {
 
 }  // namespace
 
-void show_nav_rail(GuiState& gui, const std::optional<UpdateBadge>& update) {
+void show_nav_rail(GuiState& gui) {
     const ui::Rect rail{{0, 0}, {rail_width, ui::screen_rect().height()}};
     ui::area("nav_rail", ui::Layer::Foreground, rail, [&] {
         paint_rail_background(rail);
@@ -109,7 +102,7 @@ void show_nav_rail(GuiState& gui, const std::optional<UpdateBadge>& update) {
             ui::set_spacing_y(button_gap);
             ui::place_tooltips_at_right();
             show_top_buttons(gui);
-            if (update) show_update_block(*update, gui.actions);
+            if (gui.updater.config.enabled) show_update_block(gui.updater.state, gui.actions);
             show_bottom_buttons(gui);
         });
     });

@@ -109,8 +109,7 @@ struct DeleteLibraryEntry {
 };
 
 struct UpdaterStep {
-    using Step = UpdateAction;
-    Step step;
+    UpdateAction step;
 };
 struct SaveApiConfig {};
 struct StartGeneration {

@@ -1,7 +1,10 @@
 #include "online/feedback.hpp"
 
+#include <thread>
+
 #include "base/digest.hpp"
 #include "base/encoding.hpp"
+#include "base/environment.hpp"
 #include "base/file.hpp"
 #include "base/json_writer.hpp"
 #include "base/path.hpp"
@@ -131,6 +134,13 @@ std::string report_json(const Feedback& feedback, const std::optional<std::strin
 }
 
 }  // namespace
+
+FeedbackSystemInfo describe_system(const Platform& platform) {
+    const auto cores = std::thread::hardware_concurrency();
+    return {.os = fmt::format("{} {}", platform.os_name, platform.architecture),
+            .cpu = cores > 0 ? fmt::format("{} cores", cores) : "unknown",
+            .total_memory_gb = static_cast<float>(in_mib(installed_memory()) / 1024)};
+}
 
 Result<> submit_feedback(const Feedback& feedback, const ServicesConfig& services) {
     const auto token_host = TRY(required_service(services.token_host, "token_host"));

@@ -7,6 +7,7 @@
 
 #include "base/result.hpp"
 #include "config/app_config.hpp"
+#include "infra/platform/platform.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -21,6 +22,9 @@ struct FeedbackSystemInfo {
     std::string gpu;
     float total_memory_gb = 0.0f;
 };
+
+/// All but `gpu`, which only the renderer knows.
+FeedbackSystemInfo describe_system(const Platform& platform);
 
 /// What the user chose to send.
 struct Feedback {
