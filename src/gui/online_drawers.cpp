@@ -10,7 +10,9 @@ namespace kestrune {
 void show_generate_drawer(GuiState& gui) {
     if (drawer_header_with_icon(NavIcon::Sparkles, tr("menu.generate"))) gui.drawers.generate_drawer_open = false;
     ui::separator();
-    show_generate_panel(gui.generate_form, gui.generation, gui.api, gui.services, gui.actions);
+    // As wide as the other drawers' contents, which end where their scroll bars begin.
+    ui::box(ui::available_rect().size() - Vec2(ui::scroll_bar_room, 0),
+            [&] { show_generate_panel(gui.generate_form, gui.generation, gui.api, gui.services, gui.actions); });
 }
 
 void show_feedback_drawer(GuiState& gui) {

@@ -98,6 +98,24 @@ void take_action(State& state, const Action& action) {
 
 void take_action(State& state, const action::LoadModel& load) { state.commands.push_back(LoadModelFile{load.path}); }
 
+void take_action(State& state, const action::SaveApiConfig&) { save_api_config(state.gui.api); }
+
+void take_action(State& state, const action::StartGeneration& start) {
+    start_generation(state.gui.generation, state.gui.api, state.gui.services, start.request);
+}
+
+void take_action(State& state, const action::CancelGeneration&) { cancel_generation(state.gui.generation); }
+
+void take_action(State& state, const action::ResetGenerationStatus&) {
+    state.gui.generation.status = generation_status::Idle{};
+}
+
+void take_action(State& state, const action::OpenGeneratedModel& open) {
+    if (const auto path = take_generated_model(state.gui.generation, open.index)) {
+        state.commands.push_back(LoadModelFile{*path});
+    }
+}
+
 /// Several failures are shown nowhere but in the log, so an error opens it.
 void show_new_log_entries(GuiState& gui) {
     auto entries = drain_log_entries();
@@ -108,6 +126,7 @@ void show_new_log_entries(GuiState& gui) {
 }  // namespace
 
 void State::process_actions() {
+    poll_online_services(gui);
     show_new_log_entries(gui);
     for (const auto& action : std::exchange(gui.forwarded_actions, {})) {
         std::visit([&](const auto& kind) { take_action(*this, kind); }, action);

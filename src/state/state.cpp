@@ -54,6 +54,7 @@ State::State(Window& main_window, AppConfig app_config, const UserSettings& sett
     window.set_icon(brand_image("icon.png"));
     gui.splash = Splash{ui::Texture(brand_image("splash.png"))};
     thumbnail_scheduler.worker = start_thumbnail_render_worker(thumbnail_scheduler.import_paused);
+    gui.feedback.system_info.gpu = gpu::device().name;
 
     apply_scene_theme(gui.view, config.environment.preset(config.ui.theme));
     gui.theme.sky_palette = scene_theme_for(config.environment, config.ui.theme);

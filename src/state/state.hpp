@@ -7,6 +7,7 @@
 #include "model/thumbnail_scheduler.hpp"
 #include "render/renderer.hpp"
 #include "state/app_command.hpp"
+#include "state/online.hpp"
 #include "state/viewport_input.hpp"
 
 namespace kestrune {
@@ -67,6 +68,7 @@ struct State {
     Camera camera;
     ViewportInput viewport_input;
     SkyFade sky;
+    EnvironmentSupply environment{open_environment_library(config.services)};
 };
 
 }  // namespace kestrune

@@ -54,6 +54,7 @@ void State::update(Seconds elapsed) {
 
     camera.orthographic = config.environment.preset(gui.theme.theme_name).orthographic;
     update_lighting(gui.lighting, std::exchange(viewport_input.environment_turn, 0.0f));
+    update_environment(environment, gui.environment, renderer);
     update_animation(model.scene_graphs(), gui.playback, elapsed);
 }
 

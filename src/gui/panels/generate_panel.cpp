@@ -53,7 +53,7 @@ void show_generation_mode_switch(bool& from_image) {
 
 void show_prompt_field(std::string& prompt) {
     const ui::Themed fill{ui::with_alpha({24, 24, 27}, 200), field_fill.light};
-    const ui::Themed outline{ui::with_alpha({63, 63, 70}, 150), field_outline.light};
+    const ui::Themed outline{ui::with_alpha({63, 63, 70}, 150), ui::gray(200)};
 
     hint_label(tr("molvar_api.prompt_label"));
     ui::space(4);
@@ -89,8 +89,13 @@ void paint_source_image(SourceImage& image, const ui::Rect& box) {
         ui::paint_text(box.center(), ui::anchor::center, file_name(image.path).value_or("image"),
                        {.size = 11, .color = status_text, .max_width = room.x});
     }
-    ui::paint_text(box.at(ui::anchor::bottom) - Vec2(0, 10), ui::anchor::center, tr("molvar_api.click_reupload"),
-                   {.size = 9, .color = faint_text});
+
+    // The caption may lie on any picture, so it brings its own ground.
+    const auto caption = tr("molvar_api.click_reupload");
+    const ui::TextStyle style{.size = 9, .color = ui::secondary_text};
+    const auto plate = ui::Rect::centered(box.at(ui::anchor::bottom) - Vec2(0, 10), ui::text_size(caption, style));
+    ui::paint_rect(plate.grown(ui::Margin::symmetric(5, 1)), 4, ui::faded(ui::visuals().window_fill, 0.85f));
+    ui::paint_text(plate.center(), ui::anchor::center, caption, style);
 }
 
 void paint_upload_invitation(const ui::Rect& box) {
