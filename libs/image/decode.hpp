@@ -28,7 +28,4 @@ Result<Image> decode_webp_rgba(ByteSpan bytes);
 /// Decodes a Radiance RGBE picture, flat or run-length encoded, keeping its full range.
 Result<HdrImage> decode_radiance(ByteSpan bytes);
 
-/// Whether the bytes are a PNG file with 16 bits per sample.
-bool is_16_bit_png(ByteSpan bytes);
-
 }  // namespace kestrune

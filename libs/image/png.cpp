@@ -10,7 +10,6 @@ namespace {
 
 using Context = Owned<spng_ctx, spng_ctx_free>;
 
-constexpr std::size_t bit_depth_offset = 24;
 /// Compressed text and profile chunks are inflated while the header is read.
 constexpr std::size_t max_metadata_bytes = std::size_t{64} << 20;
 
@@ -31,10 +30,6 @@ Result<Image> codecs::decode_png(ByteSpan bytes) {
     TRY(check(
         spng_decode_image(png.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)));
     return image;
-}
-
-bool is_16_bit_png(ByteSpan bytes) {
-    return detect_image_format(bytes) == ImageFormat::Png && codecs::field(bytes, bit_depth_offset, 1) == 16;
 }
 
 Result<Bytes> encode_png(const Image& image) {

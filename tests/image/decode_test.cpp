@@ -165,13 +165,6 @@ TEST(DecodeImage, RadianceKeepsItsRangeThroughRunsAndLiterals) {
     EXPECT_THAT(std::span(hdr.pixels).last(6), testing::ElementsAre(128, 0, 0, 128, 64, 0));
 }
 
-TEST(DecodeImage, TellsWidePngFromNarrow) {
-    auto file = png_file();
-    EXPECT_FALSE(is_16_bit_png(as_bytes(file)));
-    file[24] = 16;
-    EXPECT_TRUE(is_16_bit_png(as_bytes(file)));
-}
-
 TEST(EncodeImage, WebpKeepsSizeAndAlphaAndRefusesAShortBuffer) {
     auto image = two_pixels();
     const auto decoded = must(decode_image_bytes(must(encode_webp(image, 80.0f))));

@@ -184,6 +184,13 @@ TEST(Gltf, TexturesComeFromFilesAndDataAndMayBeMissing) {
     EXPECT_EQ(model.summary.texture_count, 3u);
 }
 
+TEST(Gltf, ASmallFileCannotAskForGigabytes) {
+    const auto zeros = Glb().add(R"("bufferView":null,"componentType":5126,"type":"VEC4","count":4000000,"sparse":{})");
+    const std::vector<std::string> primitives(100, R"({"attributes":{"POSITION":0,"COLOR_0":1}})");
+    EXPECT_EQ(refusal("a.glb", zeros.with(R"("meshes":[{"primitives":[)" + join(primitives, ",") + "]}]")),
+              "the file repeats its data too often");
+}
+
 TEST(Gltf, RefusesWhatItCannotRead) {
     const auto buffer = [](std::string_view members) {
         return fmt::format(R"({{"asset":{{}},"buffers":[{{{}}}]}})", members);

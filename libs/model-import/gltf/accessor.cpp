@@ -9,9 +9,6 @@ namespace {
 
 using enum ComponentType;
 
-/// An accessor without a view is zeros that no data stands behind, so only this limits its count.
-constexpr std::uint64_t max_elements_without_view = 1 << 22;
-
 std::size_t size_of(ComponentType type) {
     return type == Int8 || type == Uint8 ? 1 : type == Int16 || type == Uint16 ? 2 : 4;
 }

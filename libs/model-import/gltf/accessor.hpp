@@ -7,6 +7,9 @@
 
 namespace kestrune::gltf {
 
+/// An accessor without a view is zeros that no data stands behind, so only this limits its count.
+inline constexpr std::uint64_t max_elements_without_view = 1 << 22;
+
 /// Positions, normals, translations and scales. Quantised ones go through `read_accessor_vec3`.
 std::optional<Bulk<Vec3>> read_vectors(const GltfSource& source, Link accessor);
 std::optional<Bulk<Vec4>> read_tangents(const GltfSource& source, Link accessor);

@@ -4,6 +4,7 @@
 
 #include "base/path.hpp"
 #include "model-import/gltf/accessor.hpp"
+#include "model-import/gltf/expansion.hpp"
 #include "model-import/gltf/placement.hpp"
 #include "model-import/gltf/primitive.hpp"
 #include "model-import/gltf/scene.hpp"
@@ -113,6 +114,7 @@ OnDemand<DiagnosticMesh> diagnostic_mesh_of(const Document& document, const Impo
 Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
     const auto source = std::make_shared<const GltfSource>(TRY(load_source(path)));
     const auto& document = source->document;
+    TRY(check_expansion(*source));
     const auto placements = TRY(place_nodes(document));
 
     ImportSummary summary;
@@ -125,7 +127,7 @@ Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
     auto model = make_imported_model(path, {}, std::move(summary));
     model.source_document = source;
     if (!skips_scene(document, mode)) {
-        model.scene = TRY(read_gltf_scene(*source, model.summary.clips));
+        model.scene = read_gltf_scene(*source, model.summary.clips);
         model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);
     }
     return model;

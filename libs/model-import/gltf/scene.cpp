@@ -57,28 +57,9 @@ ImportedSkin read_gltf_skin(const GltfSource& source, const Skin& skin) {
     return result;
 }
 
-/// Each primitive gets its own lists, so thousands that name one large accessor would exhaust the memory.
-Result<> check_geometry_size(const GltfSource& source) {
-    constexpr std::uint64_t free_elements = 1 << 25;
-    constexpr std::uint64_t elements_per_byte = 4;
-
-    std::uint64_t bytes = 0;
-    for (const auto& block : source.storage) bytes += block->size();
-    std::uint64_t elements = 0;
-    for (const auto& mesh : source.document.meshes) {
-        for (const auto& primitive : mesh.primitives) {
-            elements +=
-                readable_count(source, primitive.attributes.position) + readable_count(source, primitive.indices);
-        }
-    }
-    if (elements > free_elements + elements_per_byte * bytes) return fail("the meshes repeat their data too often");
-    return {};
-}
-
 }  // namespace
 
-Result<ImportedScene> read_gltf_scene(const GltfSource& source, const std::vector<AnimationClipInfo>& clips) {
-    TRY(check_geometry_size(source));
+ImportedScene read_gltf_scene(const GltfSource& source, const std::vector<AnimationClipInfo>& clips) {
     const auto& document = source.document;
     ImportedScene scene{.meshes = std::vector<ImportedMesh>(document.meshes.size()), .root_nodes = document.roots};
     parallel_tasks(scene.meshes.size(),

@@ -7,7 +7,7 @@
 namespace kestrune::gltf {
 
 /// Every list of the document in the scene's terms, element for element. Of `clips` only the totals are taken.
-Result<ImportedScene> read_gltf_scene(const GltfSource& source, const std::vector<AnimationClipInfo>& clips);
+ImportedScene read_gltf_scene(const GltfSource& source, const std::vector<AnimationClipInfo>& clips);
 
 MaterialSummary summarize_gltf_material(const Material& material);
 std::vector<AnimationClipInfo> summarize_gltf_animations(const GltfSource& source);

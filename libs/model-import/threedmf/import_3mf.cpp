@@ -52,7 +52,7 @@ Model3mfInfo add_part(ModelPart part, ImportedScene& scene) {
         drop_invalid_triangles(object.mesh);
         if (object.mesh.indices.empty()) continue;
         for (const auto vertex : object.mesh.vertices) {
-            if (is_finite(vertex)) bounds.add(vertex);
+            if (is_finite(vertex) || bounds.is_empty()) bounds.add(vertex);
         }
         add_object(object, color_of(object, part), scene);
     }
