@@ -5,7 +5,9 @@
 #include "base/file.hpp"
 #include "base/thread.hpp"
 #include "image/resample.hpp"
-#include "loaders/static_scene.hpp"
+#include "loaders/finish_model.hpp"
+#include "loaders/materials.hpp"
+#include "loaders/static_mesh.hpp"
 #include "model-import/import_model.hpp"
 #include "utils/logger.hpp"
 
@@ -72,9 +74,12 @@ ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
     if (const auto refusal = thumbnail_refusal(imported.scene, imported.format)) return fail_with(*refusal);
     downscale_textures_for_thumbnail(imported.scene.textures);
 
-    auto model = install_imported_scene(imported.scene, std::move(imported.summary), imported.format, {job.normalize});
-    if (!model || model->triangle_count() == 0) return fail_with(NoMesh);
-    return std::make_shared<const RuntimeModel>(std::move(*model));
+    const LoadOptions options{.normalize = job.normalize};
+    auto mesh = build_static_triangle_mesh(imported.scene, imported.format, options);
+    if (!mesh || mesh->indices.empty()) return fail_with(NoMesh);
+    auto model = assemble_model(std::move(*mesh), upload_scene_materials(imported.scene, imported.format).materials);
+    finish_static_model(model, options);
+    return std::make_shared<const RuntimeModel>(std::move(model));
 }
 
 std::optional<ThumbnailFailure> thumbnail_refusal(const ImportedScene& scene, ImportFormat format) {

@@ -2,6 +2,7 @@
 
 #include "base/path.hpp"
 #include "base/text.hpp"
+#include "gui/shared/floating_window.hpp"
 #include "gui/shared/widgets.hpp"
 
 namespace kestrune {
@@ -95,12 +96,8 @@ void show_delete_confirmation(const LibraryPanel& panel) {
     if (!path) return;
     const bool is_open = panel.open_entry_path && same_model_path(*panel.open_entry_path, *path);
 
-    auto style = ui::popup_frame();
-    style.margin = ui::Margin::symmetric(24, 20);
     auto answer = Answer::None;
-    ui::fitted_area("delete_confirmation", ui::Layer::Floating,
-                    {ui::screen_rect().center(), ui::anchor::center, confirmation_width}, style,
-                    [&] { answer = ask_about_deletion(*path, is_open); });
+    modal_frame("delete_confirmation", confirmation_width, [&] { answer = ask_about_deletion(*path, is_open); });
     if (answer == Answer::Confirm) panel.actions.push_back(action::DeleteLibraryEntry{*path});
     if (answer != Answer::None) path.reset();
 }

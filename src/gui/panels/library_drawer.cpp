@@ -17,6 +17,7 @@ constexpr float section_gap = 10;
 constexpr float details_height = 100;
 constexpr float min_list_height = 80;
 constexpr float small_text_size = 11;
+constexpr float field_height = 24;
 constexpr Vec2 tag_filter_size{88, 28};
 constexpr ui::Color prompt_color = ui::gray(120);
 
@@ -36,10 +37,14 @@ void show_tag_filter(ModelLibrary& library) {
     if (!ui::is_popup_open(face.id)) face.tooltip(text);
 }
 
-void show_search_field(std::string& text) {
-    const Vec2 size{std::max(ui::available_width() - ui::scroll_bar_room, 60.0f), 24};
-    const auto field = ui::widget("search_frame", size, ui::Sense::Hover);
+void paint_field(const ui::Response& field) {
     ui::paint_rect(field.rect, 6, field.contains_pointer ? field_hover_fill : field_fill, {1, field_outline});
+}
+
+void show_search_field(std::string& text) {
+    const Vec2 size{std::max(ui::available_width() - ui::scroll_bar_room, 60.0f), field_height};
+    const auto field = ui::widget("search_frame", size, ui::Sense::Hover);
+    paint_field(field);
     ui::paint_text(field.rect.at(ui::anchor::left) + Vec2(14, 0), ui::anchor::center, "🔍",
                    {.size = small_text_size, .color = ui::weak_tint});
     ui::place(field.rect.shrunk({24, 4, 2, 2}), ui::left_to_right, [&] {
@@ -48,10 +53,18 @@ void show_search_field(std::string& text) {
     });
 }
 
+ui::Response manage_tags_button() {
+    const auto button = ui::widget("manage_tags", Vec2(field_height));
+    paint_field(button);
+    ui::paint_text(button.rect.center(), ui::anchor::center, "🏷",
+                   {.size = small_text_size, .color = button.hovered ? ui::strong_tint : ui::weak_tint});
+    return button;
+}
+
 void show_library_filter_row(const LibraryPanel& panel) {
     ui::row(tag_filter_size.y, [&] {
         ui::set_spacing_x(6);
-        const auto manage = ui::button("🏷", {.text_size = small_text_size, .size = Vec2(24)});
+        const auto manage = manage_tags_button();
         if (manage.clicked) ui::toggle_popup(manage.id);
         if (!ui::is_popup_open(manage.id)) manage.tooltip(tr("model_library.manage_tags"));
         ui::popup(manage.id, manage.rect, {.gap = 4}, [&] { show_tag_manager(panel.library, panel.view); });
@@ -147,7 +160,8 @@ void show_model_library_drawer(const LibraryPanel& panel, bool& open) {
 
     auto& details = panel.view.details;
     refresh_entry_details(details, panel.library);
-    ui::box({width, details_height}, [&] { details ? show_entry_details(*details) : show_library_select_prompt(); });
+    ui::box({width - ui::scroll_bar_room, details_height},
+            [&] { details ? show_entry_details(*details) : show_library_select_prompt(); });
 }
 
 }  // namespace kestrune

@@ -20,7 +20,7 @@ bool tag_remove_button(const std::string& tag) {
 /// Returns whether the tag is to be removed.
 bool show_tag_manager_row(const std::string& tag) {
     bool remove = false;
-    ui::split_row([&] { ui::label(tag_display_name(tag), {.size = text_size}); },
+    ui::split_row([&] { ui::label(tag_display_name(tag), {.size = text_size, .color = ui::visuals().inactive.text}); },
                   [&] { remove = tag_remove_button(tag); });
     return remove;
 }
@@ -51,8 +51,8 @@ void show_tag_manager(ModelLibrary& library, LibraryView& view) {
         ui::separator();
         ui::space(4);
 
-        const auto field =
-            ui::text_field("new_tag", view.new_tag_text, {.hint = tr("model_library.new_tag_placeholder")});
+        const auto field = ui::text_field("new_tag", view.new_tag_text,
+                                          {.hint = tr("model_library.new_tag_placeholder"), .text_size = text_size});
         if (field.submitted && !trim(view.new_tag_text).empty()) {
             view.library_save_requested |= create_catalog_tags(library, std::exchange(view.new_tag_text, {}));
         }

@@ -95,10 +95,13 @@ TagChipEvents list_card_tags(const TagChips& chips) {
     TagChipEvents events;
     const ui::Rect room = ui::available_rect();
     // Two lines fit under the title only when they lie close and start right below it.
-    const Vec2 corner = room.min - Vec2(0, ui::item_spacing.y + 1);
-    ui::place({corner, room.max}, {ui::Direction::Right, ui::Align::End}, [&] {
-        ui::set_spacing_y(2);
-        ui::wrapping_row(chip_height, [&] { events = tag_chip_row(chips); });
+    constexpr float line_gap = 2;
+    ui::place(room.grown({.top = ui::item_spacing.y - 1, .bottom = 2}), {ui::Direction::Right, ui::Align::End}, [&] {
+        ui::set_spacing_y(line_gap);
+        ui::column(room.width() - card_button_room, [&] {
+            ui::scroll_area("chips", {.max_height = 2 * chip_height + line_gap},
+                            [&] { ui::wrapping_row(chip_height, [&] { events = tag_chip_row(chips); }); });
+        });
     });
     return events;
 }

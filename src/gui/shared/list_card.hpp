@@ -37,7 +37,7 @@ ui::Response list_card(std::string_view name, float height, FunctionRef<void(con
 /// Leaves room at the right for the card's button and for a picture of `picture_width`.
 void list_card_title(std::string_view title, float picture_width);
 
-/// The chips along the bottom of the card's content. Those that overflow take a second line above.
+/// The chips along the bottom of the card's content. They take up to two lines, and scroll when they need more.
 TagChipEvents list_card_tags(const TagChips& chips);
 
 }  // namespace kestrune
