@@ -85,6 +85,18 @@ TEST(Ply, EveryEncodingGivesTheSameLongMesh) {
     }
 }
 
+TEST(Ply, ALongBinaryCloudIsReadBlockByBlock) {
+    constexpr int count = 9000;
+    std::string body = "ab";
+    for (int i = 0; i < count; ++i) append_binary(body, Vec3(i, 1, 2));
+    const auto file =
+        ply(element("chunk", 2, "uchar id") + element("vertex", count, xyz), body, "binary_little_endian");
+
+    const auto model = must(import_file("a.ply", file));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(primitive_of(model).positions[i], Vec3(i, 1, 2));
+    EXPECT_THAT(refusal("a.ply", file.substr(0, file.size() - 1)), StartsWith("Unexpected end of file"));
+}
+
 TEST(Ply, RefusesWhatItCannotRead) {
     const std::string_view too_short = "Unexpected end of file while reading elements.";
     const std::pair<std::string, std::string_view> cases[] = {

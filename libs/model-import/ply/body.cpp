@@ -7,7 +7,7 @@
 namespace kestrune::ply {
 namespace {
 
-constexpr std::size_t rows_per_block = 16'384;
+constexpr std::size_t rows_per_block = 2048;
 
 tl::unexpected<Error> fail_at_end() { return fail("Unexpected end of file while reading elements."); }
 
@@ -33,31 +33,56 @@ std::string_view take_row(std::string_view& text, std::size_t& line_number) {
 
 /// The empty block that follows the rows of `block`.
 Result<Block> skip_rows(const Table& table, const Block& block) {
-    Block next{block.first_row + block.row_count, 0, block.data, block.lines_before};
-    if (table.encoding == Encoding::Ascii) {
+    const auto& source = *table.source;
+    Block next{block.first_row + block.row_count, 0, block.offset, block.lines_before};
+    if (source.header.encoding == Encoding::Ascii) {
+        auto text = as_text(source.bytes).substr(block.offset);
         for (std::size_t row = 0; row < block.row_count; ++row) {
-            if (take_row(next.data, next.lines_before).empty()) return fail_at_end();
+            if (take_row(text, next.lines_before).empty()) return fail_at_end();
         }
+        next.offset = source.bytes.size() - text.size();
     } else if (const auto row_size = fixed_row_size(*table.element)) {
-        if (block.row_count > next.data.size() / *row_size) return fail_at_end();
-        next.data.remove_prefix(block.row_count * *row_size);
+        if (block.row_count > (source.file.size() - block.offset) / *row_size) return fail_at_end();
+        next.offset += block.row_count * *row_size;
     } else {
-        RowReader rows(table, block);
+        auto rows = TRY(RowReader::open(table, block));
         for (std::size_t row = 0; row < block.row_count; ++row) TRY(rows.advance());
-        next.data = rows.rest();
+        next.offset = source.bytes.size() - rows.remaining();
     }
     return next;
 }
 
+bool has_only_fixed_rows(const Header& header) {
+    return header.encoding != Encoding::Ascii && std::ranges::all_of(header.elements, [](const Element& element) {
+               return fixed_row_size(element).has_value();
+           });
+}
+
 }  // namespace
 
-Result<std::vector<Table>> split_body(const Header& header) {
+Result<Source> open_source(const std::string& path) {
+    constexpr std::uint64_t room_for_header = 64 << 10;
+
+    auto file = TRY(File::open(path));
+    Bytes bytes(std::min(file.size(), room_for_header));
+    TRY(file.read_at(0, bytes));
+    if (auto header = parse_header(as_text(bytes));
+        header && header->size < bytes.size() && has_only_fixed_rows(*header)) {
+        return Source{std::move(file), std::move(bytes), *std::move(header), true};
+    }
+
+    bytes = TRY(read_file(path));
+    if (bytes.size() != file.size()) return fail("The file changed while it was read.");
+    auto header = TRY(parse_header(as_text(bytes)));
+    return Source{std::move(file), std::move(bytes), std::move(header), false};
+}
+
+Result<std::vector<Table>> split_body(const Source& source) {
     std::vector<Table> tables;
-    Block next{.data = header.body, .lines_before = header.line_count};
-    for (const auto& element : header.elements) {
+    Block next{.offset = source.header.size, .lines_before = source.header.line_count};
+    for (const auto& element : source.header.elements) {
         // Rows without properties take no room, so the file would never run out of them.
-        auto& table =
-            tables.emplace_back(Table{&element, header.encoding, element.properties.empty() ? 0 : element.count});
+        auto& table = tables.emplace_back(Table{&source, &element, element.properties.empty() ? 0 : element.count});
         for (next.first_row = 0; next.first_row < table.row_count;) {
             next.row_count = std::min(rows_per_block, table.row_count - next.first_row);
             next = TRY(skip_rows(table, table.blocks.emplace_back(next)));
@@ -67,14 +92,26 @@ Result<std::vector<Table>> split_body(const Header& header) {
 }
 
 RowReader::RowReader(const Table& table, const Block& block)
-    : encoding_(table.encoding),
+    : encoding_(table.source->header.encoding),
       fixed_row_size_(fixed_row_size(*table.element)),
-      rest_(block.data),
       line_(block.lines_before) {
     for (std::size_t start = 0; const auto& property : table.element->properties) {
         cells_.push_back({property.type, property.length_type, start, 1});
         start += size_of(property.type);
     }
+}
+
+Result<RowReader> RowReader::open(const Table& table, const Block& block) {
+    const auto& source = *table.source;
+    RowReader rows(table, block);
+    if (source.is_streamed) {
+        rows.streamed_.resize(block.row_count * *rows.fixed_row_size_);
+        TRY(source.file.read_at(block.offset, rows.streamed_));
+        rows.rest_ = as_text(rows.streamed_);
+    } else {
+        rows.rest_ = as_text(source.bytes).substr(block.offset);
+    }
+    return rows;
 }
 
 Result<> RowReader::read_text_row() {

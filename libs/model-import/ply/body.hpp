@@ -1,38 +1,52 @@
 #pragma once
 
-#include "base/bytes.hpp"
+#include "base/file.hpp"
 #include "model-import/ply/header.hpp"
 
 namespace kestrune::ply {
+
+/// An open PLY file. Rows of a fixed size can be found without reading them, so a file that has no others, as a large
+/// point cloud, is not held in memory but read block by block.
+struct Source {
+    File file;
+    /// The whole file, or only its start when it `is_streamed`.
+    Bytes bytes;
+    Header header;
+    bool is_streamed;
+};
+
+Result<Source> open_source(const std::string& path);
 
 /// Rows that one worker reads.
 struct Block {
     std::size_t first_row;
     std::size_t row_count;
-    /// From its first row to the end of the file.
-    std::string_view data;
+    /// Of its first row in the file.
+    std::uint64_t offset;
     std::size_t lines_before;
 };
 
 /// The rows of an element, all of which the file is known to hold.
 struct Table {
+    const Source* source;
     const Element* element;
-    Encoding encoding;
     std::size_t row_count = 0;
     std::vector<Block> blocks;
 };
 
 /// A table for each of the header's elements.
-Result<std::vector<Table>> split_body(const Header& header);
+Result<std::vector<Table>> split_body(const Source& source);
 
 /// Steps through the rows of a block. A double holds every value that the format has.
 class RowReader {
 public:
-    RowReader(const Table& table, const Block& block);
+    static Result<RowReader> open(const Table& table, const Block& block);
+    RowReader(RowReader&&) = default;
 
     /// Moves to the next row, at first to the first.
     Result<> advance() { return encoding_ == Encoding::Ascii ? read_text_row() : read_binary_row(); }
-    std::string_view rest() const { return rest_; }
+    /// The bytes after the current row.
+    std::size_t remaining() const { return rest_.size(); }
 
     /// The length of a list, or 1.
     std::size_t size(std::size_t property) const { return cells_[property].size; }
@@ -51,6 +65,8 @@ private:
         std::size_t start;
         std::size_t size;
     };
+
+    RowReader(const Table& table, const Block& block);
 
     Result<> read_text_row();
     Result<> read_binary_row();
@@ -77,6 +93,7 @@ private:
     Encoding encoding_;
     std::vector<Cell> cells_;
     std::optional<std::size_t> fixed_row_size_;
+    Bytes streamed_;
     std::string_view rest_;
     std::size_t line_;
     const std::byte* row_ = nullptr;

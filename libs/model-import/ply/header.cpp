@@ -65,6 +65,7 @@ Result<> parse_line(std::string_view keyword, std::string_view line, Header& hea
 }  // namespace
 
 Result<Header> parse_header(std::string_view file) {
+    const auto file_size = file.size();
     if (file.empty()) return fail("Unexpected end of file while reading magic number.");
     if (trim(without_byte_order_mark(take_line(file))) != "ply") return fail("Line 1: Expected magic number 'ply'.");
 
@@ -76,7 +77,7 @@ Result<Header> parse_header(std::string_view file) {
         const auto keyword = take_word(line);
         if (keyword == "end_header") {
             if (!has_format) return fail("No format line found.");
-            header.body = file;
+            header.size = file_size - file.size();
             return header;
         }
         if (const auto parsed = parse_line(keyword, line, header); !parsed) {

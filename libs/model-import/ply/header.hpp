@@ -36,7 +36,8 @@ struct Header {
     Encoding encoding = Encoding::Ascii;
     std::vector<Element> elements;
     std::size_t line_count = 0;
-    std::string_view body;
+    /// In bytes.
+    std::size_t size = 0;
 };
 
 Result<Header> parse_header(std::string_view file);

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/file.hpp"
 #include "model-import/chunks.hpp"
 #include "model-import/fan.hpp"
 #include "model-import/flat_scene.hpp"
@@ -102,7 +101,7 @@ Result<Vertices> read_vertices(const Table& table) {
                       Bulk<Vec4>(color.present() ? table.row_count : 0)};
     TRY(try_parallel_tasks(table.blocks.size(), [&](std::size_t index) -> Result<> {
         const auto& block = table.blocks[index];
-        RowReader row(table, block);
+        auto row = TRY(RowReader::open(table, block));
         for (auto i = block.first_row; i < block.first_row + block.row_count; ++i) {
             TRY(row.advance());
             vertices.positions[i] = read_triple(row, position);
@@ -118,7 +117,7 @@ Result<Faces> read_face_block(const Table& table, const Block& block, std::size_
     Faces faces;
     faces.corners.reserve(3 * block.row_count);
     faces.arities.reserve(block.row_count);
-    RowReader row(table, block);
+    auto row = TRY(RowReader::open(table, block));
     for (std::size_t i = 0; i < block.row_count; ++i) {
         TRY(row.advance());
         const auto arity = row.size(column);
@@ -144,9 +143,8 @@ Result<Faces> read_faces(const Table& table) {
 }
 
 Result<std::pair<Vertices, Faces>> read_elements(const std::string& path) {
-    const auto bytes = TRY(read_file(path));
-    const auto header = TRY(parse_header(as_text(bytes)));
-    const auto tables = TRY(split_body(header));
+    const auto source = TRY(open_source(path));
+    const auto tables = TRY(split_body(source));
     const auto find_table = [&](std::string_view name) {
         return std::ranges::find(tables, name, [](const Table& table) { return table.element->name; });
     };
