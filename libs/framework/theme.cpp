@@ -46,6 +46,8 @@ bool is_light_palette_name(std::string_view name) { return !equals_ignore_ascii_
 
 void apply_theme_visuals(bool light) { visuals() = light ? light_visuals : dark_visuals; }
 
+Color accent_text() { return visuals().dark_mode ? accent() : mix(accent(), black, 0.42f); }
+
 void apply_theme_accent(Color accent) {
     auto& look = visuals();
     look.active.fill = look.inactive.fill;

@@ -58,6 +58,8 @@ struct Visuals {
 Visuals& visuals();
 
 inline Color accent() { return visuals().accent; }
+/// The accent for text, deepened in the light look, where a bright colour could not be read.
+Color accent_text();
 
 /// Icons and glyphs at rest, and under the pointer.
 inline constexpr Themed weak_tint{gray(176), {113, 113, 122}};

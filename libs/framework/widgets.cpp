@@ -42,7 +42,7 @@ Response button(std::string_view text, const ButtonOptions& options) {
         if (options.framed || response.hovered || response.held)
             paint_widget_background(response, button_corner_radius);
         if (options.selected) stroke_rect(response.rect, button_corner_radius, {1, accent()});
-        style.color = options.selected ? accent() : visuals_for(response).text;
+        style.color = options.selected ? accent_text() : visuals_for(response).text;
         paint_text(response.rect.center(), anchor::center, text, style);
     });
     return response;

@@ -57,7 +57,7 @@ bool update_rail_button(std::string_view tooltip) {
     });
     const auto button =
         ui::interact("update_caption", ui::Rect::from_size(block.min, Vec2(button_side)), ui::Sense::Hover);
-    style.color = ui::pulse_color(button.contains_pointer, ui::faded(ui::accent(), dimmed), ui::accent());
+    style.color = ui::pulse_color(button.contains_pointer, ui::faded(ui::accent_text(), dimmed), ui::accent_text());
     ui::paint_text(block.at(ui::anchor::top) + Vec2(0, caption_top), ui::anchor::top, caption, style);
     return clicked;
 }

@@ -39,7 +39,7 @@ void hint_label(std::string_view text) { ui::label(text, {.size = small_text_siz
 void error_label(std::string_view text) { ui::label(text, {.size = detail_text_size, .color = error_text}); }
 
 ui::Response link_label(std::string_view text) {
-    return ui::clickable_label(text, {.size = small_text_size, .color = ui::accent()});
+    return ui::clickable_label(text, {.size = small_text_size, .color = ui::accent_text()});
 }
 
 ui::Response color_label(std::string_view text, std::optional<ui::Color> color) {
@@ -111,7 +111,7 @@ ui::TextFieldResponse multiline_text_edit(std::string& text, std::string_view hi
 std::optional<std::size_t> text_tab_strip(std::span<const std::string_view> texts, std::size_t current) {
     std::optional<std::size_t> clicked;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const ui::Color color = i == current ? ui::accent() : ui::primary_text;
+        const ui::Color color = i == current ? ui::accent_text() : ui::primary_text;
         if (ui::clickable_label(texts[i], {.size = small_text_size, .color = color}).clicked) clicked = i;
     }
     return clicked;
@@ -125,7 +125,7 @@ void image_tile(const ImageTile& tile) {
 
 void thin_progress_bar(float progress) {
     const ui::Rect track = ui::allocate({ui::available_width(), 3});
-    ui::paint_rect(track, 1.5f, ui::gray(50));
+    ui::paint_rect(track, 1.5f, ui::Themed{ui::gray(50), ui::gray(214)});
     if (progress > 0) ui::paint_rect({track.min, track.at({std::min(progress, 1.0f), 1})}, 1.5f, ui::accent());
 }
 
