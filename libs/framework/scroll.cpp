@@ -28,6 +28,8 @@ void glide(ScrollState& scroll) {
 /// Lays the content out, moved by the offset, and returns its size.
 Vec2 show_content(std::string_view name, const Rect& view, int axis, float offset, Body body) {
     Rect content = view, clip = view.grown(clip_margin);
+    // A long list can be higher still than `unbounded`.
+    if (axis == horizontal) clip.max.y = current().scope.clip.max.y;
     content.min[axis] -= std::round(offset * pixels_per_point()) / pixels_per_point();
     content.max[axis] = content.min[axis] + unbounded;
     clip.min[axis] = view.min[axis];
@@ -120,7 +122,9 @@ Rect horizontal_scroll_area(std::string_view name, Body body) {
     scroll.content = show_content(name, view, horizontal, scroll.offset, body);
     const Rect outer = Rect::from_size(view.min, {view.width(), scroll.content.y});
     allocate(outer.size());
-    handle_scrolling(name, scroll, outer, horizontal);
+    // Inside a vertical area the bar stays at the lower edge of what can be seen.
+    const float bottom = std::min(outer.max.y, current().scope.clip.max.y);
+    handle_scrolling(name, scroll, {outer.min, {outer.max.x, bottom}}, horizontal);
     return outer;
 }
 

@@ -13,6 +13,7 @@
 #include "gui/panels/feedback_form.hpp"
 #include "gui/panels/generate_panel.hpp"
 #include "gui/panels/library_view.hpp"
+#include "gui/panels/model_info_panel.hpp"
 #include "gui/shared/floating_window.hpp"
 #include "gui/shared/rail_glyphs.hpp"
 #include "gui/ui_action.hpp"
@@ -110,6 +111,7 @@ struct GuiState {
     EnvironmentChoice environment;
 
     ModelView model;
+    ModelInfoView model_info;
     PlaybackView playback;
     ModelPreview preview;
 

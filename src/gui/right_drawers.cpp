@@ -1,6 +1,8 @@
 #include "gui/right_drawers.hpp"
 
 #include "gui/gui_state.hpp"
+#include "gui/panels/lighting_panel.hpp"
+#include "gui/panels/view_panel.hpp"
 #include "gui/shared/drawer_header.hpp"
 #include "gui/shared/widgets.hpp"
 
@@ -30,9 +32,9 @@ void show_panel(GuiState& gui, SidebarTab panel) {
     if (panel == SidebarTab::ModelInfo && !gui.model.model_inspection)
         return empty_state_label(tr("tools.no_model_loaded"));
     switch (panel) {
-        case SidebarTab::View: ui::scroll_area("view_panel", [&] {}); break;
-        case SidebarTab::Lighting: ui::scroll_area("lighting_panel", [&] {}); break;
-        case SidebarTab::ModelInfo: ui::scroll_area("model_info_panel", [&] {}); break;
+        case SidebarTab::View: ui::scroll_area("view_panel", [&] { show_view_panel(gui); }); break;
+        case SidebarTab::Lighting: ui::scroll_area("lighting_panel", [&] { show_lighting_panel(gui); }); break;
+        case SidebarTab::ModelInfo: ui::scroll_area("model_info_panel", [&] { show_model_info_panel(gui); }); break;
     }
 }
 

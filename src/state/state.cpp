@@ -74,12 +74,12 @@ void State::handle_event(const SDL_Event& event) {
     }
 }
 
-void State::render(Seconds elapsed) {
+ui::FrameOutput State::render(Seconds elapsed) {
     const auto frame = describe_frame(*this);
     renderer.render_frame(frame);
     advance_thumbnails(*this);
-    run_gui_frame(gui, window, gpu::Framebuffer::window(frame.surface_size),
-                  {.delta_time = elapsed.count(), .yaw = camera.orbit.yaw, .pitch = camera.orbit.pitch});
+    return run_gui_frame(gui, window, gpu::Framebuffer::window(frame.surface_size),
+                         {.delta_time = elapsed.count(), .yaw = camera.orbit.yaw, .pitch = camera.orbit.pitch});
 }
 
 Result<> State::run_frame(Seconds elapsed) {

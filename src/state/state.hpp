@@ -48,7 +48,7 @@ struct State {
     /// Takes the workers' results, the log and the forwarded actions, then carries out the queued commands.
     void process_actions();
     /// Draws the scene, and the interface over it, into the window's back buffer.
-    void render(Seconds elapsed);
+    ui::FrameOutput render(Seconds elapsed);
 
     Viewport viewport() const { return viewport_in(window, gui.viewport_rect); }
 

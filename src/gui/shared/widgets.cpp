@@ -34,6 +34,8 @@ void paint_caption(const ui::Rect& tile, Vec2 pivot, const std::string& caption)
 
 }  // namespace
 
+std::optional<ui::Color> accent_if(bool active) { return active ? std::optional(ui::accent()) : std::nullopt; }
+
 void hint_label(std::string_view text) { ui::label(text, {.size = small_text_size, .color = ui::secondary_text}); }
 
 void error_label(std::string_view text) { ui::label(text, {.size = detail_text_size, .color = error_text}); }
@@ -65,6 +67,12 @@ ui::Response section_heading(std::string_view text, std::optional<ui::Color> col
 }
 
 ui::Response muted_section_heading(std::string_view text) { return section_heading(text, ui::secondary_text); }
+
+void section_separator() {
+    ui::space(6);
+    ui::separator();
+    ui::space(8);
+}
 
 void info_row(std::string_view label, std::string_view value) {
     ui::row([&] {
@@ -102,6 +110,17 @@ ui::Response choice_chip(std::string_view text, bool selected) {
     paint_widget_text(chip.rect.shrunk(2), ui::anchor::center, text,
                       {.size = detail_text_size, .color = selected ? ui::black : ui::weak_tint});
     return chip;
+}
+
+std::optional<std::size_t> choice_chips(std::span<const std::string_view> texts, std::optional<std::size_t> selected) {
+    std::optional<std::size_t> clicked;
+    ui::columns(2, [&](int column) {
+        ui::set_spacing_y(ui::item_spacing.x);
+        for (auto i = static_cast<std::size_t>(column); i < texts.size(); i += 2) {
+            if (choice_chip(texts[i], i == selected).clicked) clicked = i;
+        }
+    });
+    return clicked;
 }
 
 ui::TextFieldResponse multiline_text_edit(std::string& text, std::string_view hint) {

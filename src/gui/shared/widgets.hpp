@@ -21,6 +21,9 @@ inline constexpr ui::Themed field_hover_fill{{99, 99, 99, 32}, {203, 203, 203, 1
 inline constexpr ui::Themed field_outline{{110, 110, 110, 40}, {0, 0, 0, 36}};
 inline constexpr ui::Themed error_text{{220, 80, 70}, {190, 55, 45}};
 
+/// The colour of a text that stands out while it is `active`.
+std::optional<ui::Color> accent_if(bool active);
+
 void hint_label(std::string_view text);
 void error_label(std::string_view text);
 ui::Response link_label(std::string_view text);
@@ -34,6 +37,8 @@ void empty_state_label(std::string_view text);
 ui::Response section_heading(std::string_view text, std::optional<ui::Color> color = {},
                              ui::Sense sense = ui::Sense::Hover);
 ui::Response muted_section_heading(std::string_view text);
+/// The step from one section of a panel to the next.
+void section_separator();
 
 /// A small label at the left and its value at the right, which is cut when it is too long.
 void info_row(std::string_view label, std::string_view value);
@@ -52,6 +57,8 @@ ui::Response paint_wide_button(std::string_view text, bool enabled, const WideBu
 
 /// One of several choices, across the available width.
 ui::Response choice_chip(std::string_view text, bool selected);
+/// Chips in rows of two. Returns the index of the one that was clicked, selected or not.
+std::optional<std::size_t> choice_chips(std::span<const std::string_view> texts, std::optional<std::size_t> selected);
 
 ui::TextFieldResponse multiline_text_edit(std::string& text, std::string_view hint);
 
