@@ -39,6 +39,7 @@ struct ScrollState {
     /// Where the offset is gliding to.
     float target = 0;
     Vec2 content{0};
+    bool shows_end = true;
 };
 
 /// What nested calls inherit.

@@ -85,6 +85,7 @@ void handle_scrolling(std::string_view name, ScrollState& scroll, const Rect& ou
     if (scroll.target != before) wheel = 0;
     scroll.offset = std::clamp(scroll.offset, 0.0f, range);
     if (range > 0.5f) show_bar(scroll, whole, axis);
+    scroll.shows_end = scroll.target >= range;
 }
 
 void reveal(ScrollState& scroll, const Rect& view, const Rect& wanted) {
@@ -108,6 +109,8 @@ Rect scroll_area(std::string_view name, const ScrollOptions& options, Body body)
     const Rect view = outer.shrunk({.right = has_bar ? scroll_bar_room : 0});
     scroll.content = show_content(name, view, vertical, scroll.offset, body);
     if (const auto request = std::exchange(state.frame.scroll_request, outer_request)) reveal(scroll, view, *request);
+
+    if (options.stick_to_end && scroll.shows_end) scroll.target = scroll.content.y;
 
     if (options.max_height) outer.max.y = outer.min.y + std::min(height, scroll.content.y);
     allocate(outer.size());

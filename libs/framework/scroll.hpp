@@ -14,6 +14,8 @@ struct ScrollOptions {
     /// Without it the area takes all the height that is left and always leaves room for its bar. With it the area
     /// shrinks to its content and leaves that room only while the content overflows.
     std::optional<float> max_height;
+    /// While the area shows the end of its content, it follows what is added there.
+    bool stick_to_end = false;
 };
 
 /// Scrolls `body` vertically, across the available width.

@@ -1,5 +1,6 @@
 #include "gui/gui_actions.hpp"
 
+#include "gui/blender_bridge.hpp"
 #include "infra/platform/desktop.hpp"
 #include "model/model_paths.hpp"
 #include "utils/translate.hpp"
@@ -36,6 +37,10 @@ void handle(GuiState& gui, const action::ToggleVertexColors& toggle) {
     auto& flags = gui.model.switches.vertex_color_flags;
     if (toggle.material < flags.size()) flags[toggle.material].flip();
     gui.forwarded_actions.emplace_back(action::SetVertexColors{flags});
+}
+
+void handle(GuiState& gui, const action::SendToBlender& send) {
+    send_model_to_blender(gui.platform, send.path, gui.drawers);
 }
 
 void handle(GuiState& gui, const action::RevealFile& reveal) {

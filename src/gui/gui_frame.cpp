@@ -7,6 +7,8 @@
 #include "gui/library_frame.hpp"
 #include "gui/nav_rail.hpp"
 #include "gui/online_drawers.hpp"
+#include "gui/panels/animation_controls.hpp"
+#include "gui/panels/log_panel.hpp"
 #include "gui/right_drawers.hpp"
 #include "gui/shared/axis_gizmo.hpp"
 #include "gui/shared/drawer_header.hpp"
@@ -29,7 +31,7 @@ void show_left_drawers(GuiState& gui) {
     drawers.generate_drawer_open = false;
     left_drawer("generate_drawer", drawers.generate_drawer_open, [&] { show_generate_drawer(gui); });
 
-    left_drawer("settings_drawer", drawers.settings_drawer_open, [&] {});
+    left_drawer("settings_drawer", drawers.settings_drawer_open, [&] { show_settings_drawer(gui); });
 
     left_drawer("kestrune_feedback_drawer", drawers.feedback_drawer_open, [&] { show_feedback_drawer(gui); });
 }
@@ -47,14 +49,16 @@ void show_right_drawers(GuiState& gui, RightDock& dock) {
 
 void show_panels_and_windows(GuiState& gui, const ui::Rect& free_area) {
     auto& drawers = gui.drawers;
-    log_panel(free_area, drawers.log_panel_open, [&] {});
+    log_panel(free_area, drawers.log_panel_open,
+              [&] { log_panel_frame(gui.log.entries, gui.actions, drawers.log_panel_open); });
 
     const bool shows_controls = drawers.animation_panel_open && has_animation(gui.model, gui.playback);
-    animation_panel(free_area, shows_controls, !gui.playback.clip_names.empty(), [&] {});
+    animation_panel(free_area, shows_controls, !gui.playback.clip_names.empty(),
+                    [&] { show_animation_controls(gui.playback, gui.model.show_skeleton, gui.actions); });
 
     if (drawers.uv_editor_open) {
         floating_window("uv_editor", tr("uv_editor.title"), drawers.uv_editor_open, gui.shell.uv_editor_rect,
-                        uv_editor_limits, [&] {});
+                        uv_editor_limits, [&] { show_uv_editor_panel(gui.uv_editor, gui.model); });
     }
 }
 

@@ -14,6 +14,8 @@
 #include "gui/panels/generate_panel.hpp"
 #include "gui/panels/library_view.hpp"
 #include "gui/panels/model_info_panel.hpp"
+#include "gui/panels/settings_panel.hpp"
+#include "gui/panels/uv_editor_panel.hpp"
 #include "gui/shared/floating_window.hpp"
 #include "gui/shared/rail_glyphs.hpp"
 #include "gui/ui_action.hpp"
@@ -114,6 +116,7 @@ struct GuiState {
     ModelInfoView model_info;
     PlaybackView playback;
     ModelPreview preview;
+    UvEditorView uv_editor;
 
     ModelLibrary library;
     LibraryActivity library_activity;
@@ -121,6 +124,7 @@ struct GuiState {
     ThumbnailBoard thumbnails;
 
     LogView log;
+    SettingsView settings;
 
     ServicesConfig services;
     ApiConfig api;

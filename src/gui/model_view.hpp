@@ -9,6 +9,7 @@
 #include "render/frame.hpp"
 #include "scene/model_inspection.hpp"
 #include "scene/runtime_scene_graph.hpp"
+#include "scene/uv_layout.hpp"
 
 namespace kestrune {
 
@@ -27,6 +28,10 @@ struct ModelView {
     /// The material of each draw unit.
     std::vector<std::size_t> draw_unit_meshes;
     bool show_skeleton = false;
+
+    OnDemand<UvLayout> uv_layout;
+    OnDemand<DiagnosticMesh> diagnostic_mesh;
+    OnDemand<Result<std::string>> raw_data_text;
 };
 
 /// Makes `inspection` what the panels show, with every switch at its default and nothing selected.

@@ -43,6 +43,9 @@ void reset_loaded_model(State& state) {
 
 void describe_to_interface(GuiState& gui, const std::shared_ptr<const RuntimeModel>& model) {
     install_model_inspection(gui.model, {model, &model->inspection});
+    gui.model.uv_layout = [model] { return build_uv_layout(*model); };
+    gui.model.diagnostic_mesh = model->diagnostic_mesh;
+    gui.model.raw_data_text = model->raw_json;
     for (const auto& sub_mesh : model->sub_meshes) gui.model.draw_unit_meshes.push_back(sub_mesh.material);
     if (const auto* graph = leading_graph(model->scene_graphs)) {
         for (const auto& clip : graph->clips) gui.playback.clip_names.push_back(clip.name);
