@@ -20,6 +20,7 @@ from typing import NamedTuple, Optional
 ROOT = Path(__file__).resolve().parent.parent
 PROBE = ROOT / "build/release/model-probe"
 LIBRARY_PROBE = ROOT / "build/release/library-probe"
+REPORT = ROOT / "build/release/bench-report.json"
 MODELS = Path(os.environ.get("KESTRUNE_BENCH_MODELS", ROOT / "build/bench-models"))
 RUNS = 5
 
@@ -44,7 +45,7 @@ class Case(NamedTuple):
         """Ours and the yardstick's."""
         if not self.model:
             return [LIBRARY_PROBE, "10000"], [LIBRARY_PROBE, "100"]
-        probe = [PROBE, "--stage", self.stage]
+        probe = [PROBE, "--report", REPORT] if self.stage == "report" else [PROBE, "--stage", self.stage]
         if self.smaller_model:
             return probe + [MODELS / self.model], probe + [MODELS / self.smaller_model]
         return probe + [MODELS / self.model], ["assimp", "info", MODELS / (self.yardstick_model or self.model), "-r"]
@@ -65,6 +66,8 @@ CASES = [
     Case("load", "torus.usda", time_ratio=1, yardstick_model="torus.obj"),
     # Ten times the prims, with room for the caches that they outgrow.
     Case("load", "prims100k.usda", time_ratio=15, smaller_model="prims10k.usda"),
+    # The load, and then the inspection report with its mesh diagnostic.
+    Case("report", "torus.stl", time_ratio=2),
     Case("draw", "torus.stl", time_ratio=2),
     Case("draw", "torus.ply", time_ratio=3),
     Case("draw", "torus.glb", time_ratio=3.5),

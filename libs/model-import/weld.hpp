@@ -7,6 +7,19 @@
 
 namespace kestrune {
 
+/// Mixes a `std::array` of integers well enough that the low bits alone may pick a slot.
+template <class Key>
+std::uint64_t hash_key(const Key& key) {
+    constexpr std::uint64_t golden_ratio = 0x9E3779B97F4A7C15;
+
+    std::uint64_t hash = 0;
+    for (const auto part : key) {
+        hash = (hash ^ static_cast<std::uint64_t>(part)) * golden_ratio;
+        hash ^= hash >> 32;
+    }
+    return hash;
+}
+
 /// Items gathered into groups of equal keys, the groups numbered in order of appearance.
 struct Welding {
     Bulk<std::uint32_t> group_of_item;
@@ -17,7 +30,6 @@ struct Welding {
 template <class KeyOf>
 Welding weld(std::size_t count, KeyOf&& key_of) {
     constexpr std::uint32_t vacant = UINT32_MAX;
-    constexpr std::uint64_t golden_ratio = 0x9E3779B97F4A7C15;
 
     Bulk<std::uint32_t> table(std::bit_ceil(2 * count + 1), vacant);
     const auto mask = table.size() - 1;
@@ -26,12 +38,7 @@ Welding weld(std::size_t count, KeyOf&& key_of) {
 
     for (std::size_t item = 0; item < count; ++item) {
         const auto key = key_of(item);
-        std::uint64_t hash = 0;
-        for (const auto part : key) {
-            hash = (hash ^ static_cast<std::uint64_t>(part)) * golden_ratio;
-            hash ^= hash >> 32;
-        }
-        auto slot = hash & mask;
+        auto slot = hash_key(key) & mask;
         while (table[slot] != vacant && key_of(firsts[table[slot]]) != key) slot = (slot + 1) & mask;
         if (table[slot] == vacant) {
             table[slot] = static_cast<std::uint32_t>(firsts.size());

@@ -1,6 +1,7 @@
 #include "gui/gui_actions.hpp"
 
 #include "gui/blender_bridge.hpp"
+#include "gui/model_exports.hpp"
 #include "infra/platform/desktop.hpp"
 #include "model/model_paths.hpp"
 #include "utils/translate.hpp"
@@ -17,6 +18,10 @@ void handle(GuiState& gui, const action::OpenModelDialog&) {
                        .filter_name = std::string(tr("menu.open_model_filter")),
                        .extensions = {supported_model_extensions.begin(), supported_model_extensions.end()}});
 }
+
+void handle(GuiState& gui, const action::ExportRawData&) { request_raw_data_export(gui); }
+
+void handle(GuiState& gui, const action::SaveInspectionReport&) { request_inspection_report(gui); }
 
 void handle(GuiState& gui, const action::Quit&) { gui.quit_requested = true; }
 

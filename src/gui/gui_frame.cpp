@@ -5,6 +5,7 @@
 #include "gui/drawer_layout.hpp"
 #include "gui/gui_actions.hpp"
 #include "gui/library_frame.hpp"
+#include "gui/model_exports.hpp"
 #include "gui/nav_rail.hpp"
 #include "gui/online_drawers.hpp"
 #include "gui/panels/animation_controls.hpp"
@@ -108,6 +109,7 @@ void collect_finished_jobs(GuiState& gui) {
         gui.forwarded_actions.push_back(action::LoadModel{std::move(*path)});
     if (auto path = collect_file_dialog(gui.dialogs.image_picker_pending))
         gui.generate_form.image = SourceImage{std::move(*path)};
+    finish_model_exports(gui);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 namespace kestrune::probe {
 namespace {
 
-constexpr std::string_view usage = "usage: model-probe [--stage import|load|draw] [--png OUT] FILE";
+constexpr std::string_view usage =
+    "usage: model-probe [--stage load] [--report OUT] [--raw OUT] FILE\n"
+    "       model-probe --stage import FILE\n"
+    "       model-probe --stage draw [--png OUT] FILE";
 constexpr std::string_view default_stage = "load";
 
 enum ExitCode { Read, Refused, BadUsage };
@@ -42,6 +45,10 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
             stage_name = arguments[++i];
         } else if (argument == "--png" && has_value) {
             request.png_path = arguments[++i];
+        } else if (argument == "--report" && has_value) {
+            request.report_path = arguments[++i];
+        } else if (argument == "--raw" && has_value) {
+            request.raw_path = arguments[++i];
         } else if (!argument.starts_with("--") && request.path.empty()) {
             request.path = argument;
         } else {
@@ -51,6 +58,7 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
     const auto* stage = std::ranges::find(stages, stage_name, &Stage::name);
     if (stage == std::end(stages) || request.path.empty()) return std::nullopt;
     if (!request.png_path.empty() && stage->run != draw_stage) return std::nullopt;
+    if (!(request.report_path.empty() && request.raw_path.empty()) && stage->run != load_stage) return std::nullopt;
     return Command{stage, std::move(request)};
 }
 

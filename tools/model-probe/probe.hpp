@@ -12,6 +12,9 @@ struct Request {
     std::string path;
     /// Where the draw stage saves its frame, if anywhere.
     std::string png_path;
+    /// Where the load stage saves the inspection report and the raw data, if anywhere.
+    std::string report_path;
+    std::string raw_path;
 };
 
 /// What a stage made of the file.
@@ -27,7 +30,7 @@ Result<Counts> import_stage(const Request& request);
 /// What would be drawn and played.
 Counts counts_of(const RuntimeModel& model);
 
-/// Runs `load_runtime_model`.
+/// Runs `load_runtime_model`, and saves the documents that were asked for.
 Result<Counts> load_stage(const Request& request);
 
 /// Also installs the model and draws one finished frame off screen, from the home view.

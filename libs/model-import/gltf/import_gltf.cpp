@@ -9,6 +9,7 @@
 #include "model-import/gltf/primitive.hpp"
 #include "model-import/gltf/scene.hpp"
 #include "model-import/hierarchy.hpp"
+#include "model-import/raw_export/glb_raw_json.hpp"
 
 namespace kestrune {
 namespace {
@@ -126,6 +127,7 @@ Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
 
     auto model = make_imported_model(path, {}, std::move(summary));
     model.source_document = source;
+    if (lower_extension(path) == "glb") model.raw_json = read_glb_json_chunk(*source);
     if (!skips_scene(document, mode)) {
         model.scene = read_gltf_scene(*source, model.summary.clips);
         model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);

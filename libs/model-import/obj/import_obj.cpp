@@ -5,6 +5,7 @@
 #include "model-import/flat_scene.hpp"
 #include "model-import/obj/geometry.hpp"
 #include "model-import/obj/materials.hpp"
+#include "model-import/raw_export/obj_raw_json.hpp"
 
 namespace kestrune {
 namespace {
@@ -72,6 +73,7 @@ Result<ImportedModel> import_obj(const std::string& path) {
 
     auto model = make_imported_model(path, std::move(scene), std::move(summary));
     model.diagnostic_mesh = diagnostic_mesh_of(objects, primitives);
+    model.raw_json = [document] { return export_obj_raw_json(*document); };
     model.polygon_meshes = [document] { return std::vector{polygon_mesh_of(*document)}; };
     return model;
 }

@@ -48,8 +48,7 @@ void show_delete_confirm_text(const std::string& path) {
 Answer show_delete_confirm_buttons(bool may_delete) {
     auto answer = Answer::None;
     const auto cancel = [&] {
-        const WideButtonColors colors{field_fill, field_hover_fill, ui::primary_text, {1, field_outline}};
-        if (paint_wide_button(tr("common.cancel"), true, colors).clicked) answer = Answer::Cancel;
+        if (quiet_wide_button(tr("common.cancel")).clicked) answer = Answer::Cancel;
     };
     const auto confirm = [&] {
         if (wide_button(tr("model_library.delete_confirm_button"), may_delete).clicked) answer = Answer::Confirm;

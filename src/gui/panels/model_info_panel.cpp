@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/gui_state.hpp"
+#include "gui/panels/export_buttons.hpp"
 #include "gui/panels/model_info/dimensions.hpp"
 #include "gui/panels/model_info/rows.hpp"
 #include "gui/shared/widgets.hpp"
@@ -197,6 +198,8 @@ void show_model_info_panel(GuiState& gui) {
     section_separator();
     show_animation(gui, inspection);
     if (inspection.notice) show_notice(*inspection.notice);
+    section_separator();
+    show_export_buttons(gui.actions);
 }
 
 }  // namespace kestrune

@@ -92,6 +92,10 @@ ui::Response wide_button(std::string_view text, bool enabled) {
     return paint_wide_button(text, enabled, enabled ? accent_button_colors() : disabled_button_colors());
 }
 
+ui::Response quiet_wide_button(std::string_view text) {
+    return paint_wide_button(text, true, {field_fill, field_hover_fill, ui::primary_text, {1, field_outline}});
+}
+
 ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors) {
     const auto button = ui::widget(text, {ui::available_width(), 30}, enabled ? ui::Sense::Click : ui::Sense::Hover);
     ui::paint_rect(button.rect, 6, enabled && button.hovered ? colors.hover_fill : colors.fill, colors.outline);

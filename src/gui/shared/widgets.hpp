@@ -51,8 +51,10 @@ struct WideButtonColors {
     ui::Stroke outline;
 };
 
-/// A button across the available width, 30 points high: in the accent colour, or in colours of the caller's.
+/// A button across the available width, 30 points high: in the accent colour, in that of a field, or in colours of the
+/// caller's.
 ui::Response wide_button(std::string_view text, bool enabled = true);
+ui::Response quiet_wide_button(std::string_view text);
 ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors);
 
 /// One of several choices, across the available width.
