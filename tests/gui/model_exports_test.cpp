@@ -53,6 +53,17 @@ struct ModelExports : Test, test::GuiHarness {
     int texts_made = 0;
 };
 
+TEST_F(ModelExports, TheButtonsOfTheModelInfoPanelWriteTheFiles) {
+    open_drawer(gui.drawers, DrawerKind::Sidebar);
+    click("Export Raw Data");
+    await_dialogs();
+    EXPECT_EQ(test::file_text(out), "car");
+
+    click("Model Inspection");
+    await_dialogs();
+    EXPECT_THAT(test::file_text(out), StartsWith("{\n  \"file\": {\n    \"path\": \"/models/car.final.fbx\",\n"));
+}
+
 TEST_F(ModelExports, AskingTwiceMakesAndSavesTheRawDataOnce) {
     handle_ui_action(gui, action::ExportRawData{});
     handle_ui_action(gui, action::ExportRawData{});

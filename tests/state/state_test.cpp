@@ -3,6 +3,7 @@
 
 #include "state/application.hpp"
 #include "state/command_line.hpp"
+#include "support/recording_script.hpp"
 #include "utils/translate.hpp"
 
 namespace kestrune {
@@ -40,6 +41,20 @@ TEST_F(Application, LoadsTheCommandLinesModelBehindTheSplash) {
     run_frames(3);
     EXPECT_FALSE(app.gui.splash);
     EXPECT_EQ(app.camera.orbit.yaw, Camera::home_yaw);
+}
+
+TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
+    const test::RecordingScript dialog("zenity", home / "out.json");
+    platform.dialog_program = dialog.path();
+    const auto& dialogs = start({}, figurine).gui.dialogs;
+    run_frames(1);
+    const auto saved_by = [&](UiAction action) {
+        perform(std::move(action));
+        while (dialogs.report_save_pending || dialogs.raw_export_pending) run_frames(1);
+        return test::file_text(home / "out.json");
+    };
+    EXPECT_THAT(saved_by(action::SaveInspectionReport{}), HasSubstr(R"("label": "GLTF mesh")"));
+    EXPECT_THAT(saved_by(action::ExportRawData{}), HasSubstr(R"("bufferViews": [)"));
 }
 
 TEST_F(Application, AModelDroppedBeforeTheFirstFrameWins) {
