@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/scratch_file.hpp"
 #include "base/thread.hpp"
 #include "config/folders.hpp"
 #include "infra/platform/desktop.hpp"
@@ -18,6 +19,7 @@ namespace {
 [[noreturn]] void end_process(const Result<>& outcome) {
     if (!outcome) std::fprintf(stderr, "%s\n", outcome.error().message.c_str());
     terminate_awaited_processes();
+    remove_scratch_files();
     std::fflush(nullptr);
     std::_Exit(outcome ? EXIT_SUCCESS : EXIT_FAILURE);
 }

@@ -83,9 +83,10 @@ void request_hdr_environment(EnvironmentLibrary& library, EnvironmentPreset pres
                .cache_path = cache_path(library, preset),
                .urls = source_urls(library.services, preset),
                .events = library.channel.sender};
-    const auto started = spawn_thread(fmt::format("hdr-{}", environment_preset_id(preset)),
-                                      [job = std::move(job)] { hdr_download_job(job); });
-    if (!started) library.channel.sender.send({preset, started.error()});
+    const auto report = [preset, events = job.events](const Error& error) { events.send({preset, error}); };
+    const auto name = fmt::format("hdr-{}", environment_preset_id(preset));
+    const auto started = spawn_thread(name, std::bind_front(hdr_download_job, std::move(job)), report);
+    if (!started) report(started.error());
 }
 
 std::optional<HdrImage> poll_hdr_events(EnvironmentLibrary& library, EnvironmentPreset wanted) {

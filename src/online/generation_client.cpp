@@ -33,9 +33,14 @@ Result<> api_error_from_response(const JsonReply& reply) {
     return {};
 }
 
+Result<std::string> api_base_url(const ServicesConfig& services) {
+    const auto host = TRY(required_service(services.api_host, "api_host"));
+    return fmt::format("https://{}/v3", host);
+}
+
 Result<JsonReply> call_api(const GenerationClient& client, std::string_view path, HttpRequest request) {
-    const auto host = TRY(required_service(client.services.api_host, "api_host"));
-    request.url = fmt::format("https://{}/v3{}", host, path);
+    request.url = TRY(api_base_url(client.services));
+    request.url += path;
     request.headers.insert(request.headers.begin(), {"Authorization", authorization(client)});
     request.timeouts = client.timeouts;
 
@@ -61,14 +66,6 @@ std::string multipart_image(std::string_view extension, ByteSpan image) {
         "--{0}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"image.{1}\"\r\n"
         "Content-Type: image/{2}\r\n\r\n{3}\r\n--{0}--\r\n",
         multipart_boundary, is_jpeg ? "jpg" : extension, is_jpeg ? "jpeg" : extension, as_text(image));
-}
-
-Result<> copy_body(HttpResponse& response, File& file) {
-    for (;;) {
-        const auto piece = TRY(response.read());
-        if (piece.empty()) return file.finish();
-        TRY(file.write(piece));
-    }
 }
 
 }  // namespace
@@ -98,9 +95,11 @@ Result<> download_to_file(const GenerationClient& client, const std::string& url
     const HttpRequest request{.url = url, .timeouts = client.timeouts, .allow_plain_http = true};
     auto response = TRY(send(request));
     auto file = TRY(File::create(path, File::IfPresent::Fail));
-    auto copied = copy_body(response, file);
-    if (!copied) remove_file(path);
-    return copied;
+    for (;;) {
+        const auto piece = TRY(response.read());
+        if (piece.empty()) return file.finish();
+        TRY(file.write(piece));
+    }
 }
 
 }  // namespace kestrune

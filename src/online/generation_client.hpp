@@ -29,7 +29,7 @@ Result<JsonReply> get_task(const GenerationClient& client, std::string_view task
 /// The download address in a finished task's "output", empty when there is none.
 std::string model_url_from_output(const JsonReply& output);
 
-/// Fetches a result, without the key, into a file that must not exist yet. A failure leaves no file.
+/// Fetches a result, without the key, into a file that must not exist yet.
 Result<> download_to_file(const GenerationClient& client, const std::string& url, const std::string& path);
 
 }  // namespace kestrune

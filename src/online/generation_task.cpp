@@ -10,6 +10,7 @@
 #include "base/json_writer.hpp"
 #include "base/math.hpp"
 #include "base/path.hpp"
+#include "base/scratch_file.hpp"
 #include "base/text.hpp"
 #include "online/address.hpp"
 #include "utils/translate.hpp"
@@ -116,11 +117,9 @@ Result<std::string> publish(const std::string& download, std::string_view extens
 }
 
 Result<std::string> download_model(const GenerationJob& job, const std::string& url) {
-    const auto download = join_path(job.output_folder, fmt::format(".download-{:08x}", std::random_device()()));
-    TRY(download_to_file(job.client, url, download));
-    auto path = publish(download, result_extension(url));
-    if (!path) remove_file(download);
-    return path;
+    const ScratchFile download(join_path(job.output_folder, fmt::format(".download-{:08x}", std::random_device()())));
+    TRY(download_to_file(job.client, url, download.path()));
+    return publish(download.path(), result_extension(url));
 }
 
 Result<> generate(const GenerationJob& job) {

@@ -67,9 +67,8 @@ Result<Sha256Digest> hash_file(const std::string& path) {
 
 UpdateResult<> check_digest(const Sha256Digest& digest, std::string_view expected) {
     const auto actual = encode_hex(digest);
-    if (actual != expected)
-        return fail_update(Kind::HashMismatch, fmt::format("expected {}, got {}", expected, actual));
-    return {};
+    if (actual == expected) return {};
+    return fail_update(Kind::HashMismatch, fmt::format("expected {}, got {}", expected, actual));
 }
 
 Result<> remove_files_in(const std::string& folder) {
@@ -153,7 +152,7 @@ float DownloadProgress::fraction() const {
     return std::min(static_cast<float>(downloaded) / static_cast<float>(*total), 1.0f);
 }
 
-CheckFinished check_for_update(const std::vector<std::string>& manifest_urls, const UpdateContext& context,
+CheckFinished update_check_job(const std::vector<std::string>& manifest_urls, const UpdateContext& context,
                                const Events& events) {
     for (auto url = manifest_urls.begin(); url != manifest_urls.end(); ++url) {
         auto outcome = check_manifest_url(*url, context);

@@ -53,7 +53,7 @@ using Any = std::variant<Log, CheckFinished, DownloadProgress, DownloadFinished>
 using UpdaterEvent = updater_event::Any;
 
 /// The answer of the first manifest that gives one, or the error of the last.
-updater_event::CheckFinished check_for_update(const std::vector<std::string>& manifest_urls,
+updater_event::CheckFinished update_check_job(const std::vector<std::string>& manifest_urls,
                                               const UpdateContext& context, const Sender<UpdaterEvent>& events);
 
 /// Reuses a verified installer, or else downloads one from the first source that delivers it with the right hash.

@@ -42,9 +42,13 @@ bool is_sha256(std::string_view text) {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdefABCDEF") == text.npos;
 }
 
+UpdateResult<InstallerKind> installer_kind_from_url(std::string_view url) {
+    return installer_kind_from_path(without_query(url));
+}
+
 UpdateResult<> check_asset(const PlatformAsset& asset) {
     if (!is_https(asset.url)) return fail_update(Kind::InsecureUrl);
-    TRY(installer_kind_from_path(without_query(asset.url)));
+    TRY(installer_kind_from_url(asset.url));
     if (!is_sha256(asset.sha256)) {
         return fail_update(Kind::InvalidManifest, tr("updater.error_invalid_sha256", {{"value", asset.sha256}}));
     }

@@ -1,13 +1,11 @@
 #include "online/updater.hpp"
 
-#include <unistd.h>
-
 #include "base/environment.hpp"
 #include "base/function.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
-#include "infra/platform/process.hpp"
+#include "infra/platform/desktop.hpp"
 #include "utils/logger.hpp"
 #include "utils/translate.hpp"
 
@@ -25,13 +23,19 @@ UpdateResult<> shown(Updater& updater, UpdateResult<> result) {
     return result;
 }
 
-/// Runs `job(input, context, events)` on a thread and reports its result as the last event.
-template <class Job, class Input>
-UpdateResult<> start_worker(Updater& updater, std::string name, Job job, Input input) {
-    auto work = [job, input = std::move(input), context = updater.context, events = updater.channel.sender] {
+/// Runs `job` on a thread and reports its outcome as the last event. A job that dies has failed with `fatal`.
+template <class Outcome, class Input>
+UpdateResult<> start_worker(Updater& updater, std::string name, Kind fatal,
+                            Outcome (*job)(const Input&, const UpdateContext&, const Sender<UpdaterEvent>&),
+                            Input input) {
+    const auto& events = updater.channel.sender;
+    auto work = [job, input = std::move(input), context = updater.context, events] {
         events.send(job(input, context, events));
     };
-    return shown(updater, failing_as(Kind::ThreadSpawn, spawn_thread(std::move(name), std::move(work))));
+    const auto report = [fatal, events](const Error& error) {
+        events.send(Outcome(fail_update(fatal, error.message)));
+    };
+    return shown(updater, failing_as(Kind::ThreadSpawn, spawn_thread(std::move(name), std::move(work), report)));
 }
 
 std::vector<std::string> manifest_urls(const UpdaterConfig& config) {
@@ -47,23 +51,19 @@ UpdateResult<> start_update_check(Updater& updater) {
     if (!updater.config.enabled) return fail_update(Kind::Disabled);
     if (is_busy(updater.state)) return fail_update(Kind::Busy);
     updater.state = Checking{};
-    return start_worker(updater, "update-check", check_for_update, manifest_urls(updater.config));
+    return start_worker(updater, "update-check", Kind::Network, update_check_job, manifest_urls(updater.config));
 }
 
 UpdateResult<> start_update_download(Updater& updater, AvailableUpdate update) {
     updater.state = Downloading{.version = update.version, .total = update.asset.size};
-    return start_worker(updater, "update-download", download_update, std::move(update));
+    return start_worker(updater, "update-download", Kind::Download, download_update, std::move(update));
 }
 
 UpdateResult<> install_downloaded_update(Updater& updater, DownloadedUpdate update) {
     if (TRY(installer_kind_from_path(update.path)) != InstallerKind::Dmg) return fail_update(Kind::UnsupportedPlatform);
     // The file may have lain there for days since it was verified.
     TRY(shown(updater, verify_installer(update)));
-
-    const auto script =
-        fmt::format("while kill -0 {} 2>/dev/null; do sleep 1; done\nexec {} \"$1\"", getpid(), updater.opener);
-    const Command command{"sh", "-c", script, "sh", update.path};
-    TRY(failing_as(Kind::Installer, start_process(command)));
+    TRY(failing_as(Kind::Installer, open_after_exit(updater.open_program, update.path)));
 
     updater.exit_after_installer = true;
     updater.state = InstallerStarted{update.version, std::string(tr("updater.installer_dmg_notice"))};
@@ -115,7 +115,7 @@ bool is_busy(const UpdaterState& state) {
 Updater make_updater(UpdaterConfig config, ServicesConfig services, const Platform& platform) {
     return {.config = std::move(config),
             .context = {platform.update_key, std::move(services), join_path(temporary_directory(), update_dir_name)},
-            .opener = platform.open_program};
+            .open_program = platform.open_program};
 }
 
 void poll_updater_events(Updater& updater) {

@@ -42,7 +42,7 @@ struct Updater {
     UpdaterConfig config;
     UpdateContext context;
     /// The program that opens an installer.
-    std::string opener;
+    std::string open_program;
 
     UpdaterState state;
     bool startup_check_started = false;

@@ -9,7 +9,9 @@ UvLayout build_uv_layout(const RuntimeModel& model) {
         UvLayout layout;
         if constexpr (requires { &Vertex::uv; }) {
             layout = {Bulk<Vec2>(vertices.size()), model.indices};
-            parallel_for(vertices.size(), [&](std::size_t i) { layout.uvs[i] = vertices[i].uv; });
+            parallel_for(vertices.size(), [&](std::size_t i) {
+                layout.uvs[i] = {vertices[i].uv.x, 1 - vertices[i].uv.y};
+            });
         }
         return layout;
     };

@@ -28,6 +28,14 @@ TEST(Channel, DeliversWhatAWorkerSentAndClosesWhenItDies) {
     EXPECT_TRUE(channel.receiver.is_closed());
 }
 
+TEST(Channel, HearsOfADeathWhileOtherSendersLive) {
+    auto channel = make_channel<std::string>();
+    ASSERT_TRUE(spawn_thread(
+        "doomed", [] { throw std::runtime_error("on purpose"); },
+        [sender = channel.sender](const Error& error) { sender.send(error.message); }));
+    EXPECT_EQ(channel.receiver.receive(), "on purpose");
+}
+
 TEST(Channel, SendFailsWithoutAReceiver) {
     const auto sender = make_channel<int>().sender;
     EXPECT_FALSE(sender.send(1));

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/wait.h>
 
 #include "base/file.hpp"
 #include "infra/platform/desktop.hpp"
@@ -23,6 +24,19 @@ const FileDialog save_dialog{.purpose = FileDialog::Purpose::Save,
 Platform with_dialogs(Platform platform, const std::string& program) {
     platform.dialog_program = program;
     return platform;
+}
+
+// Named so that it runs first, while the process has no threads to lose in the fork.
+TEST(DesktopDeathTest, TheShellLeftBehindOpensTheFileOnceItsParentIsGone) {
+    const RecordingScript opener;
+    const std::string path = "/downloads/a \"b\" $(c).dmg";
+    const auto child = fork();
+    if (child == 0) std::_Exit(open_after_exit(opener.path(), path) ? EXIT_SUCCESS : EXIT_FAILURE);
+
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_THAT(opener.next_call(), ElementsAre(path));
 }
 
 TEST(Dialogs, ZenityGetsTheFilterAndTheSuggestedPath) {

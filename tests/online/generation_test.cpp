@@ -4,6 +4,7 @@
 
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "base/scratch_file.hpp"
 #include "support/files.hpp"
 #include "support/web_server.hpp"
 
@@ -145,6 +146,16 @@ TEST_F(GenerationTest, EachFailureNamesItsStepAndLeavesNoFile) {
         EXPECT_THAT(generate(prompt), StartsWith(message));
     }
     EXPECT_THAT(test::must(list_directory(generation.output_folder)), IsEmpty());
+}
+
+TEST_F(GenerationTest, QuittingInTheMiddleOfADownloadLeavesNoFile) {
+    server.on("/result.glb", {{.body = "model bytes", .cut_after = 3, .stalls = true}});
+    const auto files = [&] { return list_directory(generation.output_folder).value_or(std::vector<std::string>()); };
+    start_generation(generation, api, services, prompt);
+    test::poll_until([&] { return !files().empty(); });
+
+    remove_scratch_files();
+    EXPECT_THAT(files(), IsEmpty());
 }
 
 TEST_F(GenerationTest, WhatCannotWorkIsRefusedBeforeAnythingIsSent) {

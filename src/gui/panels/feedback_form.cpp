@@ -86,12 +86,6 @@ void show_feedback_email_hint(const std::string& address, const Platform& platfo
     if (!opened) log_error("Failed to open the mail program: {}", opened.error().message);
 }
 
-void divider(float above, float below) {
-    ui::space(above);
-    ui::separator();
-    ui::space(below);
-}
-
 }  // namespace
 
 void reset_feedback_form(FeedbackFormState& form) {
@@ -104,10 +98,12 @@ void show_feedback_form(FeedbackFormState& form, const FeedbackSurroundings& aro
     poll_upload(form);
 
     show_attachments(form, around);
-    divider(6, 8);
+    section_separator();
     muted_section_heading(tr("feedback.description_label"));
     multiline_text_edit(form.description, tr("feedback.description_hint"));
-    divider(8, 6);
+    ui::space(8);
+    ui::separator();
+    ui::space(6);
     show_send_area(form, around);
 
     if (around.services.support_address.empty()) return;

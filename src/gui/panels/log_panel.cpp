@@ -7,12 +7,13 @@
 namespace kestrune {
 namespace {
 
+/// On a light ground the pale colours are deepened, or they could not be read.
 ui::Color level_color(LogLevel level) {
     switch (level) {
         case LogLevel::Error: return {220, 80, 80};
-        case LogLevel::Warn: return {230, 190, 70};
-        case LogLevel::Debug: return {120, 170, 240};
-        case LogLevel::Trace: return {180, 140, 220};
+        case LogLevel::Warn: return ui::Themed{{230, 190, 70}, {160, 110, 0}};
+        case LogLevel::Debug: return ui::Themed{{120, 170, 240}, {45, 105, 190}};
+        case LogLevel::Trace: return ui::Themed{{180, 140, 220}, {125, 80, 175}};
         case LogLevel::Info: break;
     }
     return ui::visuals().noninteractive.text;

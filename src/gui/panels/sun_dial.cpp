@@ -56,7 +56,7 @@ ui::Response sun_dial(float& azimuth) {
     const float side = std::clamp(ui::available_width(), smallest_side, full_side);
     const Vec2 center = ui::allocate({ui::available_width(), side}).center();
     const auto dial = ui::interact("sun_dial", ui::Rect::centered(center, Vec2(side)));
-    if (const auto pointer = ui::input().pointer; pointer && dial.held) {
+    if (const auto pointer = ui::input().pointer; pointer && (dial.held || dial.clicked)) {
         const Vec2 offset = *pointer - center;
         if (glm::length(offset) >= dead_zone_radius) azimuth = -std::atan2(offset.y, offset.x);
     }

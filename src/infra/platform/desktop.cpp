@@ -1,5 +1,7 @@
 #include "infra/platform/desktop.hpp"
 
+#include <unistd.h>
+
 #include "base/environment.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
@@ -31,6 +33,12 @@ std::string system_locale(const Platform& platform) {
 
 Result<> open_url(const Platform& platform, const std::string& url) {
     return start_process(with_path({platform.open_program}, url));
+}
+
+Result<> open_after_exit(std::string_view open_program, const std::string& path) {
+    const auto script =
+        fmt::format("while kill -0 {} 2>/dev/null; do sleep 1; done\nexec {} \"$1\"", getpid(), open_program);
+    return start_process(with_path({"sh", "-c", script, "sh"}, path));
 }
 
 Result<> reveal_file(const Platform& platform, const std::string& path) {

@@ -7,6 +7,9 @@ namespace kestrune {
 /// Hands an address to the user's browser or mail program, without waiting.
 Result<> open_url(const Platform& platform, const std::string& url);
 
+/// Leaves a shell behind that waits for this process to end and then hands `path` to `open_program`.
+Result<> open_after_exit(std::string_view open_program, const std::string& path);
+
 /// Shows a file in the file manager, without waiting.
 Result<> reveal_file(const Platform& platform, const std::string& path);
 
