@@ -87,6 +87,8 @@ bool in_submenu() { return current().scope.window->Name == submenu_area; }
 
 bool is_popup_open(Id id) { return current().popup.open == id; }
 
+bool popup_just_opened() { return fitted_area_size(popup_area) == Vec2(0); }
+
 void toggle_popup(Id id) { is_popup_open(id) ? close_popup() : open_popup(id); }
 
 void close_popup() {

@@ -7,6 +7,8 @@
 namespace kestrune::ui {
 
 bool is_popup_open(Id id);
+/// For the body of a popup: whether this is the first frame that shows it.
+bool popup_just_opened();
 void toggle_popup(Id id);
 /// Closes the open popup or menu, with its submenu.
 void close_popup();

@@ -103,6 +103,7 @@ void show_ambient_light(GuiState& gui) {
     muted_section_heading(tr("lighting_panel.ambient_light"));
     toggle_row(tr("lighting_panel.enabled"), lighting.ambient_enabled);
     value_slider("lighting_panel.intensity", lighting.ambient_intensity, ambient_scale);
+    ui::space(4);
     show_ambient_sources(lighting.ambient_source, gui.actions);
     ui::space(6);
     if (lighting.ambient_source == AmbientSource::Hdri)

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "gui/shared/dropdown.hpp"
 #include "gui/shared/widgets.hpp"
 #include "render/artwork.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::size_t column_count = 4;
 constexpr float gap = 8, narrowest_cell = 24;
-constexpr float disc_padding = 3, ring_offset = 2, label_height = 18;
+constexpr float disc_padding = 3, ring_offset = 2, label_height = 18, label_size = 9.5f;
 constexpr ui::Color disc_outline{0, 0, 0, 60};
 constexpr ui::Themed hover_ring{{215, 215, 215, 60}, {0, 0, 0, 90}};
 
@@ -34,8 +35,9 @@ bool matcap_swatch(Matcap matcap, float width, bool selected) {
     const auto ring = selected ? ui::Stroke{1.5f, ui::accent()} : ui::Stroke{1, ui::faded(hover_ring, hover)};
     ui::paint_circle(center, radius + ring_offset, ui::transparent, ring);
 
+    const float text_size = truncate_to_width(label, false, width + gap, label_size).size;
     ui::paint_text(top + Vec2(0, disc_height + label_height / 2), ui::anchor::center, label,
-                   {.size = 9.5f, .color = accent_if(selected), .max_width = width + gap});
+                   {.size = text_size, .color = accent_if(selected), .max_width = width + gap});
     return swatch.clicked;
 }
 

@@ -63,7 +63,7 @@ std::string vertex_color_label(const std::vector<MaterialTextureInfo>& materials
 bool vertex_color_row(std::string_view label, bool on) {
     bool clicked = false;
     ui::split_row(
-        [&] { clicked = ui::clickable_label(label, {.color = ui::visuals().weak_text}, ui::accent()).clicked; },
+        [&] { clicked = ui::clickable_label(label, {.color = ui::visuals().weak_text}, ui::accent_text()).clicked; },
         [&] { switch_mark(on); });
     return clicked;
 }

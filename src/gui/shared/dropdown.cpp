@@ -77,6 +77,7 @@ void dropdown(const ui::Rect& face, std::string_view text, bool open, bool hover
 ui::Response dropdown_item(bool selected, std::string_view text, bool truncate) {
     const auto row = ui::widget(text, {std::max(ui::available_width(), 1.0f), item_height});
     if (row.clicked) ui::close_popup();
+    if (selected && ui::popup_just_opened()) ui::scroll_to(row.rect);
     if (!ui::is_visible(row.rect)) return row;
 
     if (selected || row.hovered) ui::paint_rect(row.rect, 6, selected ? ui::accent() : field_hover_fill);

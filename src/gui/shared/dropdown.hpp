@@ -18,8 +18,8 @@ ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view t
 /// Paints only the face.
 void dropdown(const ui::Rect& face, std::string_view text, bool open, bool hovered, DropdownVariant variant);
 
-/// A row of the open list; a click closes the list. With `truncate` a long text is fitted by `truncate_to_width` and
-/// shown whole in a card while the row is hovered.
+/// A row of the open list; a click closes the list, and the list opens with the `selected` row in view. With `truncate`
+/// a long text is fitted by `truncate_to_width` and shown whole in a card while the row is hovered.
 ui::Response dropdown_item(bool selected, std::string_view text, bool truncate = false);
 
 struct FittedText {

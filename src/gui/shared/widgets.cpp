@@ -34,7 +34,7 @@ void paint_caption(const ui::Rect& tile, Vec2 pivot, const std::string& caption)
 
 }  // namespace
 
-std::optional<ui::Color> accent_if(bool active) { return active ? std::optional(ui::accent()) : std::nullopt; }
+std::optional<ui::Color> accent_if(bool active) { return active ? std::optional(ui::accent_text()) : std::nullopt; }
 
 void hint_label(std::string_view text) { ui::label(text, {.size = small_text_size, .color = ui::secondary_text}); }
 

@@ -80,7 +80,7 @@ void show_name_row(TreeFrame& frame, const HierarchyRow& row) {
     ui::row(cell.y, [&] {
         ui::space(static_cast<float>(row.depth) * cell.x);
         show_arrow(frame, row);
-        const ui::Color color = selected ? ui::accent() : name_color(frame, row);
+        const ui::Color color = selected ? ui::accent_text() : name_color(frame, row);
         if (!ui::clickable_label(row.node->name, {.size = 11, .color = color}).clicked) return;
         if (selected || meshes.empty())
             selection.reset();
