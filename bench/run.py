@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Measure model-probe on large models against a yardstick, and print each ratio beside its limit.
+"""Measure the probes against their yardsticks, and print each ratio beside its limit.
 
 usage: run.py [FILTER]     only the cases whose name contains FILTER
 
-The yardstick is `assimp info FILE -r`, run in turn with the probe so that both meet the same load. Times and peak
-memory are medians of whole processes. The models are written on first use into build/bench-models, or into the
-folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
+A case and its yardstick run in turn, so that both meet the same load; for a model the yardstick is
+`assimp info FILE -r`. Times and peak memory are medians. The models are written on first use into build/bench-models,
+or into the folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
 """
 import os
 import shutil
@@ -18,62 +18,66 @@ from pathlib import Path
 from typing import NamedTuple, Optional
 
 ROOT = Path(__file__).resolve().parent.parent
-PROBE = ROOT / "build/release/model-probe"
-LIBRARY_PROBE = ROOT / "build/release/library-probe"
-REPORT = ROOT / "build/release/bench-report.json"
+BUILD = ROOT / "build/release"
+FRAME_PROBE = BUILD / "frame-probe"
+DEFAULT_MODEL = ROOT / "assets/Quennow.glb"
 MODELS = Path(os.environ.get("KESTRUNE_BENCH_MODELS", ROOT / "build/bench-models"))
 RUNS = 5
 
 
 class Case(NamedTuple):
-    stage: str
-    model: str
-    time_ratio: float
+    name: str
+    ours: list
+    yardstick: list
+    time_ratio: Optional[float] = None
     memory_ratio: Optional[float] = None
     megabytes: Optional[int] = None
-    # For a format that the yardstick does not read: the same geometry in one that it does.
-    yardstick_model: Optional[str] = None
-    # To see how the cost grows: the yardstick is the probe itself, on this model.
-    smaller_model: Optional[str] = None
 
     @property
-    def name(self):
-        return f"{self.stage} {self.model}"
+    def missing_models(self):
+        return [path for path in self.ours + self.yardstick if Path(path).parent == MODELS and not path.exists()]
 
-    @property
-    def commands(self):
-        """Ours and the yardstick's."""
-        if not self.model:
-            return [LIBRARY_PROBE, "10000"], [LIBRARY_PROBE, "100"]
-        probe = [PROBE, "--report", REPORT] if self.stage == "report" else [PROBE, "--stage", self.stage]
-        if self.smaller_model:
-            return probe + [MODELS / self.model], probe + [MODELS / self.smaller_model]
-        return probe + [MODELS / self.model], ["assimp", "info", MODELS / (self.yardstick_model or self.model), "-r"]
 
-    @property
-    def lacks_model(self):
-        return self.model and not (MODELS / self.model).exists()
+def probe(stage, model):
+    return [BUILD / "model-probe", "--stage", stage, MODELS / model]
+
+
+def assimp(model):
+    return ["assimp", "info", MODELS / model, "-r"]
+
+
+def against_assimp(stage, model, **limits):
+    return Case(f"{stage} {model}", probe(stage, model), assimp(model), **limits)
+
+
+def frames(*arguments):
+    return [FRAME_PROBE, *arguments]
 
 
 CASES = [
-    Case("import", "torus.stl", time_ratio=0.25, memory_ratio=1),
-    Case("import", "torus.ply", time_ratio=0.5, memory_ratio=1.5),
-    Case("import", "torus.glb", time_ratio=0.5, memory_ratio=1.5),
-    Case("import", "torus.obj", time_ratio=0.35, memory_ratio=1.25),
-    Case("import", "torus.3mf", time_ratio=0.5, memory_ratio=0.5),
-    Case("import", "splats.ply", time_ratio=0.2, megabytes=400),
-    Case("import", "torus.fbx", time_ratio=0.5, memory_ratio=1.5),
-    Case("load", "torus.usda", time_ratio=1, yardstick_model="torus.obj"),
+    against_assimp("import", "torus.stl", time_ratio=0.25, memory_ratio=1),
+    against_assimp("import", "torus.ply", time_ratio=0.5, memory_ratio=1.5),
+    against_assimp("import", "torus.glb", time_ratio=0.5, memory_ratio=1.5),
+    against_assimp("import", "torus.obj", time_ratio=0.35, memory_ratio=1.25),
+    against_assimp("import", "torus.3mf", time_ratio=0.5, memory_ratio=0.5),
+    against_assimp("import", "splats.ply", time_ratio=0.2, megabytes=400),
+    against_assimp("import", "torus.fbx", time_ratio=0.5, memory_ratio=1.5),
+    # The yardstick does not read USD, so it gets the same geometry as OBJ.
+    Case("load torus.usda", probe("load", "torus.usda"), assimp("torus.obj"), time_ratio=1),
     # Ten times the prims, with room for the caches that they outgrow.
-    Case("load", "prims100k.usda", time_ratio=15, smaller_model="prims10k.usda"),
-    # The load, and then the inspection report with its mesh diagnostic.
-    Case("report", "torus.stl", time_ratio=2),
-    Case("draw", "torus.stl", time_ratio=2),
-    Case("draw", "torus.ply", time_ratio=3),
-    Case("draw", "torus.glb", time_ratio=3.5),
-    Case("draw", "torus.obj", time_ratio=1.5),
-    # Frames of the library drawer with 10,000 entries, whose yardstick is the same frames with 100.
-    Case("library 10,000", "", time_ratio=2),
+    Case("prims 100,000 / 10,000", probe("load", "prims100k.usda"), probe("load", "prims10k.usda"), time_ratio=15),
+    against_assimp("draw", "torus.stl", time_ratio=2),
+    against_assimp("draw", "torus.ply", time_ratio=3),
+    against_assimp("draw", "torus.glb", time_ratio=3.5),
+    against_assimp("draw", "torus.obj", time_ratio=1.5),
+    Case("report torus.stl", probe("load", "torus.stl") + ["--report", BUILD / "bench-report.json"], assimp("torus.stl"),
+         time_ratio=2),
+    Case("library 10,000 / 100", frames("library", "10000"), frames("library", "100"), time_ratio=2),
+    Case("still frame torus / default", frames("still", MODELS / "torus.glb"), frames("still", DEFAULT_MODEL),
+         time_ratio=1.5),
+    Case("orbiting / still frame", frames("orbit", DEFAULT_MODEL), frames("still", DEFAULT_MODEL)),
+    Case("launch / bare window", frames("launch"), frames("bare-window")),
+    Case("launch to model / bare window", frames("launch", DEFAULT_MODEL), frames("bare-window")),
 ]
 
 
@@ -82,25 +86,28 @@ class Cost(NamedTuple):
     megabytes: float
 
 
-def run_once(command):
+def run_once(command, home):
+    """The frame probe tells its own time; any other program is timed as a whole."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
+    with subprocess.Popen(command, stdout=subprocess.PIPE, env={**os.environ, "HOME": home}) as process:
+        output = process.stdout.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise subprocess.CalledProcessError(process.returncode, command)
     bytes_per_unit = 1 if sys.platform == "darwin" else 1024
-    return Cost(seconds, usage.ru_maxrss * bytes_per_unit / 1e6)
+    return Cost(float(output) if command[0] == FRAME_PROBE else seconds, usage.ru_maxrss * bytes_per_unit / 1e6)
 
 
 def measure(*commands):
-    rounds = [[run_once(command) for command in commands] for _ in range(RUNS)]
+    with tempfile.TemporaryDirectory() as home:
+        rounds = [[run_once(command, home) for command in commands] for _ in range(RUNS)]
     return [Cost(*map(statistics.median, zip(*costs))) for costs in zip(*rounds)]
 
 
 def can_be_made(model):
-    return not model.endswith(".fbx") or shutil.which("blender")
+    return model.suffix != ".fbx" or shutil.which("blender")
 
 
 def make_models():
@@ -114,22 +121,26 @@ def make_models():
 
 
 def print_row(*cells):
-    print("{:<20}{:>9}{:>11}{:>8}{:>8}{:>10}{:>11}{:>8}{:>8}  {}".format(*cells).rstrip(), flush=True)
+    print("{:<30}{:>10}{:>11}{:>8}{:>7}{:>9}{:>11}{:>7}{:>8}  {}".format(*cells).rstrip(), flush=True)
+
+
+def milliseconds(cost):
+    return f"{cost.seconds * 1000:.{0 if cost.seconds >= 0.01 else 2}f} ms"
 
 
 def run_case(case):
     """Prints the case's row and returns whether it kept its limits."""
     try:
-        ours, theirs = measure(*case.commands)
+        ours, theirs = measure(case.ours, case.yardstick)
     except subprocess.CalledProcessError as error:
-        print(f"{case.name:<20}FAILED: {Path(error.cmd[0]).name} ended with {error.returncode}")
+        print(f"{case.name:<30}FAILED: {Path(error.cmd[0]).name} ended with {error.returncode}")
         return False
 
     time_ratio, memory_ratio = ours.seconds / theirs.seconds, ours.megabytes / theirs.megabytes
     checks = [(time_ratio, case.time_ratio), (memory_ratio, case.memory_ratio), (ours.megabytes, case.megabytes)]
     kept = all(limit is None or value <= limit for value, limit in checks)
-    memory_limit = f"{case.megabytes} MB" if case.megabytes else f"{case.memory_ratio:.2f}" if case.memory_ratio else "-"
-    print_row(case.name, f"{ours.seconds:.2f} s", f"{theirs.seconds:.2f} s", f"{time_ratio:.2f}", f"{case.time_ratio:.2f}",
+    memory_limit = f"{case.megabytes} MB" if case.megabytes else case.memory_ratio or "-"
+    print_row(case.name, milliseconds(ours), milliseconds(theirs), f"{time_ratio:.2f}", case.time_ratio or "-",
               f"{ours.megabytes:.0f} MB", f"{theirs.megabytes:.0f} MB", f"{memory_ratio:.2f}", memory_limit,
               "ok" if kept else "MISSED")
     return kept
@@ -139,16 +150,16 @@ def main(name_filter=""):
     cases = [case for case in CASES if name_filter in case.name]
     if not cases:
         sys.exit(f"No case has '{name_filter}' in its name.")
-    if any(case.lacks_model and can_be_made(case.model) for case in cases):
+    if any(can_be_made(model) for case in cases for model in case.missing_models):
         make_models()
 
     print_row("", "time", "yardstick", "ratio", "limit", "memory", "yardstick", "ratio", "limit", "")
     all_kept = True
     for case in cases:
-        if not case.lacks_model:
-            all_kept &= run_case(case)
+        if case.missing_models:
+            print(f"{case.name:<30}skipped: making this model needs blender")
         else:
-            print(f"{case.name:<20}skipped: making this model needs blender")
+            all_kept &= run_case(case)
     sys.exit(0 if all_kept else 1)
 
 

@@ -1,9 +1,7 @@
-// library-probe ENTRIES: builds frames of the interface while the pointer scrolls through a library of that size.
-
-#include "base/text.hpp"
+#include "frames.hpp"
 #include "gui/gui_frame.hpp"
 
-namespace kestrune {
+namespace kestrune::probe {
 namespace {
 
 constexpr int frame_count = 3000;
@@ -21,7 +19,9 @@ ModelLibrary made_up_library(std::size_t size) {
     return library;
 }
 
-void run_frames(std::size_t entries) {
+}  // namespace
+
+Seconds library_frame_cost(std::size_t entries) {
     GuiState gui({}, host_platform());
     gui.library = made_up_library(entries);
     gui.thumbnails.cache.reset();
@@ -30,21 +30,12 @@ void run_frames(std::size_t entries) {
 
     auto& context = gui.toolkit.context;
     context.push_event(ui::PointerMoved{{150, 300}});
+    const auto start = Clock::now();
     for (int frame = 0; frame < frame_count; ++frame) {
         context.push_event(ui::Scrolled{{0, frame / frames_per_sweep % 2 ? points_per_frame : -points_per_frame}});
         build_gui_frame(gui, {.delta_time = 1.0f / 60}, {1280, 800}, [](WidthRequest) {});
     }
-    fmt::print("{} cards shown\n", gui.thumbnails.states.size());
+    return Seconds(Clock::now() - start) / frame_count;
 }
 
-}  // namespace
-}  // namespace kestrune
-
-int main(int argc, char** argv) {
-    const auto entries = kestrune::parse_int<std::size_t>(argc == 2 ? argv[1] : "");
-    if (!entries) {
-        fmt::print(stderr, "usage: library-probe ENTRIES\n");
-        return 2;
-    }
-    kestrune::run_frames(*entries);
-}
+}  // namespace kestrune::probe
