@@ -24,7 +24,8 @@ Result<Seconds> measure(std::string_view what, const std::optional<std::string>&
 int main(int argc, char** argv) {
     using namespace kestrune;
     silence_log_output();
-    const auto cost = probe::measure(argc > 1 ? argv[1] : "", argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt);
+    const auto cost =
+        probe::measure(argc > 1 ? argv[1] : "", argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt);
     if (!cost) {
         fmt::print(stderr, "{}\n", cost.error().message);
         return 1;
