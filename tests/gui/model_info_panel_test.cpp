@@ -50,7 +50,8 @@ struct ModelInfoPanel : testing::Test, test::GuiHarness {
 
     static std::shared_ptr<const TexturePreview> preview_of(std::uint32_t width, std::uint32_t height) {
         const auto pixels = std::make_shared<Bulk<std::uint8_t>>(width * height * 4, 128);
-        const auto texture = std::make_shared<MaterialTexture>("", TextureKind::Color, width, height, pixels);
+        const auto texture =
+            std::make_shared<MaterialTexture>(MaterialTexture{.width = width, .height = height, .pixels = pixels});
         return std::make_shared<TexturePreview>(retain_texture_preview(texture, "maps/wood.png"));
     }
 
