@@ -33,11 +33,11 @@ void blend(Bulk<T>& from, const Bulk<T>& to, double progress, ValueType type) {
 
 AnimatedValue::AnimatedValue(const Prim& prim, std::string_view name, ValueType type) : type_(type) {
     for (const auto& opinion : prim.opinions) {
-        const auto found = opinion.spec->properties.find(name);
-        if (found == opinion.spec->properties.end()) continue;
+        const auto* spec = opinion.spec->find(name);
+        if (!spec) continue;
         store_ = opinion.layer->values.get();
-        constant_ = found->second.default_value;
-        if (const auto id = found->second.time_samples) samples_ = store_->time_samples(*id);
+        constant_ = spec->default_value;
+        if (const auto id = spec->time_samples) samples_ = store_->time_samples(*id);
 
         for (auto& sample : samples_) sample.time = opinion.time(sample.time);
         std::erase_if(samples_, [](const TimeSample& sample) { return !std::isfinite(sample.time); });

@@ -99,12 +99,11 @@ std::optional<AssetPath> default_asset(Stage& stage, const Prim& prim, std::stri
 
 bool has_value(const Prim& prim, std::string_view name) {
     for (const auto& opinion : prim.opinions) {
-        const auto found = opinion.spec->properties.find(name);
-        if (found == opinion.spec->properties.end()) continue;
-        const auto& spec = found->second;
+        const auto* spec = opinion.spec->find(name);
+        if (!spec) continue;
         const auto& store = *opinion.layer->values;
-        if (spec.time_samples && !store.time_samples(*spec.time_samples).empty()) return true;
-        if (spec.default_value) return !store.value(*spec.default_value)->is_block();
+        if (spec->time_samples && !store.time_samples(*spec->time_samples).empty()) return true;
+        if (spec->default_value) return !store.is_block(*spec->default_value);
     }
     return false;
 }
@@ -112,9 +111,9 @@ bool has_value(const Prim& prim, std::string_view name) {
 std::vector<Path> targets(const Prim& prim, std::string_view name) {
     std::vector<Path> list;
     for (auto opinion = prim.opinions.rbegin(); opinion != prim.opinions.rend(); ++opinion) {
-        const auto found = opinion->spec->properties.find(name);
-        if (found == opinion->spec->properties.end()) continue;
-        apply_list_op(list, found->second.targets, [&](Path authored) {
+        const auto* spec = opinion->spec->find(name);
+        if (!spec) continue;
+        apply_list_op(list, spec->targets, [&](Path authored) {
             const auto mapped = authored ? opinion->paths->to_target(authored.without_variants()) : Path();
             return mapped ? std::optional(mapped) : std::nullopt;
         });

@@ -18,8 +18,7 @@ struct PropertyOpinion {
 template <class Accepts>
 PropertyOpinion strongest_opinion(const Prim& prim, std::string_view name, Accepts&& accepts) {
     for (const auto& opinion : prim.opinions) {
-        const auto found = opinion.spec->properties.find(name);
-        if (found != opinion.spec->properties.end() && accepts(found->second)) return {&found->second, &opinion};
+        if (const auto* spec = opinion.spec->find(name); spec && accepts(*spec)) return {spec, &opinion};
     }
     return {};
 }

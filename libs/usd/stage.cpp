@@ -47,13 +47,23 @@ Result<std::vector<std::string_view>> compose_child_names(const std::vector<Opin
     return names;
 }
 
+std::vector<const PrimSpec*> specs_of(const Prim& prim) {
+    std::vector<const PrimSpec*> specs;
+    for (const auto& opinion : prim.opinions) specs.push_back(opinion.spec);
+    return specs;
+}
+
+tl::unexpected<Error> too_many_prims() { return fail("the stage has more than {} prims", max_prims); }
+
 }  // namespace
 
 Result<std::unique_ptr<Stage>> Stage::open(const std::string& file_path) {
     std::unique_ptr<Stage> stage(new Stage);
     const auto location = anchor_asset_path(join_path(working_directory().value_or(""), file_path), "");
     stage->stack_ = TRY(stage->layers_.open_stack(location));
-    TRY(stage->compose_traversal());
+    const Prim& root = stage->add_prim(nullptr, PrimIndex(*stage->stack_, stage->layers_.root())).prim;
+    TRY(stage->check_prim_count(root));
+    TRY(stage->compose_traversal(root));
     return stage;
 }
 
@@ -66,8 +76,42 @@ StageMetadata Stage::metadata() const {
             .end_time_code = authored.end_time_code.value_or(authored.end_frame.value_or(0.0))};
 }
 
-Result<> Stage::compose_traversal() {
-    std::vector<const Prim*> pending{&add_prim(nullptr, PrimIndex(*stack_, layers_.root())).prim};
+/// A few lines of references to references multiply into any number of prims. Prims that are made of the same specs
+/// have as many descendants, so composing one of each kind counts them all.
+Result<> Stage::check_prim_count(const Prim& root) {
+    struct Step {
+        const Prim* prim;
+        /// Set for the step that leaves the prim.
+        std::optional<std::size_t> count_on_entering;
+    };
+    std::map<std::vector<const PrimSpec*>, std::size_t> descendants_by_specs;
+    std::size_t count = 0;
+    for (std::vector<Step> pending{{&root}}; !pending.empty() && count <= max_prims;) {
+        const auto [prim, count_on_entering] = pending.back();
+        pending.pop_back();
+        auto& entry = prims_.at(prim->path);
+        if (count_on_entering) {
+            descendants_by_specs[specs_of(*prim)] = count - *count_on_entering;
+        } else if (!entry.index || prim->is_instance) {
+            continue;
+        } else if (const auto known = descendants_by_specs.find(specs_of(*prim)); known != descendants_by_specs.end()) {
+            count += known->second;
+        } else {
+            TRY(compose_children(entry));
+            // Where an arc multiplies prims, its own spec and its target's meet.
+            if (prim->opinions.size() > 1) pending.push_back({prim, count});
+            count += entry.children.size();
+            for (const Prim* child : entry.children) {
+                if (child->is_visited()) pending.push_back({child});
+            }
+        }
+    }
+    if (count > max_prims) return too_many_prims();
+    return {};
+}
+
+Result<> Stage::compose_traversal(const Prim& root) {
+    std::vector<const Prim*> pending{&root};
     while (!pending.empty()) {
         auto& entry = prims_.at(pending.back()->path);
         pending.pop_back();
@@ -90,7 +134,7 @@ Result<> Stage::compose_children(Entry& entry) {
     const auto names = TRY(entry.prim.is_instance ? compose_child_names(index->opinions(), budget_)
                                                   : compose_child_names(entry.prim.opinions, budget_));
     for (const auto name : names) {
-        if (prims_.size() > max_prims) return fail("the stage has more than {} prims", max_prims);
+        if (prims_.size() > max_prims) return too_many_prims();
         PrimIndex child_index = *index;
         TRY(compose_child(child_index, name, layers_, budget_));
         const Prim& child = add_prim(&entry.prim, std::move(child_index)).prim;
@@ -109,8 +153,7 @@ Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
 
     entry.prim.is_instance = index.enter_instance();
     const auto has_children = [](const Opinion& opinion) { return !opinion.spec->children.empty(); };
-    if (std::any_of(entry.prim.opinions.begin(), entry.prim.opinions.end(), has_children))
-        entry.index = std::move(index);
+    if (std::ranges::any_of(entry.prim.opinions, has_children)) entry.index = std::move(index);
     return entry;
 }
 

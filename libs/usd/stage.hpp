@@ -63,7 +63,8 @@ private:
     };
 
     Stage() = default;
-    Result<> compose_traversal();
+    Result<> check_prim_count(const Prim& root);
+    Result<> compose_traversal(const Prim& root);
     Result<> compose_children(Entry& entry);
     Entry& add_prim(const Prim* parent, PrimIndex index);
 

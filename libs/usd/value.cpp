@@ -47,7 +47,14 @@ constexpr std::pair<std::string_view, Shape> role_stems[] = {
     {"Matrix2", Shape::Matrix2}, {"Matrix3", Shape::Matrix3}, {"Matrix4", Shape::Matrix4},
 };
 
-ValueType element_type_named(std::string_view name) {
+constexpr int half_fraction_bits = 10;
+constexpr int half_min_exponent = -14;
+constexpr float half_max = 65504.0f;
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+ValueType value_type_named(std::string_view name) {
     for (const auto& known : whole_names) {
         if (known.name == name) return known.type;
     }
@@ -65,18 +72,6 @@ ValueType element_type_named(std::string_view name) {
         if (last == 'h') return {Scalar::Half, shape};
     }
     return {};
-}
-
-constexpr int half_fraction_bits = 10;
-constexpr int half_min_exponent = -14;
-constexpr float half_max = 65504.0f;
-constexpr float infinity = std::numeric_limits<float>::infinity();
-
-}  // namespace
-
-ValueType value_type_named(std::string_view name) {
-    return name.ends_with("[]") ? element_type_named(name.substr(0, name.size() - 2)).array()
-                                : element_type_named(name);
 }
 
 std::optional<double> single_number(const Value& value) {

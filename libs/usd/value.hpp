@@ -62,7 +62,7 @@ inline constexpr ValueType token{Scalar::Token};
 inline constexpr ValueType asset{Scalar::Asset};
 }  // namespace types
 
-/// The type that a name such as "point3f" or "token[]" stands for; `Scalar::Other` when it is not one that is kept.
+/// The type that a name such as "point3f" stands for; `Scalar::Other` when it is not one that is kept.
 ValueType value_type_named(std::string_view name);
 
 /// The scalars of all elements, in the one list that fits the type: matrices row after row, quaternions as x, y, z, w.

@@ -12,9 +12,8 @@ using testing::HasSubstr;
 std::string voices(const Prim& prim) {
     std::vector<std::string_view> said;
     for (const auto& opinion : prim.opinions) {
-        const auto found = opinion.spec->properties.find("v");
-        if (found == opinion.spec->properties.end()) continue;
-        said.push_back(opinion.layer->values->value(*found->second.default_value)->texts.at(0));
+        const auto* spec = opinion.spec->find("v");
+        if (spec) said.push_back(opinion.layer->values->value(*spec->default_value)->texts.at(0));
     }
     return join(said, " ");
 }
@@ -192,12 +191,86 @@ TEST(UsdComposition, LeavesOutCyclesAndUnreadableLayers) {
 }
 
 TEST(UsdComposition, RefusesArcsThatMultiply) {
-    std::string text = "#usda 1.0\n";
-    for (int i = 0; i < 40; ++i) {
-        text += fmt::format(R"(def "P{0}" (references = [</P{1}>, </P{1}> (offset = 1)]) {{}})", i, i + 1);
-    }
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"((references = [<NEXT>, <NEXT> (offset = 1)]) {})", "a prim has too many arcs"},
+        {R"({ def "A" (references = <NEXT>) {} def "B" (references = <NEXT>) {} })",
+         "the stage has more than 1000000 prims"},
+        {R"({ def "A" (inherits = <NEXT>) {} def "B" { def "C" (payload = <NEXT>) {} } })",
+         "the stage has more than 1000000 prims"},
+    };
     const test::TempDir folder;
-    EXPECT_EQ(Stage::open(folder.write("many.usda", text)).error().message, "a prim has too many arcs");
+    for (const auto& [level, message] : cases) {
+        std::string text = "#usda 1.0\n";
+        for (int i = 0; i < 40; ++i) {
+            text += fmt::format("def \"P{}\" {}\n", i, replace_all(level, "NEXT", fmt::format("/P{}", i + 1)));
+        }
+        EXPECT_EQ(Stage::open(folder.write("many.usda", text)).error().message, message);
+    }
+}
+
+TEST(UsdComposition, StacksASharedSublayerWhereverItIsNamed) {
+    const UsdScene diamond("(subLayers = [@a.usda@, @b.usda@])",
+                           {{"a.usda", R"((subLayers = [@shared.usda@]) def "A" {})"},
+                            {"b.usda", R"((subLayers = [@shared.usda@]) def "B" {})"},
+                            {"shared.usda", R"((subLayers = [@root.usda@]) def "Shared" {})"}});
+    EXPECT_EQ(diamond.traversal(), "/Shared /B /A");
+
+    std::map<std::string, std::string> doubling{{"40", R"(def "Last" {})"}};
+    for (int i = 0; i < 40; ++i) doubling[std::to_string(i)] = fmt::format("(subLayers = [@{0}@, @{0}@])", i + 1);
+    EXPECT_EQ(UsdScene("(subLayers = [@0@])", doubling).traversal(), "/Last");
+}
+
+TEST(UsdComposition, CombinesArcsAsProductionAssetsDo) {
+    const struct {
+        std::string_view what, root, asset, voices;
+    } cases[] = {
+        {"a selection reaches the variant of a payload behind a reference",
+         R"(def "P" (references = @a.usda@</A>; variants = { string s = "y" }) { def "Q" {} })",
+         R"(def "A" (payload = </Load>; variants = { string s = "x" }) {}
+            def "Load" (variantSets = "s") {
+                variantSet "s" = { "x" { def "Q" { token v = "x" } } "y" { def "Q" { token v = "y" } } } })",
+         "y"},
+        {"a variant selects the variant of a child",
+         R"(def "P" (references = @a.usda@</A>; variants = { string s = "x" }) {})",
+         R"(def "A" (variantSets = "s") {
+                variantSet "s" = { "x" { over "Q" (variants = { string t = "b" }) {} } }
+                def "Q" (variantSets = "t") { variantSet "t" = { "a" { token v = "a" } "b" { token v = "b" } } } })",
+         "b"},
+        {"a class of the scene selects the variant of an asset",
+         R"(class "C" (variants = { string s = "y" }) {} def "P" { def "Q" (references = @a.usda@</A>) {} })",
+         R"(def "A" (inherits = </C>; variantSets = "s"; variants = { string s = "x" }) {
+                variantSet "s" = { "x" { token v = "x" } "y" { token v = "y" } } })",
+         "y"},
+        {"a class is echoed through a reference inside a variant",
+         R"(class "C" { token v = "scene-class" }
+            def "P" (variantSets = "s"; variants = { string s = "x" }) {
+                variantSet "s" = { "x" { def "Q" (references = @a.usda@</A>) { token v = "variant" } } } })",
+         R"(def "A" (inherits = </C>) { token v = "asset" } class "C" { token v = "class" })",
+         "variant scene-class asset class"},
+        {"a reference inside a variant names a sibling that an ancestor's payload brings",
+         R"(def "P" (payload = @a.usda@</A>; variantSets = "s"; variants = { string s = "x" }) {
+                variantSet "s" = { "x" { def "Q" (references = </P/R>) {} over "R" { token v = "variant" } } } })",
+         R"(def "A" { def "R" { token v = "payload" } })", "variant payload"},
+        {"a sub-root reference reaches into an instance", R"(def "P" { def "Q" (references = @a.usda@</A/R>) {} })",
+         R"(def "A" (instanceable = true; references = </B>) { over "R" { token v = "ignored" } }
+            def "B" { def "R" { token v = "prototype" } })",
+         "prototype"},
+        {"an internal reference in a sublayer sees the whole stack",
+         R"((subLayers = [@a.usda@]) over "R" { token v = "root" })",
+         R"(def "P" { def "Q" (references = </R>) {} } def "R" { token v = "sublayer" })", "root sublayer"},
+        {"an ancestor's specializes is weaker than its payload",
+         R"(def "P" (references = @a.usda@</A>; payload = @a.usda@</B>) {})",
+         R"(def "A" (specializes = </S>) {} def "B" { def "Q" { token v = "payload" } }
+            def "S" { def "Q" { token v = "specialized" } })",
+         "payload specialized"},
+        {"the scene overrides the class of an instance, but not its contents",
+         R"(def "P" (instanceable = true; references = @a.usda@</A>) { over "Q" { token v = "ignored" } }
+            class "C" { over "Q" { token v = "class" } })",
+         R"(def "A" (inherits = </C>) { def "Q" { token v = "asset" } })", "class asset"},
+    };
+    for (const auto& [what, root, asset, expected] : cases) {
+        EXPECT_EQ(voices(UsdScene(root, {{"a.usda", std::string(asset)}})["/P/Q"]), expected) << what;
+    }
 }
 
 TEST(UsdComposition, CarriesTimeThroughOffsetsAndRates) {

@@ -4,6 +4,12 @@
 #include "usd/layer/text_layer.hpp"
 
 namespace kestrune::usd {
+namespace {
+
+/// Layers that share their sublayers double the stack at every level, so in a large one each counts only once.
+constexpr std::size_t max_links_with_repeats = 1024;
+
+}  // namespace
 
 TimeOffset link_time(const Layer& author, TimeOffset authored, const Layer& linked) {
     if (!authored.is_invertible()) authored = {};
@@ -51,22 +57,33 @@ Result<Layer> LayerCache::read_layer(const std::string& location) {
     return layer;
 }
 
-/// A layer that is reached a second time could only repeat what it said more strongly before, so it is passed over.
-/// That ends cycles too.
+/// A layer that is reached along several ways takes each of these places, which shows in the order of prims. One that
+/// is its own sublayer is passed over.
 LayerStack LayerCache::gather_sublayers(const Layer& top) {
+    struct Step {
+        StackedLayer entry;
+        std::size_t depth;
+    };
     LayerStack stack;
     std::set<const Layer*> seen;
-    for (LayerStack pending{{&top, {}}}; !pending.empty();) {
-        const auto [layer, time] = pending.back();
+    std::vector<const Layer*> chain;
+    std::size_t links_seen = 0;
+    for (std::vector<Step> pending{{{&top}, 0}}; !pending.empty();) {
+        const auto [entry, depth] = pending.back();
+        const auto [layer, time] = entry;
         pending.pop_back();
-        if (!seen.insert(layer).second) continue;
-        stack.push_back({layer, time});
+        chain.resize(depth);
+        const bool is_repeat = !seen.insert(layer).second;
+        if (is_repeat && (links_seen > max_links_with_repeats || std::ranges::count(chain, layer) > 0)) continue;
+        stack.push_back(entry);
+        chain.push_back(layer);
 
         const auto& links = layer->metadata.sublayers;
+        links_seen += links.size();
         for (auto link = links.rbegin(); link != links.rend(); ++link) {
             const auto& location = locate(*layer, link->asset);
             if (const auto sublayer = open_layer(location)) {
-                pending.push_back({*sublayer, time * link_time(*layer, link->time, **sublayer)});
+                pending.push_back({{*sublayer, time * link_time(*layer, link->time, **sublayer)}, depth + 1});
             } else {
                 leave_out(location, sublayer.error());
             }

@@ -17,6 +17,8 @@ struct CrateValues final : ValueStore {
         return std::make_shared<Value>(decoded ? *std::move(decoded) : Value());
     }
 
+    bool is_block(ValueId id) const override { return !ValueRep{id}.is_array() && value(id)->is_block(); }
+
     std::vector<TimeSample> time_samples(ValueId id) const override {
         auto decoded = read_crate_time_samples(file, {id});
         return decoded ? *std::move(decoded) : std::vector<TimeSample>();
@@ -29,6 +31,11 @@ constexpr std::pair<ListEditKind, std::uint8_t> stored_list_edits[] = {
     {ListEditKind::Append, 0x40},   {ListEditKind::Delete, 0x08}, {ListEditKind::Reorder, 0x10},
 };
 constexpr std::uint8_t explicit_mode_bit = 0x01;
+
+Specifier specifier_numbered(std::uint64_t number) {
+    constexpr Specifier specifiers[] = {Specifier::Def, Specifier::Over, Specifier::Class};
+    return number < std::size(specifiers) ? specifiers[number] : Specifier::Over;
+}
 
 /// A field is known by its name and its type together. One of another type than expected is passed over.
 class CrateLayerReader {
@@ -97,10 +104,7 @@ private:
         if (is(field, "variantSelection", VariantSelections)) return read_variant_selections(field, prim);
 
         if (is(field, "specifier", Specifier)) {
-            const auto number = field.rep.payload();
-            prim.specifier = number == 0   ? usd::Specifier::Def
-                             : number == 2 ? usd::Specifier::Class
-                                           : usd::Specifier::Over;
+            prim.specifier = specifier_numbered(field.rep.payload());
         } else if (field.name == "typeName") {
             prim.type_name = single_text(plain_value(field)).value_or("");
         } else {

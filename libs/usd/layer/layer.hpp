@@ -49,6 +49,8 @@ public:
     virtual ~ValueStore() = default;
     /// Never null: what cannot be decoded is a value of `Scalar::Other`.
     virtual ValuePtr value(ValueId id) const = 0;
+    /// Whether the value is `None`. No array is decoded to tell.
+    virtual bool is_block(ValueId id) const = 0;
     virtual std::vector<TimeSample> time_samples(ValueId id) const = 0;
 };
 
@@ -88,6 +90,11 @@ struct PrimSpec {
     std::vector<std::string_view> child_order;
     std::map<std::string_view, PropertySpec> properties;
     std::vector<std::string_view> property_order;
+
+    const PropertySpec* find(std::string_view property) const {
+        const auto found = properties.find(property);
+        return found == properties.end() ? nullptr : &found->second;
+    }
 };
 
 struct LayerMetadata {

@@ -15,6 +15,7 @@ struct TextValues final : ValueStore {
     std::vector<std::vector<TimeSample>> sample_lists;
 
     ValuePtr value(ValueId id) const override { return values[id]; }
+    bool is_block(ValueId id) const override { return values[id]->is_block(); }
     std::vector<TimeSample> time_samples(ValueId id) const override { return sample_lists[id]; }
 };
 
@@ -117,17 +118,21 @@ private:
         return {};
     }
 
-    Result<> read_property(ListEditKind edit) {
-        while (in_.accept_word("custom") || in_.accept_word("uniform") || in_.accept_word("varying") ||
-               in_.accept_word("config")) {
-        }
+    /// What stands before the name of a property.
+    Result<PropertySpec> read_declaration() {
+        for (const auto qualifier : {"custom", "uniform", "varying", "config"}) in_.accept_word(qualifier);
         if (in_.peek_word().empty()) return in_.expected("a prim, a property or '}'");
-        PropertySpec declared;
-        declared.is_relationship = in_.accept_word("rel");
-        if (!declared.is_relationship) declared.type_name = TRY(in_.word());
-        declared.is_array = in_.accept('[');
-        if (declared.is_array) TRY(in_.expect(']'));
+        if (in_.accept_word("rel")) return PropertySpec{.is_relationship = true};
 
+        PropertySpec attribute;
+        attribute.type_name = TRY(in_.word());
+        attribute.is_array = in_.accept('[');
+        if (attribute.is_array) TRY(in_.expect(']'));
+        return attribute;
+    }
+
+    Result<> read_property(ListEditKind edit) {
+        const auto declared = TRY(read_declaration());
         const auto name = TRY(in_.word());
         auto& property = block().prim->properties.try_emplace(name, declared).first->second;
         if (property.is_relationship != declared.is_relationship) {
@@ -140,9 +145,10 @@ private:
             TRY(read_property_part(property, type, edit));
         } else if (declared.is_relationship && in_.peek() == '[') {
             TRY(in_.skip_value());
+        } else if (declared.is_relationship && in_.accept('=')) {
+            TRY(read_paths(property.targets, edit));
         } else if (in_.accept('=')) {
-            if (declared.is_relationship) TRY(read_paths(property.targets, edit));
-            if (!declared.is_relationship) property.default_value = TRY(read_value(type));
+            property.default_value = TRY(read_value(type));
         }
         return read_metadata([&](std::string_view key, ListEditKind) { return read_plain_field(property, key); });
     }
