@@ -75,6 +75,28 @@ void fill_influences(const usd::SkinBinding& binding, std::span<const std::int32
     }
 }
 
+std::int32_t fill_skinning(const usd::Prim& mesh, const usd::Prim& skeleton, usd_skin_weights& out) {
+    const auto skeleton_joints = usd::read_joints(skeleton);
+    if (skeleton_joints.empty()) return USD_ERR_NO_DATA;
+
+    const auto binding = usd::read_skin_binding(mesh).value_or(usd::SkinBinding());
+    copy_matrix(binding.geom_bind_transform, out.geom_bind_transform);
+    const auto& joints = binding.joint_indices.values;
+    const auto& weights = binding.joint_weights.values;
+    if (!joints || !weights || joints->size() == 0 || joints->size() != weights->size()) return USD_ERR_NO_DATA;
+
+    const auto points = usd::mesh_points(mesh);
+    const auto count = std::min(points ? points->size() : 0, joints->size() / binding.joint_indices.element_size);
+    const auto slots = count * influences_to_a_point;
+    if (!allocate(out.joint_indices, slots) || !allocate(out.joint_weights, slots)) {
+        usd_free_skin_weights(&out);
+        return USD_ERR_ALLOC_FAILED;
+    }
+    out.vertex_count = static_cast<std::uint32_t>(count);
+    fill_influences(binding, usd::find_joints(skeleton_joints, binding.joints), out);
+    return USD_OK;
+}
+
 float seconds_at(const usd::Stage& stage, double time_code) {
     const double rate = stage.metadata().time_codes_per_second;
     return static_cast<float>(time_code / (rate > 0.0 ? rate : default_time_codes_per_second));
@@ -87,6 +109,37 @@ void write_sample(const usd::Matrix& local_transform, std::size_t sample, usd_an
         out.scales[3 * sample + i] = std::abs(scale[i]) < min_scale ? 1.0f : scale[i];
     }
     for (int i = 0; i < 4; ++i) out.rotations[4 * sample + i] = quat_to_xyzw(rotation)[i];
+}
+
+std::int32_t fill_samples(const usd::Stage& stage, const usd::SkeletonAnimation& animation, usd_anim_samples& out) {
+    auto times = animation.sample_times();
+    if (times.empty()) times.push_back(0.0);
+    const std::uint64_t count = times.size() * animation.joint_count();
+    if (count > max_joint_samples || !allocate(out.translations, 3 * count) || !allocate(out.rotations, 4 * count) ||
+        !allocate(out.scales, 3 * count) || !allocate(out.times, times.size())) {
+        usd_free_anim_samples(&out);
+        return USD_ERR_ALLOC_FAILED;
+    }
+    out.frame_count = static_cast<std::uint32_t>(times.size());
+    out.joint_count = static_cast<std::uint32_t>(animation.joint_count());
+
+    for (std::size_t frame = 0, sample = 0; frame < times.size(); ++frame) {
+        out.times[frame] = seconds_at(stage, times[frame]);
+        for (const auto& local : animation.local_transforms(times[frame])) write_sample(local, sample++, out);
+    }
+    return USD_OK;
+}
+
+/// Clears the record and runs `query` on the prim at `path`, which is not checked to be a skeleton.
+template <class Record, class Query>
+std::int32_t query_skeleton(usd_stage_handle stage, const char* path, Record* out, Query query) {
+    if (!stage || !path || !out) return USD_ERR_INVALID_PRIM;
+    *out = {};
+    return guarded([&]() -> std::int32_t {
+        const usd::Prim* skeleton = stage->get().prim_at(path);
+        if (!skeleton) return USD_ERR_INVALID_PRIM;
+        return query(*skeleton);
+    });
 }
 
 }  // namespace
@@ -119,40 +172,14 @@ std::int32_t usd_skeleton_get_world_transform(usd_skeleton_handle skeleton, floa
 
 std::int32_t usd_mesh_get_skinning(usd_stage_handle stage, usd_mesh_handle mesh, const char* skeleton_path,
                                    usd_skin_weights* out) {
-    if (!stage || !mesh || !skeleton_path || !out) return USD_ERR_INVALID_PRIM;
-    *out = {};
-    return guarded([&] {
-        const usd::Prim* skeleton = stage->get().prim_at(skeleton_path);
-        if (!skeleton) return USD_ERR_INVALID_PRIM;
-        const auto skeleton_joints = usd::read_skeleton(*skeleton).joints;
-        if (skeleton_joints.empty()) return USD_ERR_NO_DATA;
-
-        const auto binding = usd::read_skin_binding(mesh->prim).value_or(usd::SkinBinding());
-        copy_matrix(binding.geom_bind_transform, out->geom_bind_transform);
-        const auto& joints = binding.joint_indices.values;
-        const auto& weights = binding.joint_weights.values;
-        if (!joints || !weights || joints->size() == 0 || joints->size() != weights->size()) return USD_ERR_NO_DATA;
-
-        const auto points = usd::mesh_points(mesh->prim);
-        const auto count = std::min(points ? points->size() : 0, joints->size() / binding.joint_indices.element_size);
-        const auto slots = count * influences_to_a_point;
-        if (!allocate(out->joint_indices, slots) || !allocate(out->joint_weights, slots)) {
-            usd_free_skin_weights(out);
-            return USD_ERR_ALLOC_FAILED;
-        }
-        out->vertex_count = static_cast<std::uint32_t>(count);
-        fill_influences(binding, usd::find_joints(skeleton_joints, binding.joints), *out);
-        return USD_OK;
-    });
+    if (!mesh) return USD_ERR_INVALID_PRIM;
+    return query_skeleton(stage, skeleton_path, out,
+                          [&](const usd::Prim& skeleton) { return fill_skinning(mesh->prim, skeleton, *out); });
 }
 
 std::int32_t usd_skeleton_get_anim_info(usd_stage_handle stage, const char* skeleton_path, usd_anim_info* out) {
-    if (!stage || !skeleton_path || !out) return USD_ERR_INVALID_PRIM;
-    *out = {};
-    return guarded([&] {
-        const usd::Prim* skeleton = stage->get().prim_at(skeleton_path);
-        if (!skeleton) return USD_ERR_INVALID_PRIM;
-        if (const auto animation = usd::SkeletonAnimation::find(stage->get(), *skeleton)) {
+    return query_skeleton(stage, skeleton_path, out, [&](const usd::Prim& skeleton) {
+        if (const auto animation = usd::SkeletonAnimation::find(stage->get(), skeleton)) {
             const auto metadata = stage->get().metadata();
             *out = {.has_animation = 1,
                     .start_seconds = seconds_at(stage->get(), metadata.start_time_code),
@@ -164,30 +191,9 @@ std::int32_t usd_skeleton_get_anim_info(usd_stage_handle stage, const char* skel
 }
 
 std::int32_t usd_skeleton_sample_animation(usd_stage_handle stage, const char* skeleton_path, usd_anim_samples* out) {
-    if (!stage || !skeleton_path || !out) return USD_ERR_INVALID_PRIM;
-    *out = {};
-    return guarded([&] {
-        const usd::Prim* skeleton = stage->get().prim_at(skeleton_path);
-        if (!skeleton) return USD_ERR_INVALID_PRIM;
-        const auto animation = usd::SkeletonAnimation::find(stage->get(), *skeleton);
+    return query_skeleton(stage, skeleton_path, out, [&](const usd::Prim& skeleton) -> std::int32_t {
+        const auto animation = usd::SkeletonAnimation::find(stage->get(), skeleton);
         if (!animation || animation->joint_count() == 0) return USD_ERR_NO_DATA;
-
-        auto times = animation->sample_times();
-        if (times.empty()) times.push_back(0.0);
-        const std::uint64_t count = times.size() * animation->joint_count();
-        if (count > max_joint_samples || !allocate(out->translations, 3 * count) ||
-            !allocate(out->rotations, 4 * count) || !allocate(out->scales, 3 * count) ||
-            !allocate(out->times, times.size())) {
-            usd_free_anim_samples(out);
-            return USD_ERR_ALLOC_FAILED;
-        }
-        out->frame_count = static_cast<std::uint32_t>(times.size());
-        out->joint_count = static_cast<std::uint32_t>(animation->joint_count());
-
-        for (std::size_t frame = 0, sample = 0; frame < times.size(); ++frame) {
-            out->times[frame] = seconds_at(stage->get(), times[frame]);
-            for (const auto& local : animation->local_transforms(times[frame])) write_sample(local, sample++, *out);
-        }
-        return USD_OK;
+        return fill_samples(stage->get(), *animation, *out);
     });
 }

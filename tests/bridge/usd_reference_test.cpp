@@ -234,8 +234,9 @@ void expect_same(const Json& actual, const Json& expected, const std::string& wh
         }
     } else if (actual.is_array() && expected.is_array()) {
         ASSERT_EQ(actual.size(), expected.size()) << where;
-        for (std::size_t i = 0; i < actual.size(); ++i)
+        for (std::size_t i = 0; i < actual.size(); ++i) {
             expect_same(actual[i], expected[i], fmt::format("{}[{}]", where, i));
+        }
     } else {
         EXPECT_EQ(actual.dump(), expected.dump()) << where;
     }

@@ -7,32 +7,6 @@
 namespace kestrune::usd {
 namespace {
 
-/// A reference or payload in the form in which list edits compare it.
-struct LocatedLink {
-    /// Null for a link inside the same stack.
-    const std::string* location;
-    Path prim;
-    TimeOffset time;
-    const StackedLayer* author;
-
-    bool operator==(const LocatedLink& other) const {
-        return location == other.location && prim == other.prim && time == other.time;
-    }
-};
-
-}  // namespace
-}  // namespace kestrune::usd
-
-template <>
-struct std::hash<kestrune::usd::LocatedLink> {
-    std::size_t operator()(const kestrune::usd::LocatedLink& link) const noexcept {
-        return std::hash<const void*>()(link.location) ^ link.prim.hash() ^ std::hash<double>()(link.time.offset);
-    }
-};
-
-namespace kestrune::usd {
-namespace {
-
 constexpr std::size_t max_arc_nesting = 64;
 constexpr std::size_t max_arc_chain = 256;
 constexpr std::size_t max_nodes = 10'000;
@@ -41,6 +15,25 @@ constexpr auto allocation = CompositionBudget::allocation;
 
 std::shared_ptr<const Mapping> share(PathMap paths, TimeOffset time = {}) {
     return std::make_shared<const Mapping>(Mapping{std::move(paths), time});
+}
+
+bool is_arc_target(Path path) { return path && path.is_prim() && path == path.without_variants(); }
+
+/// Whether the arc to `node` leads to, into or above a prim that it was reached through.
+bool closes_cycle(const PrimIndex* index, const IndexNode& node, const WaitingArc* waiting) {
+    Path target = node.path;
+    for (NodeId id = node.parent;; waiting = waiting->outer) {
+        for (; id != no_node; id = (*index)[id].parent) {
+            const auto& above = (*index)[id];
+            if (above.stack != node.stack) continue;
+            if (above.path.has_prefix(target) || target.has_prefix(above.path)) return true;
+        }
+        if (!waiting) return false;
+        // Only the part of the target that the waiting arc leads to will join its tree.
+        target = waiting->node.path.replace_prefix((*index)[0].path, target);
+        index = &waiting->index;
+        id = waiting->node.parent;
+    }
 }
 
 /// Follows the arcs of one prim until none is left.
@@ -142,8 +135,6 @@ private:
         return {};
     }
 
-    static bool is_arc_target(Path path) { return path && path.is_prim() && path == path.without_variants(); }
-
     Result<> add_classes(NodeId id, Arc arc, ListOp<Path> PrimSpec::*field) {
         if (grafted_.contains(id)) return {};
         const auto classes = TRY(compose_list(id, field));
@@ -159,8 +150,8 @@ private:
     Result<NodeId> add_class(NodeId parent, Arc arc, const PathMap& paths, NodeId origin, std::uint32_t position) {
         const auto plain = paths.to_source(index_[parent].path.without_variants());
         if (!plain || plain.is_root()) return no_node;
-        IndexNode node{arc,     index_[parent].stack, index_[parent].site_of(plain), share(paths), parent, origin,
-                       position};
+        const auto site = index_[parent].site_of(plain);
+        IndexNode node{arc, index_[parent].stack, site, share(paths), parent, origin, position};
 
         TRY(budget_.spend(index_.size()));
         for (const auto sibling : index_.children(parent)) {
@@ -168,17 +159,8 @@ private:
         }
         // An echo at the very place of its origin has nothing to add, but carries the class on to the next stack.
         node.is_inert = origin != parent && is_same_site(index_[origin], node);
-        if (!node.is_inert && has_site_of(node)) return no_node;
+        if (!node.is_inert && index_.has_site_of(node)) return no_node;
         return add_arc(std::move(node));
-    }
-
-    static bool is_same_site(const IndexNode& a, const IndexNode& b) { return a.stack == b.stack && a.path == b.path; }
-
-    bool has_site_of(const IndexNode& node) const {
-        for (NodeId id = 0; id < index_.size(); ++id) {
-            if (!index_[id].is_inert && is_same_site(index_[id], node)) return true;
-        }
-        return false;
     }
 
     /// Repeats the classes of `owner` in the stack of its parent, so that a scene can override the classes of an asset.
@@ -201,33 +183,11 @@ private:
             if (paths.size() > max_path_map_size) return fail("classes are nested too deeply");
             TRY(budget_.spend(allocation * paths.size() * paths.size()));
             const auto echo = TRY(add_class(destination, original.arc, paths, id, original.position));
-            if (echo != no_node && has_classes(id)) {
+            if (echo != no_node && index_.has_classes(id)) {
                 TRY(echo_classes(id, echo, paths.inverse() * (transfer * class_paths), false));
             }
         }
         return {};
-    }
-
-    bool has_classes(NodeId id) const {
-        const auto children = index_.children(id);
-        return std::any_of(children.begin(), children.end(),
-                           [&](NodeId child) { return is_class_arc(index_[child].arc); });
-    }
-
-    /// The node at which the chain of classes starts that `id` belongs to.
-    NodeId class_owner(NodeId id) const {
-        while (is_class_arc(index_[id].arc)) {
-            const auto age = index_[id].age;
-            NodeId first_class = id;
-            while (is_class_arc(index_[id].arc) && index_[id].age == age)
-                first_class = std::exchange(id, index_[id].parent);
-            // Classes that lie inside a class of an ancestor are a chain of their own.
-            auto ancestors_class = index_[id].path;
-            for (auto i = index_[id].age; i > 0 && !ancestors_class.is_root(); --i)
-                ancestors_class = ancestors_class.parent();
-            if (index_[first_class].path.has_prefix(ancestors_class)) break;
-        }
-        return id;
     }
 
     Result<> list_variant_sets(NodeId id) {
@@ -268,10 +228,10 @@ private:
 
     /// Gives the node of the arc's target, or `no_node`.
     Result<NodeId> add_arc(IndexNode node) {
-        if (closes_cycle(node)) return no_node;
+        if (closes_cycle(&index_, node, waiting_)) return no_node;
         const bool has_ancestors = !node.is_inert && node.path.depth() > 1;
         const auto id = TRY(has_ancestors ? graft(std::move(node)) : add_node(std::move(node)));
-        if (is_class_arc(index_[id].arc) || has_classes(id)) class_owners_.insert(class_owner(id));
+        if (is_class_arc(index_[id].arc) || index_.has_classes(id)) class_owners_.insert(index_.class_owner(id));
         return id;
     }
 
@@ -282,25 +242,6 @@ private:
         TRY(budget_.spend(2 * allocation + index_.size() + map_size * map_size + node.stack->size()));
         node.has_specs = has_specs_at(*node.stack, node.path);
         return index_.add(std::move(node));
-    }
-
-    /// Whether the arc leads to, into or above a prim that it was reached through.
-    bool closes_cycle(const IndexNode& node) const {
-        const PrimIndex* index = &index_;
-        Path target = node.path;
-        NodeId id = node.parent;
-        for (const WaitingArc* waiting = waiting_;; waiting = waiting->outer) {
-            for (; id != no_node; id = (*index)[id].parent) {
-                const auto& above = (*index)[id];
-                if (above.stack == node.stack && (above.path.has_prefix(target) || target.has_prefix(above.path)))
-                    return true;
-            }
-            if (!waiting) return false;
-            // Only the part of the target that the waiting arc leads to will join its tree.
-            target = waiting->node.path.replace_prefix((*index)[0].path, target);
-            index = &waiting->index;
-            id = waiting->node.parent;
-        }
     }
 
     /// Adds `node` with all that the ancestors of its target bring.
@@ -316,7 +257,7 @@ private:
             copy.parent = new_ids[copy.parent];
             copy.origin = new_ids[copy.origin] == no_node ? copy.parent : new_ids[copy.origin];
             // The echo of a class must not lift the class itself above the prims that inherit from it.
-            if (copy.parent == no_node || (is_class && has_site_of(copy))) continue;
+            if (copy.parent == no_node || (is_class && index_.has_site_of(copy))) continue;
             new_ids[id] = TRY(add_node(std::move(copy)));
         }
         grafted_.insert(new_ids.begin(), new_ids.end());

@@ -16,6 +16,19 @@ struct StackedLayer {
 /// A layer followed by the stacks of its sublayers, strongest first. Never empty.
 using LayerStack = std::vector<StackedLayer>;
 
+/// A reference or payload in the form in which list edits compare it.
+struct LocatedLink {
+    /// From `LayerCache::locate`; null for a link inside the same stack.
+    const std::string* location;
+    Path prim;
+    TimeOffset time;
+    const StackedLayer* author;
+
+    bool operator==(const LocatedLink& other) const {
+        return location == other.location && prim == other.prim && time == other.time;
+    }
+};
+
 /// From the time of `linked` to that of the layer that links to it with `authored`.
 TimeOffset link_time(const Layer& author, TimeOffset authored, const Layer& linked);
 
@@ -53,3 +66,10 @@ private:
 };
 
 }  // namespace kestrune::usd
+
+template <>
+struct std::hash<kestrune::usd::LocatedLink> {
+    std::size_t operator()(const kestrune::usd::LocatedLink& link) const noexcept {
+        return std::hash<const void*>()(link.location) ^ link.prim.hash() ^ std::hash<double>()(link.time.offset);
+    }
+};

@@ -3,6 +3,17 @@
 #include <algorithm>
 
 namespace kestrune::usd {
+namespace {
+
+std::shared_ptr<const Mapping> mapping_to_root(const IndexNode& node, const IndexNode& parent) {
+    if (node.arc == Arc::Variant) return parent.to_root;
+    if (parent.arc == Arc::Root) return node.to_parent;
+    const Mapping& outer = *parent.to_root;
+    const Mapping& inner = *node.to_parent;
+    return std::make_shared<const Mapping>(Mapping{outer.paths * inner.paths, outer.time * inner.time});
+}
+
+}  // namespace
 
 bool has_specs_at(const LayerStack& stack, Path path) {
     return std::any_of(stack.begin(), stack.end(), [&](const StackedLayer& entry) { return entry.layer->find(path); });
@@ -21,12 +32,7 @@ PrimIndex::PrimIndex(const LayerStack& stack, Path path) {
 NodeId PrimIndex::add(IndexNode node) {
     const auto id = static_cast<NodeId>(nodes_.size());
     auto& parent = nodes_[node.parent];
-    const Mapping& outer = *parent.to_root;
-    const Mapping& inner = *node.to_parent;
-    node.to_root = node.arc == Arc::Variant ? parent.to_root
-                   : node.parent == 0
-                       ? node.to_parent
-                       : std::make_shared<const Mapping>(Mapping{outer.paths * inner.paths, outer.time * inner.time});
+    node.to_root = mapping_to_root(node, parent);
     node.level = parent.level + 1;
     node.first_child = no_node;
 
@@ -88,9 +94,32 @@ bool PrimIndex::enter_instance() {
 
 std::vector<NodeId> PrimIndex::children(NodeId id) const {
     std::vector<NodeId> list;
-    for (auto child = nodes_[id].first_child; child != no_node; child = nodes_[child].next_sibling)
+    for (auto child = nodes_[id].first_child; child != no_node; child = nodes_[child].next_sibling) {
         list.push_back(child);
+    }
     return list;
+}
+
+bool PrimIndex::has_site_of(const IndexNode& node) const {
+    return std::ranges::any_of(nodes_, [&](const auto& other) { return !other.is_inert && is_same_site(other, node); });
+}
+
+bool PrimIndex::has_classes(NodeId id) const {
+    return std::ranges::any_of(children(id), [&](NodeId child) { return is_class_arc(nodes_[child].arc); });
+}
+
+NodeId PrimIndex::class_owner(NodeId id) const {
+    while (is_class_arc(nodes_[id].arc)) {
+        const auto age = nodes_[id].age;
+        NodeId first_class = id;
+        for (; is_class_arc(nodes_[id].arc) && nodes_[id].age == age; id = nodes_[id].parent) first_class = id;
+
+        // Classes that lie inside a class of an ancestor are a chain of their own.
+        auto outer_class = nodes_[id].path;
+        for (auto i = nodes_[id].age; i > 0 && !outer_class.is_root(); --i) outer_class = outer_class.parent();
+        if (nodes_[first_class].path.has_prefix(outer_class)) break;
+    }
+    return id;
 }
 
 std::vector<NodeId> PrimIndex::strength_order() const {

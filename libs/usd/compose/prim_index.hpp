@@ -51,6 +51,8 @@ struct IndexNode {
     Path site_of(Path plain) const;
 };
 
+inline bool is_same_site(const IndexNode& a, const IndexNode& b) { return a.stack == b.stack && a.path == b.path; }
+
 /// One layer's say on a prim.
 struct Opinion {
     const PrimSpec* spec;
@@ -81,6 +83,13 @@ public:
     bool enter_instance();
 
     std::vector<NodeId> children(NodeId id) const;
+    /// Whether a node that is not inert stands where `node` does.
+    bool has_site_of(const IndexNode& node) const;
+    /// Whether the node inherits or specializes.
+    bool has_classes(NodeId id) const;
+    /// The node at which the chain of classes starts that `id` belongs to.
+    NodeId class_owner(NodeId id) const;
+
     /// Every node, strongest first.
     std::vector<NodeId> strength_order() const;
     /// Strongest first.

@@ -39,8 +39,9 @@ const std::vector<MaterialBindings::Binding>& MaterialBindings::bindings_on(cons
     };
     if (find_relationship(prim, direct_binding)) {
         const auto paths = forwarded_targets(stage_, prim, direct_binding);
-        if (paths.size() == 1 && paths[0].is_prim())
+        if (paths.size() == 1 && paths[0].is_prim()) {
             bindings.push_back({paths[0], {}, beats_descendants(direct_binding)});
+        }
     }
     for (const auto name : property_names(prim, collection_binding_prefix)) {
         const bool has_purpose = name.find(':', collection_binding_prefix.size()) != name.npos;
@@ -48,8 +49,9 @@ const std::vector<MaterialBindings::Binding>& MaterialBindings::bindings_on(cons
         auto paths = forwarded_targets(stage_, prim, name);
         if (paths.size() != 2) continue;
         if (paths[0].is_prim()) std::swap(paths[0], paths[1]);
-        if (is_collection(paths[0]) && paths[1].is_prim())
+        if (is_collection(paths[0]) && paths[1].is_prim()) {
             bindings.push_back({paths[1], paths[0], beats_descendants(name)});
+        }
     }
     return bindings;
 }

@@ -18,8 +18,9 @@ bool flatten(const Bulk<T>& values, const Bulk<std::int32_t>& indices, std::size
     if (indices.size() > max_flattened_scalars / stride) return false;
 
     flat.resize(indices.size() * stride);
-    for (std::size_t i = 0; i < indices.size(); ++i)
+    for (std::size_t i = 0; i < indices.size(); ++i) {
         std::copy_n(&values[indices[i] * stride], stride, &flat[i * stride]);
+    }
     return true;
 }
 

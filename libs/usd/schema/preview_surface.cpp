@@ -7,8 +7,9 @@ namespace {
 const Prim* connected_source(Stage& stage, const Prim& prim, std::string_view name) {
     if (!find_attribute(prim, name)) return nullptr;
     for (const auto path : targets(prim, name)) {
-        if (!path.is_property() || !(path.name().starts_with("outputs:") || path.name().starts_with("inputs:")))
+        if (!path.is_property() || !(path.name().starts_with("outputs:") || path.name().starts_with("inputs:"))) {
             continue;
+        }
         const Prim* source = stage.prim_at(path.parent());
         if (source && find_attribute(*source, path.name())) return source;
     }

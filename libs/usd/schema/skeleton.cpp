@@ -35,8 +35,9 @@ bool parents_come_first(const Skeleton& skeleton) {
 const Prim* find_animation_source(Stage& stage, const Prim& skeleton) {
     const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
     for (const Prim* owner = &skeleton; owner; owner = owner->parent) {
-        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema))
+        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema)) {
             continue;
+        }
         const auto paths = forwarded_targets(stage, *owner, animation_source);
         const Prim* source = paths.empty() ? nullptr : stage.prim_at(paths[0]);
         return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
@@ -56,9 +57,10 @@ Matrix joint_transform(const float* translation, const float* rotation, const fl
 }  // namespace
 
 Skeleton read_skeleton(const Prim& prim) {
-    return {default_tokens(prim, "joints"), read_matrices(prim, "bindTransforms"),
-            read_matrices(prim, "restTransforms")};
+    return {read_joints(prim), read_matrices(prim, "bindTransforms"), read_matrices(prim, "restTransforms")};
 }
+
+std::vector<std::string_view> read_joints(const Prim& prim) { return default_tokens(prim, "joints"); }
 
 std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints,
                                       std::span<const std::string_view> wanted) {
@@ -107,7 +109,7 @@ SkeletonAnimation::SkeletonAnimation(const Prim& animation, const Skeleton& skel
       translations_(animation, "translations", types::float3.array()),
       rotations_(animation, "rotations", types::quatf.array()),
       scales_(animation, "scales", types::half3.array()),
-      driven_joints_(find_joints(skeleton.joints, default_tokens(animation, "joints"))),
+      driven_joints_(find_joints(skeleton.joints, read_joints(animation))),
       rest_pose_(skeleton.rest_transforms) {
     rest_pose_.resize(skeleton.joints.size(), Matrix(1.0));
 }

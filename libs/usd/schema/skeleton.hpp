@@ -19,6 +19,7 @@ struct Skeleton {
 };
 
 Skeleton read_skeleton(const Prim& prim);
+std::vector<std::string_view> read_joints(const Prim& prim);
 
 inline constexpr std::int32_t no_joint = -1;
 

@@ -67,8 +67,9 @@ Matrix operation_matrix(const Prim& prim, std::string_view name) {
 
     if (kind == "transform" && value->type == types::matrix4d) return matrix_at(*value, 0);
     if (kind == "orient" && value->type.shape == Shape::Quaternion) return quaternion_rotation(*value);
-    if (const auto axes = axes_after("translate", kind))
+    if (const auto axes = axes_after("translate", kind)) {
         return glm::translate(identity, vector_operand(*value, *axes, 0));
+    }
     if (const auto axes = axes_after("scale", kind)) return glm::scale(identity, vector_operand(*value, *axes, 1));
     if (const auto axes = axes_after("rotate", kind)) return euler_rotation(vector_operand(*value, *axes, 0), *axes);
     return identity;

@@ -72,8 +72,9 @@ std::vector<HierarchyNode> build_usd_hierarchy(std::span<const UsdMeshEntry> ent
         HierarchyNode* node = &root;
         for (const auto name : std::span(names).first(std::min(names.size(), max_hierarchy_depth))) {
             auto shown = utf8_lossy(name);
-            if (node->children.empty() || node->children.back().name != shown)
+            if (node->children.empty() || node->children.back().name != shown) {
                 node->children.push_back({std::move(shown)});
+            }
             node = &node->children.back();
         }
         if (const auto units = draw_units.find(entry->path); units != draw_units.end()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "base/function.hpp"
 #include "base/math.hpp"
@@ -29,8 +30,7 @@ template <class Record, void (*release)(Record*)>
 struct BridgeRecord : Record {
     BridgeRecord() : Record{} {}
     ~BridgeRecord() { release(this); }
-    BridgeRecord(const BridgeRecord&) = delete;
-    BridgeRecord& operator=(const BridgeRecord&) = delete;
+    BridgeRecord(BridgeRecord&& other) noexcept : Record(std::exchange<Record>(other, {})) {}
 };
 
 using UsdStage = Owned<usd_stage, usd_stage_close>;

@@ -56,18 +56,27 @@ Result<StageFacts> read_stage_facts(usd_stage_handle stage) {
     return StageFacts{metadata.up_axis_is_z != 0, static_cast<float>(metadata.meters_per_unit)};
 }
 
+std::vector<UsdMeshEntry> mesh_entries(const usd_mesh_list& list) {
+    std::vector<UsdMeshEntry> entries;
+    for (const auto& [path, name, world_transform] : std::span(list.items, list.count)) {
+        entries.push_back({copy_usd_matrix(world_transform), copy_usd_string(path), utf8_lossy(copy_usd_string(name))});
+    }
+    return entries;
+}
+
+Result<std::vector<UsdMeshEntry>> collect_usd_meshes(usd_stage_handle stage) {
+    BridgeRecord<usd_mesh_list, usd_free_mesh_list> list;
+    TRY(usd_status_to_result(usd_stage_collect_meshes(stage, &list)));
+    return mesh_entries(list);
+}
+
 /// When the skeletons can't be listed the meshes may still be. What can't be listed is absent.
 StageContents collect_contents(usd_stage_handle stage) {
     BridgeRecord<usd_scene_contents, usd_free_scene_contents> scene;
     if (usd_stage_collect_scene(stage, &scene) != USD_OK) {
-        usd_free_scene_contents(&scene);
-        if (usd_stage_collect_meshes(stage, &scene.meshes) != USD_OK) return {};
+        return {collect_usd_meshes(stage).value_or(std::vector<UsdMeshEntry>())};
     }
-    StageContents contents;
-    for (const auto& mesh : std::span(scene.meshes.items, scene.meshes.count)) {
-        contents.meshes.push_back({copy_usd_matrix(mesh.world_transform), copy_usd_string(mesh.path),
-                                   utf8_lossy(copy_usd_string(mesh.name))});
-    }
+    StageContents contents{mesh_entries(scene.meshes)};
     for (const auto& skeleton : std::span(scene.skeletons.items, scene.skeletons.count)) {
         contents.skeletons.push_back({copy_usd_string(skeleton.path), utf8_lossy(copy_usd_string(skeleton.name))});
     }

@@ -1,7 +1,6 @@
 #include "loaders/usd/materials.hpp"
 
 #include <algorithm>
-#include <deque>
 
 #include "base/parallel.hpp"
 #include "base/path.hpp"
@@ -29,9 +28,11 @@ constexpr TextureInput texture_inputs[] = {
     {"roughness", &usd_preview_surface::roughness_texture, TextureSlot::Roughness, TextureKind::SingleChannel},
 };
 
+using UsdBytes = BridgeRecord<usd_byte_array, usd_free_byte_array>;
+
 struct TextureJob {
-    BridgeRecord<usd_byte_array, usd_free_byte_array> bytes;
-    SharedImage* image = nullptr;
+    UsdBytes bytes;
+    SharedImage* image;
 };
 
 void decode_usd_texture(const TextureJob& job) {
@@ -41,16 +42,14 @@ void decode_usd_texture(const TextureJob& job) {
 
 /// Decodes, side by side, those of a surface's images that no earlier material has used.
 void load_images(usd_stage_handle stage, const usd_preview_surface& surface, UsdMaterials& materials) {
-    std::deque<TextureJob> jobs;
+    std::vector<TextureJob> jobs;
     for (const auto& input : texture_inputs) {
         const char* file = surface.*input.file;
         if (!file || materials.image_by_path.contains(file)) continue;
-        auto& job = jobs.emplace_back();
-        if (usd_resource_read_bytes(stage, file, &job.bytes) == USD_OK) {
-            job.image = &materials.image_by_path[file];
+        if (UsdBytes bytes; usd_resource_read_bytes(stage, file, &bytes) == USD_OK) {
+            jobs.push_back({std::move(bytes), &materials.image_by_path[file]});
         } else {
             log_warn("USD: could not resolve texture '{}' via asset resolver", utf8_lossy(file));
-            jobs.pop_back();
         }
     }
     parallel_tasks(jobs.size(), [&](std::size_t i) { decode_usd_texture(jobs[i]); });
@@ -73,8 +72,8 @@ LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, Us
     const auto shown_path = utf8_lossy(path);
     LoadedMaterial loaded{default_material(ImportFormat::Usd)};
     BridgeRecord<usd_preview_surface, usd_free_preview_surface> surface;
-    if (const auto read = usd_status_to_result(usd_material_get_preview_surface(stage, path.c_str(), &surface));
-        !read) {
+    const auto read = usd_status_to_result(usd_material_get_preview_surface(stage, path.c_str(), &surface));
+    if (!read) {
         log_warn("USD: failed to read material '{}': {}, using default", shown_path, read.error().message);
         return loaded;
     }

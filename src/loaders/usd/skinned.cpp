@@ -12,6 +12,26 @@ namespace kestrune {
 namespace {
 
 using UsdSkinData = BridgeRecord<usd_skin_weights, usd_free_skin_weights>;
+using UsdAnimInfo = BridgeRecord<usd_anim_info, usd_free_anim_info>;
+using UsdAnimSamples = BridgeRecord<usd_anim_samples, usd_free_anim_samples>;
+
+Result<UsdSkinData> read_usd_skinning(usd_stage_handle stage, usd_mesh_handle mesh, const std::string& skeleton_path) {
+    UsdSkinData skin;
+    TRY(usd_status_to_result(usd_mesh_get_skinning(stage, mesh, skeleton_path.c_str(), &skin)));
+    return skin;
+}
+
+Result<UsdAnimInfo> read_usd_anim_info(usd_stage_handle stage, const std::string& skeleton_path) {
+    UsdAnimInfo info;
+    TRY(usd_status_to_result(usd_skeleton_get_anim_info(stage, skeleton_path.c_str(), &info)));
+    return info;
+}
+
+Result<UsdAnimSamples> sample_usd_animation(usd_stage_handle stage, const std::string& skeleton_path) {
+    UsdAnimSamples samples;
+    TRY(usd_status_to_result(usd_skeleton_sample_animation(stage, skeleton_path.c_str(), &samples)));
+    return samples;
+}
 
 /// Node i is joint i.
 std::vector<SceneNode> usd_nodes_from_joints(std::span<const usd_joint_info> joints, RuntimeSkin& skin) {
@@ -33,7 +53,7 @@ std::vector<SceneNode> usd_nodes_from_joints(std::span<const usd_joint_info> joi
 }
 
 /// One clip that starts at 0, or none when there are no samples.
-std::vector<AnimationClip> build_usd_clips(const usd_anim_samples& samples, const usd_anim_info& info) {
+std::vector<AnimationClip> build_usd_clips(const UsdAnimSamples& samples, const UsdAnimInfo& info) {
     if (samples.frame_count == 0 || samples.joint_count == 0) return {};
     std::vector<float> key_times(samples.times, samples.times + samples.frame_count);
     for (auto& time : key_times) time -= samples.times[0];
@@ -58,11 +78,9 @@ std::vector<AnimationClip> build_usd_clips(const usd_anim_samples& samples, cons
 }
 
 Result<std::vector<AnimationClip>> read_clips(usd_stage_handle stage, const std::string& skeleton_path) {
-    BridgeRecord<usd_anim_info, usd_free_anim_info> info;
-    BridgeRecord<usd_anim_samples, usd_free_anim_samples> samples;
-    TRY(usd_status_to_result(usd_skeleton_get_anim_info(stage, skeleton_path.c_str(), &info)));
-    if (info.has_animation)
-        TRY(usd_status_to_result(usd_skeleton_sample_animation(stage, skeleton_path.c_str(), &samples)));
+    const auto info = TRY(read_usd_anim_info(stage, skeleton_path));
+    if (!info.has_animation) return std::vector<AnimationClip>();
+    const auto samples = TRY(sample_usd_animation(stage, skeleton_path));
     return build_usd_clips(samples, info);
 }
 
@@ -110,22 +128,21 @@ Result<> add_skinned_mesh(UsdPass& pass, const UsdMeshEntry& entry, const std::s
                           UsdAssembly& assembly) {
     const auto mesh = open_usd_mesh(pass.stage, entry);
     if (!mesh) return {};
-    UsdSkinData skin;
-    const auto read = usd_status_to_result(usd_mesh_get_skinning(pass.stage, mesh.get(), skeleton_path.c_str(), &skin));
-    if (!read) {
-        log_warn("USD: mesh '{}' has no skinning data ({}), skipping", entry.name, read.error().message);
+    const auto skin = read_usd_skinning(pass.stage, mesh.get(), skeleton_path);
+    if (!skin) {
+        log_warn("USD: mesh '{}' has no skinning data ({}), skipping", entry.name, skin.error().message);
         return {};
     }
-    auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, copy_usd_matrix(skin.geom_bind_transform)));
+    auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, copy_usd_matrix(skin->geom_bind_transform)));
     if (!data) return {};
-    if (skin.vertex_count != data->point_count) {
+    if (skin->vertex_count != data->point_count) {
         log_warn("USD: mesh '{}' vertex count ({}) != skinning vertex count ({})", entry.name, data->point_count,
-                 skin.vertex_count);
+                 skin->vertex_count);
         return {};
     }
     auto& vertices = std::get<Bulk<SkinnedVertex>>(assembly.model.vertices);
     add_usd_triangles(assembly, pass.materials, entry.path, *data, vertices.size());
-    append_vertices(vertices, *data, skin);
+    append_vertices(vertices, *data, *skin);
     return {};
 }
 
