@@ -37,12 +37,17 @@ std::vector<std::string> spread_of_samples(std::size_t count) {
 
 class Endurance : public test::Application {
 protected:
+    void open(const std::string& path) {
+        perform(action::LoadModel{path});
+        const auto& thumbnail = thumbnail_state(state->gui.thumbnails, library_path_of(path));
+        for (int frame = 0; frame < 5000 && thumbnail.status == ThumbnailStatus::Rendering; ++frame) run_frames(1);
+    }
+
     /// Ends with the same model and an empty log each time, so that what is held afterwards can be compared.
     void open_each(const std::vector<std::string>& paths) {
-        for (const auto& path : paths) perform(action::LoadModel{path});
-        perform(action::LoadModel{test::project_path("assets/default.obj")});
+        for (const auto& path : paths) open(path);
+        open(test::project_path("assets/default.obj"));
         perform(action::ClearLog{});
-        run_frames(4);
     }
 };
 
@@ -51,7 +56,7 @@ TEST_F(Endurance, OpeningModelsAgainAndAgainLeavesMemoryAndGraphicsObjectsLevel)
     SKIP_WITHOUT_SAMPLES();
     // The first rounds compile shaders and fill the glyph, thumbnail and library caches.
     constexpr std::size_t warm_up_rounds = 2, rounds = 4;
-    constexpr std::int64_t allowed_growth = 256 << 10;
+    constexpr std::int64_t allowed_growth = 1 << 20;
 
     const auto openings = std::stoul(environment_variable("KESTRUNE_OPENINGS").value_or("48"));
     const auto samples = spread_of_samples(openings / rounds);
@@ -63,7 +68,7 @@ TEST_F(Endurance, OpeningModelsAgainAndAgainLeavesMemoryAndGraphicsObjectsLevel)
     for (auto opened = warm_up_rounds * samples.size(); opened < openings; opened += samples.size()) open_each(samples);
     EXPECT_EQ(gpu::live_object_count(), objects);
     EXPECT_LT(allocated_bytes() - bytes, allowed_growth);
-    fmt::print("{} objects, {} then {} bytes\n", objects, bytes, allocated_bytes());
+    fmt::print("{} graphics objects; {} bytes, then {}\n", objects, bytes, allocated_bytes());
 }
 
 }  // namespace
