@@ -43,8 +43,8 @@ TEST(Dialogs, ZenityGetsTheFilterAndTheSuggestedPath) {
     const RecordingScript zenity("zenity", "/chosen file.json\n");
     EXPECT_EQ(pick_file(with_dialogs(linux_platform(), zenity.path()), save_dialog), "/chosen file.json");
     EXPECT_THAT(zenity.next_call(),
-                ElementsAre("--file-selection", "--save", "--confirm-overwrite", "--filename=/models/a\" & b.json",
-                            "--file-filter=JSON | *.[jJ][sS][oO][nN]"));
+                ElementsAre("--file-selection", "--save", "--confirm-overwrite", "--title=Molvar Kestrune",
+                            "--filename=/models/a\" & b.json", "--file-filter=JSON | *.[jJ][sS][oO][nN]"));
 }
 
 TEST(Dialogs, NamesNeverBecomeAppleScript) {

@@ -28,8 +28,8 @@ std::int64_t allocated_bytes() {
 
 /// At most `count` of the samples, broken ones too, from all through the collection.
 std::vector<std::string> spread_of_samples(std::size_t count) {
-    const auto all = test::files_below(
-        test::sample_path(""), {"3mf", "fbx", "glb", "gltf", "obj", "ply", "pmx", "stl", "usd", "usda", "usdc", "usdz"});
+    const auto all = test::files_below(test::sample_path(""), {"3mf", "fbx", "glb", "gltf", "obj", "ply", "pmx", "stl",
+                                                               "usd", "usda", "usdc", "usdz"});
     std::vector<std::string> chosen(std::min(count, all.size()));
     for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = all[i * all.size() / chosen.size()];
     return chosen;

@@ -364,6 +364,7 @@ class RealWindow(unittest.TestCase):
         with self.running("my models/bänder.gltf") as viewer:
             viewer.wait_for_model("bänder.gltf")
             viewer.wait_for_color(MODEL, is_green)
+            # The splash has gone when the sidebar's text shows.
             viewer.wait_for_color(SIDEBAR, is_light)
 
             without_controls = viewer.wait_for_rest(PLAY_SYMBOL)

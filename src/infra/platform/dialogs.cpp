@@ -29,7 +29,8 @@ std::string pattern_in_any_case(std::string_view extension) {
 Command zenity_command(const std::string& program, const FileDialog& dialog) {
     Command command{program, "--file-selection"};
     if (dialog.purpose == FileDialog::Purpose::Save) command.insert(command.end(), {"--save", "--confirm-overwrite"});
-    if (!dialog.title.empty()) command.push_back("--title=" + dialog.title);
+    // Without a title, the dialog would call itself "zenity".
+    command.push_back("--title=" + (dialog.title.empty() ? "Molvar Kestrune" : dialog.title));
 
     const auto start = join_path(dialog.start_folder, dialog.file_name);
     if (!start.empty()) command.push_back("--filename=" + start);
