@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/decimal.hpp"
 #include "gui/gui_state.hpp"
 #include "gui/panels/export_buttons.hpp"
 #include "gui/panels/model_info/dimensions.hpp"

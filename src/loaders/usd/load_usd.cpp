@@ -1,5 +1,6 @@
 #include "loaders/usd/load_usd.hpp"
 
+#include "base/decimal.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "loaders/finish_model.hpp"
@@ -39,12 +40,6 @@ Result<UsdStage> open_stage(const std::string& path) {
     TRY(usd_status_to_result(status));
     for (std::string_view lines = report; !lines.empty();) log_warn("USD: {}", take_line(lines));
     return stage;
-}
-
-/// The shortest digits that read back as the same number, without an exponent.
-std::string plain_decimal(double number) {
-    char digits[400];
-    return {digits, std::to_chars(std::begin(digits), std::end(digits), number, std::chars_format::fixed).ptr};
 }
 
 Result<StageFacts> read_stage_facts(usd_stage_handle stage) {

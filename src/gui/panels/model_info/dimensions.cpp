@@ -2,8 +2,7 @@
 
 #include <fmt/core.h>
 
-#include <charconv>
-
+#include "base/decimal.hpp"
 #include "base/text.hpp"
 
 namespace kestrune::model_info {
@@ -41,13 +40,6 @@ std::optional<std::string> three_mf_dimensions(const std::vector<Model3mfInfo>& 
 }
 
 }  // namespace
-
-std::string plain_decimal(float value) {
-    if (std::isnan(value)) return "NaN";
-    // The smallest float has 45 decimals.
-    char digits[64];
-    return {digits, std::to_chars(digits, std::end(digits), value, std::chars_format::fixed).ptr};
-}
 
 std::string format_dimension_value(float value) {
     if (value == 0) return "0";

@@ -8,9 +8,6 @@
 
 namespace kestrune::model_info {
 
-/// The fewest digits that read back as `value`, without an exponent.
-std::string plain_decimal(float value);
-
 /// Up to two decimals, unless the value is very small or very large.
 std::string format_dimension_value(float value);
 
