@@ -1,4 +1,5 @@
 option(KESTRUNE_TESTS "Build the tests" ON)
+option(KESTRUNE_FUZZER "Build the fuzzer, which needs clang" OFF)
 set(KESTRUNE_SANITIZERS "" CACHE STRING "Value of -fsanitize=, or empty")
 
 set(CMAKE_CXX_STANDARD 20)
@@ -24,6 +25,10 @@ if(KESTRUNE_SANITIZERS)
     add_compile_options(-fsanitize=${KESTRUNE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
     add_link_options(-fsanitize=${KESTRUNE_SANITIZERS})
+endif()
+
+if(KESTRUNE_FUZZER)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 if(NOT APPLE)

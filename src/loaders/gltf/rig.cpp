@@ -27,7 +27,7 @@ std::vector<std::size_t> possible_roots(const Document& document) {
     }
     std::vector<std::size_t> roots(document.nodes.size());
     std::iota(roots.begin(), roots.end(), 0);
-    std::ranges::stable_partition(roots, [&](std::size_t node) { return !is_child[node]; });
+    std::stable_partition(roots.begin(), roots.end(), [&](std::size_t node) { return !is_child[node]; });
     roots.insert(roots.begin(), document.roots.begin(), document.roots.end());
     return roots;
 }

@@ -1,0 +1,104 @@
+#include "fuzz/invariants.hpp"
+
+#include <algorithm>
+
+#define REQUIRE(condition) \
+    if (!(condition)) return fail("broken invariant: {}", #condition)
+
+namespace kestrune::fuzz {
+namespace {
+
+Result<> check_texture(const MaterialTexture& texture) {
+    const std::uint64_t texel_size = texture.kind == TextureKind::SingleChannel ? 1 : 4;
+    REQUIRE(texture.width > 0 && texture.height > 0);
+    REQUIRE(texture.pixels && texture.pixels->size() == texel_size * texture.width * texture.height);
+    return {};
+}
+
+Result<> check_clip(const AnimationClip& clip, std::size_t node_count) {
+    REQUIRE(std::isfinite(clip.duration));
+    for (const auto& channel : clip.channels) {
+        REQUIRE(channel.target_node < node_count);
+        REQUIRE(channel.values.size() == channel.key_times.size());
+    }
+    return {};
+}
+
+Result<> check_graph(const RuntimeSceneGraph& graph) {
+    for (std::size_t node = 0; node < graph.nodes.size(); ++node)
+        REQUIRE(!graph.nodes[node].parent || *graph.nodes[node].parent < node);
+    for (const auto& skin : graph.skins) {
+        for (const auto joint : skin.joints) REQUIRE(joint < graph.nodes.size());
+    }
+    for (const auto& clip : graph.clips) TRY(check_clip(clip, graph.nodes.size()));
+    return {};
+}
+
+Result<> check_joints(const RuntimeModel& model, const SubMesh& sub_mesh) {
+    const auto* vertices = std::get_if<Bulk<SkinnedVertex>>(&model.vertices);
+    REQUIRE(vertices);
+    REQUIRE(sub_mesh.skin->graph < model.scene_graphs.size());
+    const auto& skins = model.scene_graphs[sub_mesh.skin->graph].skins;
+    REQUIRE(sub_mesh.skin->skin < skins.size());
+
+    const auto& skin = skins[sub_mesh.skin->skin];
+    const auto palette_size = std::min({skin.joints.size(), skin.inverse_bind_matrices.size(), max_skin_joints});
+    for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
+        const auto joints = (*vertices)[index].joints;
+        REQUIRE(std::max({joints.x, joints.y, joints.z, joints.w}) < std::max<std::size_t>(palette_size, 1));
+    }
+    return {};
+}
+
+Result<> check_sub_mesh(const RuntimeModel& model, const SubMesh& sub_mesh) {
+    const bool is_indexed = !std::holds_alternative<Bulk<SimpleVertex>>(model.vertices);
+    const auto corner_count = is_indexed ? model.indices.size() : model.vertex_count();
+    REQUIRE(std::uint64_t{sub_mesh.first} + sub_mesh.count <= corner_count);
+    REQUIRE(sub_mesh.first % 3 == 0 && sub_mesh.count % 3 == 0);
+    REQUIRE(sub_mesh.material < model.materials.size());
+    return sub_mesh.skin ? check_joints(model, sub_mesh) : Result<>();
+}
+
+Result<> check_hierarchy(const std::vector<HierarchyNode>& nodes, std::size_t draw_unit_count) {
+    for (const auto& node : nodes) {
+        for (const auto draw_unit : node.meshes) REQUIRE(draw_unit < draw_unit_count);
+        TRY(check_hierarchy(node.children, draw_unit_count));
+    }
+    return {};
+}
+
+Result<> check_inspection(const RuntimeModel& model) {
+    if (!model.sub_meshes.empty()) TRY(check_hierarchy(model.inspection.hierarchy, model.sub_meshes.size()));
+    for (const auto& material : model.inspection.materials) {
+        REQUIRE(material.material_slot < model.materials.size());
+        for (const auto& preview : material.previews) {
+            if (!preview) continue;
+            REQUIRE(preview->thumbnail.pixels.size() == 4 * preview->thumbnail.pixel_count());
+            if (preview->source) TRY(check_texture(*preview->source));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<> check_invariants(const RuntimeModel& model) {
+    const auto vertex_count = model.vertex_count();
+    for (const auto index : model.indices) REQUIRE(index < vertex_count);
+    for (const auto& sub_mesh : model.sub_meshes) TRY(check_sub_mesh(model, sub_mesh));
+    for (const auto& material : model.materials) {
+        for (const auto& texture : material.textures)
+            if (texture) TRY(check_texture(*texture));
+    }
+    for (const auto& graph : model.scene_graphs) TRY(check_graph(graph));
+    // The camera frames them, and would not recover.
+    if (model.bounds) REQUIRE(is_finite(model.bounds->min) && is_finite(model.bounds->max));
+    return check_inspection(model);
+}
+
+Result<> check_invariants(const DiagnosticMesh& mesh) {
+    REQUIRE(mesh.normals.empty() || mesh.normals.size() == mesh.positions.size());
+    return {};
+}
+
+}  // namespace kestrune::fuzz
