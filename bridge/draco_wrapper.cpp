@@ -1,11 +1,15 @@
 #include "bridge/draco_wrapper.hpp"
 
 #include <draco/compression/decode.h>
+#include <draco/compression/point_cloud/point_cloud_decoder.h>
+#include <draco/core/varint_decoding.h>
+#include <draco/metadata/metadata_decoder.h>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 
 struct draco_mesh {
     std::unique_ptr<draco::Mesh> decoded;
@@ -16,11 +20,42 @@ namespace {
 /// Draco counts the components of a value in a signed byte.
 constexpr std::uint32_t max_components = std::numeric_limits<std::int8_t>::max();
 
+// The decoder fills tables for all that a stream announces before it reads any of it. Real meshes take a byte or more
+// to a face; only flat grids come anywhere near these.
+constexpr std::uint64_t free_elements = 1 << 20;
+constexpr std::uint64_t elements_per_byte = 64;
+
+/// The larger of the numbers of faces and of points that a stream announces.
+std::optional<std::uint32_t> announced_size(draco::DecoderBuffer stream) {
+    draco::DracoHeader header;
+    if (!draco::PointCloudDecoder::DecodeHeader(&stream, &header).ok()) return std::nullopt;
+    if (header.encoder_type != draco::TRIANGULAR_MESH) return std::nullopt;
+    draco::GeometryMetadata metadata;
+    if ((header.flags & METADATA_FLAG_MASK) && !draco::MetadataDecoder().DecodeGeometryMetadata(&stream, &metadata))
+        return std::nullopt;
+
+    const auto is_before = [&](int major, int minor) {
+        return std::pair<int, int>(header.version_major, header.version_minor) < std::pair(major, minor);
+    };
+    const bool is_edgebreaker = header.encoder_method == draco::MESH_EDGEBREAKER_ENCODING;
+    const bool has_plain_counts = is_edgebreaker ? is_before(2, 0) : is_before(2, 2);
+    if (is_edgebreaker) stream.Advance(1);  // the kind of traversal
+
+    std::uint32_t largest = 0;
+    // Older edgebreaker streams begin with a third count, that of the vertices which splits add.
+    for (int left = is_edgebreaker && is_before(2, 2) ? 3 : 2; left > 0; --left) {
+        std::uint32_t count = 0;
+        if (!(has_plain_counts ? stream.Decode(&count) : draco::DecodeVarint(&count, &stream))) return std::nullopt;
+        largest = std::max(largest, count);
+    }
+    return largest;
+}
+
 std::unique_ptr<draco::Mesh> decode_triangle_mesh(const void* data, std::size_t size) {
     draco::DecoderBuffer buffer;
     buffer.Init(static_cast<const char*>(data), size);
-    const auto type = draco::Decoder::GetEncodedGeometryType(&buffer);
-    if (!type.ok() || type.value() != draco::TRIANGULAR_MESH) return nullptr;
+    const auto announced = announced_size(buffer);
+    if (!announced || *announced > free_elements + elements_per_byte * size) return nullptr;
     auto mesh = draco::Decoder().DecodeMeshFromBuffer(&buffer);
     return mesh.ok() ? std::move(mesh).value() : nullptr;
 }

@@ -93,6 +93,8 @@ std::int32_t usd_stage_open(const char* file_path, usd_stage_handle* out_stage);
 /// The same, with a text for `usd_free_string`: why the file can't be read, or a line for each layer that is left out.
 std::int32_t usd_stage_open_with_report(const char* file_path, usd_stage_handle* out_stage, char** out_report);
 void usd_stage_close(usd_stage_handle stage);
+/// Whether so much has been read from the stage that its properties now read as absent.
+int usd_stage_is_exhausted(usd_stage_handle stage);
 
 std::int32_t usd_stage_get_metadata(usd_stage_handle stage, usd_stage_metadata* out);
 

@@ -53,6 +53,8 @@ std::int32_t usd_stage_open_with_report(const char* file_path, usd_stage_handle*
 
 void usd_stage_close(usd_stage_handle stage) { delete stage; }
 
+int usd_stage_is_exhausted(usd_stage_handle stage) { return stage && stage->get().read_budget().is_spent(); }
+
 std::int32_t usd_stage_get_metadata(usd_stage_handle stage, usd_stage_metadata* out) {
     if (!stage || !out) return USD_ERR_INVALID_STAGE;
     return guarded([&] {

@@ -14,9 +14,17 @@ using U32 = std::uint32_t;
 constexpr U32 narrow_version = 7400;
 constexpr std::size_t record_header_size = 13;
 
-constexpr double awkward_reals[] = {0, 1, -1, 1e-44, 3e38, -3e38, 1e308, std::numeric_limits<double>::infinity(),
+constexpr double awkward_reals[] = {0,
+                                    1,
+                                    -1,
+                                    1e-44,
+                                    3e38,
+                                    -3e38,
+                                    1e308,
+                                    std::numeric_limits<double>::infinity(),
                                     std::numeric_limits<double>::quiet_NaN()};
-constexpr std::int64_t awkward_integers[] = {0, 1, 2, 3, 6, -1, -2, 1 << 24, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
+constexpr std::int64_t awkward_integers[] = {0,  1,       2,         3,         6,         -1,
+                                             -2, 1 << 24, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
 
 struct Property {
     char code;
@@ -34,11 +42,21 @@ struct Record {
 
 Property copy_of(const FbxProperty& property) {
     const Overloaded copy{
-        [](std::int64_t number) { return Property{'L', binary(number)}; },
-        [](double number) { return Property{'D', binary(number)}; },
-        [](bool truth) { return Property{'B', binary(truth)}; },
-        [](std::string_view text) { return Property{'S', std::string(text)}; },
-        [](ByteSpan bytes) { return Property{'R', std::string(as_text(bytes))}; },
+        [](std::int64_t number) {
+            return Property{'L', binary(number)};
+        },
+        [](double number) {
+            return Property{'D', binary(number)};
+        },
+        [](bool truth) {
+            return Property{'B', binary(truth)};
+        },
+        [](std::string_view text) {
+            return Property{'S', std::string(text)};
+        },
+        [](ByteSpan bytes) {
+            return Property{'R', std::string(as_text(bytes))};
+        },
         [](const std::unique_ptr<FbxArray>& array) {
             return Property{array->type, std::string(as_text(array->decoded)), array->element_size()};
         },

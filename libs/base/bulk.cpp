@@ -1,26 +1,67 @@
 #include "base/bulk.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#ifdef __APPLE__
+#include <malloc/malloc.h>
+#else
+#include <malloc.h>
+#endif
+
+#include <atomic>
 #include <cstdlib>
 
 namespace kestrune {
+namespace {
 
-void* allocate_bulk(std::size_t bytes) {
-    constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 
-    void* memory = nullptr;
-    if (bytes < 2 * huge_page_size) {
-        memory = std::malloc(bytes ? bytes : 1);
-    } else if (posix_memalign(&memory, huge_page_size, bytes) == 0) {
-#ifdef MADV_HUGEPAGE
-        madvise(memory, bytes, MADV_HUGEPAGE);
+std::atomic<std::size_t> bytes_in_use = 0;
+
+/// The system promises more memory than it has, and ends a process that takes it at its word. Refusing short of that
+/// turns a model that is too large into an error.
+std::size_t most_bytes_in_use() {
+    static const auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    return physical / 4 * 3;
+}
+
+/// Small lists are left out, so that threads do not contend for the counter.
+std::size_t counted_size(void* memory) {
+    constexpr std::size_t smallest_counted = 16 << 10;
+#ifdef __APPLE__
+    const auto size = malloc_size(memory);
+#else
+    const auto size = malloc_usable_size(memory);
 #endif
-    }
-    if (!memory) throw std::bad_alloc();
+    return size < smallest_counted ? 0 : size;
+}
+
+void* allocate_pages(std::size_t bytes) {
+    if (bytes < 2 * huge_page_size) return std::malloc(bytes ? bytes : 1);
+    void* memory = nullptr;
+    if (bytes > most_bytes_in_use() || posix_memalign(&memory, huge_page_size, bytes) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
     return memory;
 }
 
-void free_bulk(void* memory) noexcept { std::free(memory); }
+}  // namespace
+
+void* allocate_bulk(std::size_t bytes) {
+    void* memory = allocate_pages(bytes);
+    if (!memory) throw std::bad_alloc();
+    if (const auto size = counted_size(memory); size > 0 && (bytes_in_use += size) > most_bytes_in_use()) {
+        free_bulk(memory);
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+void free_bulk(void* memory) noexcept {
+    if (const auto size = counted_size(memory)) bytes_in_use -= size;
+    std::free(memory);
+}
 
 }  // namespace kestrune

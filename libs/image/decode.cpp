@@ -29,6 +29,9 @@ constexpr Signature signatures[] = {
     {"v/1\1", ImageFormat::OpenExr},
 };
 
+/// Set while `decode_image_if` runs. Each decoder learns the size in its own way, but all ask `allocate_image` for it.
+thread_local const FunctionRef<bool(std::uint64_t)>* room_check = nullptr;
+
 Result<Image> decode_radiance_clamped(ByteSpan bytes) {
     const auto hdr = TRY(decode_radiance(bytes));
     auto image = TRY(allocate_image(hdr.width, hdr.height));
@@ -49,6 +52,8 @@ Result<> codecs::check_image_size(std::uint64_t width, std::uint64_t height) {
 
 Result<Image> codecs::allocate_image(std::uint64_t width, std::uint64_t height) {
     TRY(check_image_size(width, height));
+    if (room_check && !(*room_check)(width * height))
+        return fail("no room for an image of {}x{} pixels", width, height);
     Image image;
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
@@ -84,6 +89,12 @@ Result<Image> decode_image_bytes(ByteSpan bytes) {
         }
     }
     return fail("the image format could not be determined");
+}
+
+Result<Image> decode_image_if(ByteSpan bytes, FunctionRef<bool(std::uint64_t)> has_room) {
+    room_check = &has_room;
+    const ScopeExit unset([] { room_check = nullptr; });
+    return decode_image_bytes(bytes);
 }
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/bytes.hpp"
+#include "base/function.hpp"
 #include "base/result.hpp"
 #include "image/image.hpp"
 
@@ -21,6 +22,9 @@ std::optional<ImageFormat> detect_image_format(ByteSpan bytes);
 /// Wider samples are narrowed, floats are clamped to 0..1, and an animation gives its first frame.
 /// Safe on any input and from any thread.
 Result<Image> decode_image_bytes(ByteSpan bytes);
+
+/// Like `decode_image_bytes`, but fails unless `has_room` agrees to the number of pixels, before any is decoded.
+Result<Image> decode_image_if(ByteSpan bytes, FunctionRef<bool(std::uint64_t)> has_room);
 
 /// Like `decode_image_bytes`, for WebP alone.
 Result<Image> decode_webp_rgba(ByteSpan bytes);

@@ -11,14 +11,41 @@ std::string side_file_path(std::string_view folder, std::string_view name) {
     return join_path(folder, replace_all(name, "\\", "/"));
 }
 
-std::shared_ptr<const Image> decode_texture(ByteSpan bytes) {
-    auto image = decode_image_bytes(bytes);
+std::shared_ptr<const Image> TextureReader::load_file(const std::string& path) {
+    const auto real_path = canonical_path(path);
+    if (!real_path) return nullptr;
+
+    std::unique_lock lock(mutex_);
+    auto& file = files_[*real_path];
+    lock.unlock();
+
+    const std::scoped_lock file_lock(file.mutex);
+    if (!std::exchange(file.is_tried, true)) {
+        if (const auto bytes = read_file(*real_path)) file.image = decode(*bytes);
+    }
+    return file.image;
+}
+
+std::shared_ptr<const Image> TextureReader::decode(ByteSpan bytes) {
+    add_source(bytes.size());
+    return decode_part(bytes);
+}
+
+void TextureReader::add_source(std::uint64_t size) {
+    const std::scoped_lock lock(mutex_);
+    pixels_left_ += size * pixels_per_byte;
+}
+
+std::shared_ptr<const Image> TextureReader::decode_part(ByteSpan bytes) {
+    auto image = decode_image_if(bytes, [this](std::uint64_t pixels) { return take_pixels(pixels); });
     return image ? std::make_shared<const Image>(*std::move(image)) : nullptr;
 }
 
-std::shared_ptr<const Image> load_texture_file(const std::string& path) {
-    const auto bytes = read_file(path);
-    return bytes ? decode_texture(*bytes) : nullptr;
+bool TextureReader::take_pixels(std::uint64_t count) {
+    const std::scoped_lock lock(mutex_);
+    if (count > pixels_left_) return false;
+    pixels_left_ -= count;
+    return true;
 }
 
 }  // namespace kestrune

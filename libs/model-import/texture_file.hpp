@@ -1,20 +1,51 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.hpp"
 #include "image/image.hpp"
 
-// A texture that cannot be read or decoded is null: it never fails an import.
-
 namespace kestrune {
 
 /// The path of a file that a model in `folder` names. Models made on Windows separate folders with backslashes.
 std::string side_file_path(std::string_view folder, std::string_view name);
 
-std::shared_ptr<const Image> decode_texture(ByteSpan bytes);
-std::shared_ptr<const Image> load_texture_file(const std::string& path);
+/// Decodes the textures of one model, on any number of threads. One that cannot be read or decoded is null: it never
+/// fails an import.
+///
+/// Thirty bytes can hold an image of 500 MB, and a model can name them a thousand times. So the pixels of all textures
+/// together must stay in proportion to the data behind them, and a texture beyond that is null too.
+class TextureReader {
+public:
+    /// A file is decoded once, however its path is spelled.
+    std::shared_ptr<const Image> load_file(const std::string& path);
+    /// For bytes that hold no other texture.
+    std::shared_ptr<const Image> decode(ByteSpan bytes);
+
+    /// Declares data that several textures may be cut from, for `decode_part`.
+    void add_source(std::uint64_t size);
+    std::shared_ptr<const Image> decode_part(ByteSpan bytes);
+
+    /// Asks for room for an image that is made from others.
+    bool take_pixels(std::uint64_t count);
+
+private:
+    struct FileImage {
+        std::mutex mutex;
+        bool is_tried = false;
+        std::shared_ptr<const Image> image;
+    };
+
+    static constexpr std::uint64_t free_pixels = 1 << 28;
+    static constexpr std::uint64_t pixels_per_byte = 256;
+
+    std::mutex mutex_;
+    std::map<std::string, FileImage> files_;
+    std::uint64_t pixels_left_ = free_pixels;
+};
 
 }  // namespace kestrune

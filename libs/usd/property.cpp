@@ -14,6 +14,13 @@ PropertyOpinion strongest_default(const Prim& prim, std::string_view name) {
     return strongest_opinion(prim, name, [](const PropertySpec& spec) { return spec.default_value.has_value(); });
 }
 
+template <class T>
+bool may_apply(const Prim& prim, const ListOp<T>& edits, std::size_t list_size) {
+    std::uint64_t items = 0;
+    for (const auto& edit : edits) items += edit.items.size() + list_size;
+    return prim.budget->spend(ReadBudget::name * items);
+}
+
 /// Sorts as a dictionary does: blind to case, and with runs of digits as numbers.
 std::string dictionary_key(std::string_view name) {
     std::string key;
@@ -44,13 +51,14 @@ std::vector<std::string_view> property_names(const Prim& prim, std::string_view 
     for (const auto& opinion : prim.opinions) {
         const auto& properties = opinion.spec->properties;
         for (auto at = properties.lower_bound(prefix); at != properties.end() && at->first.starts_with(prefix); ++at) {
+            if (!prim.budget->spend(ReadBudget::name + at->first.size())) return {};
             sorted.emplace(dictionary_key(at->first), at->first);
         }
         if (!order && !opinion.spec->property_order.empty()) order = &opinion.spec->property_order;
     }
     std::vector<std::string_view> names;
     for (const auto& entry : sorted) names.push_back(entry.second);
-    if (!order) return names;
+    if (!order || !prim.budget->spend(ReadBudget::name * order->size())) return names;
 
     std::vector<std::string_view> named_first;
     std::copy_if(order->begin(), order->end(), std::back_inserter(named_first), [&](std::string_view name) {
@@ -63,6 +71,7 @@ std::vector<std::string_view> property_names(const Prim& prim, std::string_view 
 bool has_api_schema(const Prim& prim, std::string_view schema) {
     std::vector<std::string_view> schemas;
     for (auto opinion = prim.opinions.rbegin(); opinion != prim.opinions.rend(); ++opinion) {
+        if (!may_apply(prim, opinion->spec->api_schemas, schemas.size())) return false;
         apply_list_op(schemas, opinion->spec->api_schemas);
     }
     return std::find(schemas.begin(), schemas.end(), schema) != schemas.end();
@@ -70,8 +79,10 @@ bool has_api_schema(const Prim& prim, std::string_view schema) {
 
 ValuePtr default_value(const Prim& prim, std::string_view name) {
     const auto opinion = strongest_default(prim, name);
-    if (!opinion) return nullptr;
+    if (!opinion || prim.budget->is_spent()) return nullptr;
     auto value = opinion.owner->layer->values->value(*opinion.spec->default_value);
+    prim.budget->spend(value->ints.size() + value->floats.size() + value->doubles.size() +
+                       ReadBudget::name * value->texts.size());
     return value->is_block() ? nullptr : value;
 }
 
@@ -113,6 +124,7 @@ std::vector<Path> targets(const Prim& prim, std::string_view name) {
     for (auto opinion = prim.opinions.rbegin(); opinion != prim.opinions.rend(); ++opinion) {
         const auto* spec = opinion->spec->find(name);
         if (!spec) continue;
+        if (!may_apply(prim, spec->targets, list.size())) return {};
         apply_list_op(list, spec->targets, [&](Path authored) {
             const auto mapped = authored ? opinion->paths->to_target(authored.without_variants()) : Path();
             return mapped ? std::optional(mapped) : std::nullopt;

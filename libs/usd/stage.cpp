@@ -148,6 +148,7 @@ Result<> Stage::compose_children(Entry& entry) {
 Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
     auto& entry = prims_[index[0].path];
     entry.prim = compose_prim(parent, index);
+    entry.prim.budget = &read_budget_;
     if (!parent) entry.prim.is_active = true;
     if (!entry.prim.is_active) return entry;
 

@@ -6,6 +6,23 @@
 
 namespace kestrune::usd {
 
+/// Bounds the work of reading properties, since references can give one long list to any number of prims. What is asked
+/// for once it is spent reads as absent.
+class ReadBudget {
+public:
+    bool spend(std::uint64_t steps) {
+        steps_left_ -= std::min(steps, steps_left_);
+        return !is_spent();
+    }
+    bool is_spent() const { return steps_left_ == 0; }
+
+    /// What a name or a path costs, where a number costs one step.
+    static constexpr std::uint64_t name = 256;
+
+private:
+    std::uint64_t steps_left_ = std::uint64_t{1} << 32;
+};
+
 /// A composed prim. Its stage owns it.
 struct Prim {
     Path path;
@@ -17,6 +34,8 @@ struct Prim {
     Specifier specifier = Specifier::Over;
     bool is_active = true;
     bool is_instance = false;
+    /// The stage's.
+    ReadBudget* budget = nullptr;
 
     /// Whether the default traversal visits it, given that it visits the parent.
     bool is_visited() const { return is_active && specifier == Specifier::Def; }
@@ -52,6 +71,7 @@ public:
     const Prim* default_prim() { return prim_at(root_layer().default_prim(layers_.root())); }
 
     const Layer& root_layer() const { return *stack_->front().layer; }
+    const ReadBudget& read_budget() const { return read_budget_; }
     AssetResolver& resolver() { return layers_.resolver(); }
 
 private:
@@ -71,6 +91,7 @@ private:
     LayerCache layers_;
     const LayerStack* stack_ = nullptr;
     CompositionBudget budget_;
+    ReadBudget read_budget_;
     std::unordered_map<Path, Entry> prims_;
     std::vector<const Prim*> traversal_;
 };

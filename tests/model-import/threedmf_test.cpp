@@ -59,6 +59,12 @@ std::string part(std::string_view resources) {
     return fmt::format("<model><resources>{}</resources></model>", resources);
 }
 
+std::string repeated(std::string_view text, std::size_t count) {
+    std::string all;
+    while (count-- > 0) all += text;
+    return all;
+}
+
 TEST(ThreeMf, EachUsableObjectOfEachPartIsAMesh) {
     const std::string outside = R"(<triangle v1="0" v2="1" v3="4294967296"/>)";
     const auto first =
@@ -111,6 +117,9 @@ TEST(ThreeMf, RefusesWhatItCannotRead) {
         {{"a.model", "<html/>"}, "3MF part a.model: the root element is not a model"},
         {{"a.model", part(object("", one_triangle, R"(<vertex x="1,5" y="0" z="0"/>)"))},
          "3MF part a.model: a vertex has an invalid"},
+        {{"a.model", part(repeated("<a>", 300))}, "3MF part a.model: elements are nested too deeply"},
+        {{"a.model", part(repeated("<object/>", 1'000'002))}, "3MF part a.model: it has too many objects"},
+        {{"a.model", R"(<!DOCTYPE model [<!ATTLIST object name CDATA "a">]>)" + good}, "3MF part a.model: it declares"},
         {{"a.model", good, 20}, "3MF part a.model is damaged"},
         {{"a.model", good, 1u << 30}, "3MF part a.model is damaged"},
         {{"a.model", good, 3u << 30}, "3MF part a.model is too large"}};

@@ -110,8 +110,8 @@ std::vector<ImageSource> list_sources(const FbxObjectRecord& texture, const FbxD
     return sources;
 }
 
-DecodedImage decode_fbx_image(const ImageSource& source) {
-    auto image = source.embedded.empty() ? load_texture_file(source.name) : decode_texture(source.embedded);
+DecodedImage decode_fbx_image(const ImageSource& source, TextureReader& reader) {
+    auto image = source.embedded.empty() ? reader.load_file(source.name) : reader.decode(source.embedded);
     if (!image) return {};
     const auto hash = std::hash<std::string_view>()(as_text(bytes_of(image->pixels)));
     return {std::move(image), hash};
@@ -119,7 +119,7 @@ DecodedImage decode_fbx_image(const ImageSource& source) {
 
 /// Moves every search past the sources known to hold no image, and decodes those that they then stand at. Returns
 /// whether there were any.
-bool decode_next_sources(std::vector<TextureSearch>& searches, FbxImageCache& cache) {
+bool decode_next_sources(std::vector<TextureSearch>& searches, FbxImageCache& cache, TextureReader& reader) {
     std::unordered_map<std::string_view, const ImageSource*> untried;
     for (auto& [texture, sources, current] : searches) {
         for (; current < sources.size(); ++current) {
@@ -130,7 +130,7 @@ bool decode_next_sources(std::vector<TextureSearch>& searches, FbxImageCache& ca
     }
     std::vector<std::pair<const ImageSource*, DecodedImage*>> jobs;
     for (const auto& [name, source] : untried) jobs.emplace_back(source, &cache[source->name]);
-    parallel_tasks(jobs.size(), [&](std::size_t i) { *jobs[i].second = decode_fbx_image(*jobs[i].first); });
+    parallel_tasks(jobs.size(), [&](std::size_t i) { *jobs[i].second = decode_fbx_image(*jobs[i].first, reader); });
     return !jobs.empty();
 }
 
@@ -158,7 +158,8 @@ FbxTextures build_fbx_textures(const FbxDocumentIndex& index, std::string_view m
         searches.push_back({texture->id, list_sources(*texture, index, videos, model_folder)});
     }
     FbxImageCache cache;
-    while (decode_next_sources(searches, cache)) continue;
+    TextureReader reader;
+    while (decode_next_sources(searches, cache, reader)) continue;
     return list_distinct_images(searches, cache);
 }
 

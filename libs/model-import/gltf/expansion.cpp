@@ -53,8 +53,7 @@ std::uint64_t expanded_size(const GltfSource& source) {
 }  // namespace
 
 Result<> check_expansion(const GltfSource& source) {
-    std::uint64_t bytes = 0;
-    for (const auto& block : source.storage) bytes += block->size();
+    auto bytes = stored_size(source);
     for (const auto& image : source.document.images) bytes += uri_size(image);
     if (expanded_size(source) > free_elements + elements_per_byte * bytes)
         return fail("the file repeats its data too often");

@@ -54,30 +54,40 @@ Result<Bytes> read_data_uri(std::string_view uri) {
     return *std::move(bytes);
 }
 
-Result<Bytes> read_uri(std::string_view uri, std::string_view folder) {
-    if (uri.starts_with(data_scheme)) return read_data_uri(uri);
+Result<std::string> path_of_uri(std::string_view uri, std::string_view folder) {
     if (uri.starts_with("file:")) {
         uri.remove_prefix(uri.starts_with("file://") ? 7 : 5);
     } else if (uri.find(':') < uri.find('/')) {
         return fail("unsupported URI scheme");
     }
-    auto bytes = read_file(join_path(folder, percent_decode(uri)));
-    // Without the name, a missing buffer would read as if the model itself were missing.
-    if (!bytes) bytes.error().message = fmt::format("{}: {}", uri, bytes.error().message);
-    return bytes;
+    return join_path(folder, percent_decode(uri));
 }
 
 ByteSpan keep(GltfSource& source, Bytes bytes) {
     return *source.storage.emplace_back(std::make_shared<const Bytes>(std::move(bytes)));
 }
 
+/// By canonical path, so that no spelling has a file read a second time.
+using LoadedFiles = std::map<std::string, ByteSpan>;
+
+Result<ByteSpan> load_buffer(GltfSource& source, std::string_view uri, std::string_view folder, LoadedFiles& loaded) {
+    if (uri.starts_with(data_scheme)) return keep(source, TRY(read_data_uri(uri)));
+    const auto path = TRY(path_of_uri(uri, folder));
+    const auto [entry, is_new] = loaded.try_emplace(canonical_path(path).value_or(path));
+    if (!is_new) return entry->second;
+
+    auto bytes = read_file(path);
+    // Without the name, a missing buffer would read as if the model itself were missing.
+    if (!bytes) bytes.error().message = fmt::format("{}: {}", uri, bytes.error().message);
+    return entry->second = keep(source, TRY(std::move(bytes)));
+}
+
 Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional<ByteSpan> binary_chunk) {
-    std::map<std::string_view, ByteSpan> loaded;
+    LoadedFiles loaded;
     for (const auto& buffer : source.document.buffers) {
         if (!buffer.uri && !binary_chunk) return fail("missing binary portion of binary glTF");
-        if (buffer.uri && !loaded.contains(*buffer.uri))
-            loaded[*buffer.uri] = keep(source, TRY(read_uri(*buffer.uri, folder)));
-        const auto data = buffer.uri ? loaded[*buffer.uri] : *std::exchange(binary_chunk, std::nullopt);
+        const auto data = buffer.uri ? TRY(load_buffer(source, *buffer.uri, folder, loaded))
+                                     : *std::exchange(binary_chunk, std::nullopt);
         if (data.size() < buffer.length) {
             return fail("buffer {}: expected {} bytes but received {} bytes", source.buffers.size(), buffer.length,
                         data.size());
@@ -87,15 +97,18 @@ Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional
     return {};
 }
 
-std::shared_ptr<const Image> load_image(const GltfSource& source, const ImageSource& image, std::string_view folder) {
-    if (const auto bytes = view_bytes(source, image.view)) return decode_texture(*bytes);
+std::shared_ptr<const Image> load_image(const GltfSource& source, const ImageSource& image, std::string_view folder,
+                                        TextureReader& reader) {
+    if (const auto bytes = view_bytes(source, image.view)) return reader.decode_part(*bytes);
     if (!image.uri) return nullptr;
-    // Some exporters write a file's name as it is, without escapes.
-    if (!image.uri->starts_with(data_scheme)) {
-        if (auto named = load_texture_file(side_file_path(folder, *image.uri))) return named;
+    if (image.uri->starts_with(data_scheme)) {
+        const auto bytes = read_data_uri(*image.uri);
+        return bytes ? reader.decode(*bytes) : nullptr;
     }
-    const auto bytes = read_uri(*image.uri, folder);
-    return bytes ? decode_texture(*bytes) : nullptr;
+    // Some exporters write a file's name as it is, without escapes.
+    if (auto named = reader.load_file(side_file_path(folder, *image.uri))) return named;
+    const auto path = path_of_uri(*image.uri, folder);
+    return path ? reader.load_file(*path) : nullptr;
 }
 
 /// Entries that name the same data share one decoded image.
@@ -107,9 +120,11 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
         original.push_back(first_with_data.try_emplace({image.view, image.uri}, original.size()).first->second);
     }
 
+    TextureReader reader;
+    reader.add_source(stored_size(source));
     source.images.resize(images.size());
     parallel_tasks(images.size(), [&](std::size_t i) {
-        if (original[i] == i) source.images[i] = load_image(source, images[i], folder);
+        if (original[i] == i) source.images[i] = load_image(source, images[i], folder, reader);
     });
     for (std::size_t i = 0; i < images.size(); ++i) source.images[i] = source.images[original[i]];
 }
@@ -128,6 +143,12 @@ Result<GltfSource> load_source(const std::string& path) {
     TRY(load_buffers(source, parent_path(path), chunks.binary));
     load_gltf_images(source, parent_path(path));
     return source;
+}
+
+std::uint64_t stored_size(const GltfSource& source) {
+    std::uint64_t size = 0;
+    for (const auto& block : source.storage) size += block->size();
+    return size;
 }
 
 std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view) {

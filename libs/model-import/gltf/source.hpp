@@ -26,6 +26,9 @@ namespace gltf {
 /// Reads text or a GLB container, whatever the extension. A buffer that cannot be loaded fails; an image does not.
 Result<GltfSource> load_source(const std::string& path);
 
+/// The bytes that its buffers hold, each counted once.
+std::uint64_t stored_size(const GltfSource& source);
+
 /// Nothing when the view is absent or does not lie inside its buffer.
 std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view);
 

@@ -71,7 +71,7 @@ MaterialFiles files_of(const Material& material, std::string_view folder) {
 }
 
 /// Every file that may be needed, decoded once, by its path.
-std::map<std::string, SharedImage> load_images(std::span<const MaterialFiles> materials) {
+std::map<std::string, SharedImage> load_images(std::span<const MaterialFiles> materials, TextureReader& reader) {
     std::map<std::string, SharedImage> images;
     std::vector<decltype(images)::iterator> entries;
     for (const auto& files : materials) {
@@ -81,7 +81,7 @@ std::map<std::string, SharedImage> load_images(std::span<const MaterialFiles> ma
             }
         }
     }
-    parallel_tasks(entries.size(), [&](std::size_t i) { entries[i]->second = load_texture_file(entries[i]->first); });
+    parallel_tasks(entries.size(), [&](std::size_t i) { entries[i]->second = reader.load_file(entries[i]->first); });
     return images;
 }
 
@@ -105,7 +105,7 @@ SharedImage pack_metallic_roughness(const SharedImage& roughness, const SharedIm
 
 class Converter {
 public:
-    explicit Converter(std::span<const MaterialFiles> files) : images_(load_images(files)) {}
+    explicit Converter(std::span<const MaterialFiles> files) : images_(load_images(files, reader_)) {}
 
     void add(const Material& source, const MaterialFiles& files) {
         const float alpha = std::clamp(source.dissolve.value_or(1.0f), 0.0f, 1.0f);
@@ -146,11 +146,13 @@ private:
         result_.has_metallic |= metallic != nullptr;
 
         auto& packed = packed_[{roughness, metallic}];
-        if (!packed) packed = pack_metallic_roughness(roughness, metallic);
+        if (!packed && reader_.take_pixels((roughness ? roughness : metallic)->pixel_count()))
+            packed = pack_metallic_roughness(roughness, metallic);
         result_.textures.push_back({"obj-metallic-roughness", packed});
         return result_.textures.size() - 1;
     }
 
+    TextureReader reader_;
     std::map<std::string, SharedImage> images_;
     std::map<std::string, std::size_t> slots_;
     std::map<std::pair<SharedImage, SharedImage>, SharedImage> packed_;

@@ -78,8 +78,9 @@ void add_materials(const PmxModel& pmx, std::string_view folder, ImportedScene& 
         if (is_new) scene.textures.push_back({key});
         material.base_color_texture = slot->second;
     }
+    TextureReader reader;
     parallel_tasks(scene.textures.size(), [&](std::size_t i) {
-        scene.textures[i].image = load_texture_file(side_file_path(folder, scene.textures[i].key));
+        scene.textures[i].image = reader.load_file(side_file_path(folder, scene.textures[i].key));
     });
 }
 

@@ -9,6 +9,9 @@ namespace kestrune::threedmf {
 namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
+// A package holds a thousand empty elements in ten bytes, and each of these costs memory.
+constexpr std::size_t max_nesting = 256;
+constexpr std::size_t max_entries = 1'000'000;
 
 enum class Tag {
     Document,
@@ -83,6 +86,10 @@ public:
             parser_.get(),
             [](void* self, const char* name, const char** list) { static_cast<PartReader*>(self)->open(name, {list}); },
             [](void* self, const char*) { static_cast<PartReader*>(self)->open_.pop_back(); });
+        // Declarations can give every element a long attribute, and the format forbids them.
+        XML_SetStartDoctypeDeclHandler(parser_.get(), [](void* self, auto, auto, auto, int has_declarations) {
+            if (has_declarations) static_cast<PartReader*>(self)->stop("it declares a document type of its own");
+        });
         XML_SetCharacterDataHandler(parser_.get(), [](void* self, const char* text, int size) {
             auto& reader = *static_cast<PartReader*>(self);
             if (reader.innermost() == Tag::Metadata) reader.part.metadata.back().value.append(text, size);
@@ -108,9 +115,16 @@ private:
         return {};
     }
 
+    void stop(std::string_view reason) {
+        failure_ = reason;
+        XML_StopParser(parser_.get(), XML_FALSE);
+    }
+
     void open(std::string_view name, Attributes attributes) {
         const auto tag = child_tag(innermost(), name);
         if (innermost() == Tag::Document && tag != Tag::Model) failure_ = "the root element is not a model";
+        if (open_.size() > max_nesting) stop("elements are nested too deeply");
+        if (part.objects.size() + part.metadata.size() > max_entries) stop("it has too many objects");
         open_.push_back(tag);
         switch (tag) {
             case Tag::Vertex: return add_vertex(attributes);

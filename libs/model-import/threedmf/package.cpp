@@ -55,6 +55,8 @@ std::optional<Bytes> unpack(zip_t* archive, const zip_stat_t& entry) {
 Result<> for_each_model_part(ByteSpan package, FunctionRef<Result<>(std::string_view xml)> read) {
     const auto archive = TRY(open_archive(package));
     auto room = max_unpacked_size;
+    // Entries that overlap would have the same bytes unpacked again and again.
+    std::uint64_t packed_room = package.size();
     for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
         zip_stat_t entry;
         if (zip_stat_index(archive.get(), index, 0, &entry) != 0)
@@ -68,8 +70,9 @@ Result<> for_each_model_part(ByteSpan package, FunctionRef<Result<>(std::string_
         }
         if (entry.size > room) return fail("3MF part {} is too large", name);
         room -= entry.size;
-        const auto xml = entry.comp_size <= package.size() ? unpack(archive.get(), entry) : std::nullopt;
+        const auto xml = entry.comp_size <= packed_room ? unpack(archive.get(), entry) : std::nullopt;
         if (!xml) return fail("3MF part {} is damaged", name);
+        packed_room -= entry.comp_size;
         if (const auto parsed = read(as_text(*xml)); !parsed)
             return fail("3MF part {}: {}", name, parsed.error().message);
     }

@@ -17,7 +17,9 @@ const Prim* MaterialBindings::bound_material(const Prim& prim) {
     const Binding* winner = nullptr;
     const Prim* winner_owner = nullptr;
     for (const Prim* owner = &prim; owner->parent; owner = owner->parent) {
-        for (const auto& binding : bindings_on(*owner)) {
+        const auto& bindings = bindings_on(*owner);
+        if (!prim.budget->spend(bindings.size() * prim.path.depth())) return nullptr;
+        for (const auto& binding : bindings) {
             if (winner && winner_owner != owner && !binding.beats_descendants) continue;
             if (binding.collection && !is_member(prim.path, binding.collection)) continue;
             winner = &binding;

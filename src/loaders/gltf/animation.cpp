@@ -67,11 +67,16 @@ std::uint64_t key_bytes(const GltfSource& source, const Animation& animation) {
 
 }  // namespace
 
+std::uint64_t max_animation_bytes(const GltfSource& source) {
+    constexpr std::uint64_t free_bytes = 256 << 20, largest_ratio = 256, ceiling = std::uint64_t{2} << 30;
+    return std::min(free_bytes + largest_ratio * stored_size(source), ceiling);
+}
+
 Result<std::vector<AnimationClip>> read_gltf_clips(const GltfSource& source) {
     const auto& animations = source.document.animations;
     std::uint64_t bytes = 0;
     for (const auto& animation : animations) bytes += key_bytes(source, animation);
-    if (bytes > max_animation_bytes) return fail("GLTF animations are too large to play");
+    if (bytes > max_animation_bytes(source)) return fail("GLTF animations are too large to play");
 
     std::vector<AnimationClip> clips;
     for (std::size_t i = 0; i < animations.size(); ++i) clips.push_back(read_gltf_clip(source, i));

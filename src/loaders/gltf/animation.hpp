@@ -8,7 +8,7 @@
 namespace kestrune::gltf {
 
 /// A file can name one accessor from any number of channels, and one channel from any number of graphs.
-inline constexpr std::uint64_t max_animation_bytes = std::uint64_t{2} << 30;
+std::uint64_t max_animation_bytes(const GltfSource& source);
 
 inline std::uint64_t size_in_memory(const AnimationChannel& channel) {
     return sizeof channel + channel.key_times.size() * (sizeof(float) + sizeof(Vec4));

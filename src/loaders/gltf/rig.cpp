@@ -70,8 +70,12 @@ SceneNode scene_node(const Node& source, Link parent) {
 /// Cuts graphs out of a document.
 class GraphBuilder {
 public:
-    GraphBuilder(const Document& document, std::vector<Lineage> lineages, std::vector<AnimationClip> clips)
-        : document_(document), lineages_(std::move(lineages)), clips_(std::move(clips)), channels_(lineages_.size()) {
+    GraphBuilder(const GltfSource& source, std::vector<Lineage> lineages, std::vector<AnimationClip> clips)
+        : document_(source.document),
+          max_bytes_(max_animation_bytes(source)),
+          lineages_(std::move(lineages)),
+          clips_(std::move(clips)),
+          channels_(lineages_.size()) {
         for (std::size_t clip = 0; clip < clips_.size(); ++clip) {
             for (auto& channel : std::exchange(clips_[clip].channels, {})) {
                 channels_[channel.target_node].push_back({clip, std::move(channel)});
@@ -85,7 +89,7 @@ public:
     Result<RuntimeSceneGraph> build(RuntimeSkin skin) {
         const auto members = sort_nodes_by_depth(with_ancestors(skin.joints));
         spent_bytes_ += graph_size(members) + skin.inverse_bind_matrices.size() * sizeof(Mat4);
-        if (spent_bytes_ > max_animation_bytes) return fail("GLTF skins and animations are too large to play");
+        if (spent_bytes_ > max_bytes_) return fail("GLTF skins and animations are too large to play");
 
         std::unordered_map<std::size_t, std::size_t> positions;
         std::vector<SceneNode> nodes;
@@ -143,6 +147,7 @@ private:
     }
 
     const Document& document_;
+    std::uint64_t max_bytes_;
     std::vector<Lineage> lineages_;
     /// Without their channels, which are kept by the node that they move.
     std::vector<AnimationClip> clips_;
@@ -175,7 +180,7 @@ Result<Rig> import_gltf_animations(const GltfSource& source) {
     const auto& document = source.document;
     auto lineages = TRY(trace_lineages(document));
     auto clips = TRY(read_gltf_clips(source));
-    GraphBuilder builder(document, std::move(lineages), std::move(clips));
+    GraphBuilder builder(source, std::move(lineages), std::move(clips));
 
     Rig rig;
     rig.anchors.resize(document.nodes.size());

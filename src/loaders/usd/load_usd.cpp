@@ -125,6 +125,7 @@ Result<RuntimeModel> load_usd_file(const std::string& path, const LoadOptions& o
     const auto stage = TRY(open_stage(path));
     const auto facts = TRY(read_stage_facts(stage.get()));
     auto model = TRY(load_contents(stage.get(), facts, options));
+    if (usd_stage_is_exhausted(stage.get())) return fail("USD stage holds too much mesh data");
     model.unit_scale = facts.meters_per_unit;
     model.inspection.unit_scale = facts.meters_per_unit;
     model.inspection.axis_system = facts.is_z_up ? "Z-up" : "Y-up";

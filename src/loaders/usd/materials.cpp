@@ -5,7 +5,6 @@
 #include "base/parallel.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
-#include "image/decode.hpp"
 #include "loaders/materials.hpp"
 #include "utils/logger.hpp"
 
@@ -35,9 +34,8 @@ struct TextureJob {
     SharedImage* image;
 };
 
-void decode_usd_texture(const TextureJob& job) {
-    auto image = decode_image_bytes(std::as_bytes(std::span(job.bytes.data, job.bytes.len)));
-    if (image) *job.image = std::make_shared<const Image>(*std::move(image));
+void decode_usd_texture(const TextureJob& job, TextureReader& reader) {
+    *job.image = reader.decode(std::as_bytes(std::span(job.bytes.data, job.bytes.len)));
 }
 
 /// Decodes, side by side, those of a surface's images that no earlier material has used.
@@ -52,7 +50,7 @@ void load_images(usd_stage_handle stage, const usd_preview_surface& surface, Usd
             log_warn("USD: could not resolve texture '{}' via asset resolver", utf8_lossy(file));
         }
     }
-    parallel_tasks(jobs.size(), [&](std::size_t i) { decode_usd_texture(jobs[i]); });
+    parallel_tasks(jobs.size(), [&](std::size_t i) { decode_usd_texture(jobs[i], *materials.reader); });
 }
 
 void assign_textures(const usd_preview_surface& surface, UsdMaterials& materials, LoadedMaterial& loaded) {

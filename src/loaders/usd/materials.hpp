@@ -4,6 +4,7 @@
 
 #include "loaders/texture_cache.hpp"
 #include "loaders/usd/bridge_calls.hpp"
+#include "model-import/texture_file.hpp"
 
 namespace kestrune {
 
@@ -15,6 +16,7 @@ struct UsdMaterials {
     std::unordered_map<std::string, std::size_t> index_by_path;
     /// Null for one that no decoder accepts.
     std::unordered_map<std::string, SharedImage> image_by_path;
+    std::unique_ptr<TextureReader> reader = std::make_unique<TextureReader>();
     TextureCache textures;
 };
 

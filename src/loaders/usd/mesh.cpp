@@ -188,7 +188,8 @@ Result<std::optional<UsdMeshData>> load_usd_mesh(UsdPass& pass, usd_mesh_handle 
     MeshArrays arrays;
     const auto read = read_arrays(mesh, arrays);
     pass.values_read += arrays.value_count();
-    if (pass.values_read > max_values_read) return fail("USD stage holds too much mesh data");
+    if (pass.values_read > max_values_read || usd_stage_is_exhausted(pass.stage))
+        return fail("USD stage holds too much mesh data");
     if (!read) {
         log_warn("USD: mesh '{}' has {}, skipping", name, read.error().message);
         return std::nullopt;
