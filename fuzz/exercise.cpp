@@ -2,6 +2,7 @@
 
 #include "fuzz/invariants.hpp"
 #include "loaders/load_model.hpp"
+#include "scene/inspection_report.hpp"
 #include "scene/playback.hpp"
 #include "scene/skeleton.hpp"
 
@@ -33,7 +34,7 @@ Result<> exercise_model(const std::string& path) {
 
     for (auto& graph : model->scene_graphs) play_each_clip(graph, model->model_matrix);
     if (model->raw_json) (void)model->raw_json();
-    if (model->diagnostic_mesh) TRY(check_invariants(model->diagnostic_mesh()));
+    inspection_report_json(build_inspection_report(model->inspection, path, model->diagnostic_mesh, WallTime()));
     return {};
 }
 

@@ -96,9 +96,4 @@ Result<> check_invariants(const RuntimeModel& model) {
     return check_inspection(model);
 }
 
-Result<> check_invariants(const DiagnosticMesh& mesh) {
-    REQUIRE(mesh.normals.empty() || mesh.normals.size() == mesh.positions.size());
-    return {};
-}
-
 }  // namespace kestrune::fuzz

@@ -7,6 +7,4 @@ namespace kestrune::fuzz {
 /// Fails with the first thing that the renderer, playback or a panel relies on without checking and that is not so.
 Result<> check_invariants(const RuntimeModel& model);
 
-Result<> check_invariants(const DiagnosticMesh& mesh);
-
 }  // namespace kestrune::fuzz

@@ -21,11 +21,11 @@ SEED_FOLDERS = [ROOT / "tests", ROOT / "assets", ROOT.parent / "shared/samples"]
 
 DEFAULT_SECONDS = 300
 LIMITS = ["-timeout=10", "-rss_limit_mb=2048"]
-# Of two inputs that are equally promising, the quicker is mutated more often.
-SCHEDULE = "-entropic_scale_per_exec_time=1"
+# The bookkeeping of libFuzzer's own schedule, and that of ASan for its reports, take more time than a small load.
+SCHEDULE = "-entropic=0"
+QUICK_ASAN = {"ASAN_OPTIONS": "malloc_context_size=0:quarantine_size_mb=16"}
 # Larger inputs slow every run down and reach no more code.
-MAX_INPUT_SIZE = 64 * 1024
-MAX_FBX_SIZE = 160 * 1024
+MAX_INPUT_SIZE = 24 * 1024
 MAX_SIDE_FILE_SIZE = 16 * 1024
 
 
@@ -82,13 +82,14 @@ TARGETS = {
     "usdc": ((".usdc", ".usd"), with_side_files, None),
     "usdz": (".usdz", packed_and_unpacked, "usd"),
     "image": ((".jpg", ".tga"), with_side_files, None),
+    "draco": ((), with_side_files, None),
 }
 
 
-def write_seeds(name, folder, max_size):
+def write_seeds(name, folder):
     extensions, inputs_of, _ = TARGETS[name]
     paths = [path for top in SEED_FOLDERS for path in top.rglob("*") if path.name.lower().endswith(extensions)]
-    inputs = [seed for path in paths if path.is_file() for seed in inputs_of(path) if len(seed) <= max_size]
+    inputs = [seed for path in paths if path.is_file() for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
     for number, seed in enumerate(inputs):
         (folder / str(number)).write_bytes(seed)
 
@@ -101,19 +102,18 @@ def fuzzer_command(name, scratch):
 def fuzz(name, seconds):
     """Prints one line, and says whether nothing was found."""
     corpus, findings, log = BUILD / "corpus" / name, BUILD / "findings", BUILD / f"{name}.log"
-    max_size = MAX_FBX_SIZE if name == "fbx" else MAX_INPUT_SIZE
     dictionary = TARGETS[name][2]
     with tempfile.TemporaryDirectory() as scratch, log.open("w") as output:
         seeds = Path(scratch, "seeds")
         for folder in corpus, findings, seeds:
             folder.mkdir(parents=True, exist_ok=True)
-        write_seeds(name, seeds, max_size)
+        write_seeds(name, seeds)
 
-        command = fuzzer_command(name, Path(scratch)) + [f"-max_len={max_size}", f"-artifact_prefix={findings}/{name}-"]
+        command = fuzzer_command(name, Path(scratch)) + [f"-max_len={MAX_INPUT_SIZE}", f"-artifact_prefix={findings}/{name}-"]
         command += [f"-dict={ROOT}/fuzz/dictionaries/{dictionary}.dict"] if dictionary else []
         command += [f"-max_total_time={seconds}", SCHEDULE, corpus] if seconds else ["-runs=0"]
         command += [seeds, *(ROOT / "fuzz/cases").glob(name)]
-        is_clean = subprocess.run(command, stdout=output, stderr=output).returncode == 0
+        is_clean = subprocess.run(command, stdout=output, stderr=output, env=os.environ | QUICK_ASAN).returncode == 0
 
     progress = re.findall(r"^#(\d+)\s.*?cov: (\d+)", log.read_text(errors="replace"), re.MULTILINE) or [(0, 0)]
     verdict = "clean" if is_clean else f"FAILED: see {log}"

@@ -27,6 +27,7 @@ constexpr Target targets[] = {
     {"usdc"},
     {"usdz", Wrapper::Zip, "root.usd"},
     {"image", Wrapper::Texture},
+    {"draco", Wrapper::Draco},
 };
 
 struct NamedFile {
@@ -76,6 +77,13 @@ std::string zip_of(const std::vector<NamedFile>& files) {
            binary(U32{0}, count, count, U32(directory.size()), U32(entries.size()), U16{0});
 }
 
+std::string draco_document(std::size_t stream_size) {
+    return R"({"asset": {}, "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"extensions": {
+        "KHR_draco_mesh_compression": {"bufferView": 0, "attributes": {"POSITION": 0, "NORMAL": 1, "TEXCOORD_0": 2}}}}]}],
+        "buffers": [{}], "bufferViews": [{"buffer": 0, "byteLength": )" +
+           std::to_string(stream_size) + "}]}";
+}
+
 std::vector<NamedFile> files_of(const Target& target, std::string_view input) {
     const auto model_name = fmt::format("model.{}", target.name);
     auto files = split_files(input);
@@ -85,6 +93,8 @@ std::vector<NamedFile> files_of(const Target& target, std::string_view input) {
         case Wrapper::Zip:
             files[0].name = target.member;
             return {{model_name, input.starts_with("PK") ? std::string(input) : zip_of(files)}};
+        case Wrapper::Draco:
+            return {{"model.glb", glb_of({{"", draco_document(input.size())}, {"", std::string(input)}})}};
         case Wrapper::Texture: break;
     }
     return {{"model.obj", "mtllib m.mtl\nusemtl m\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n"},

@@ -18,6 +18,8 @@ enum class Wrapper {
     Zip,
     /// The input is the texture of an OBJ triangle.
     Texture,
+    /// The input is the compressed geometry of a glTF mesh.
+    Draco,
 };
 
 struct Target {

@@ -109,6 +109,16 @@ TEST(ThreeMf, DisplayColoursAreMadeLinear) {
     for (const auto& [text, color] : cases) EXPECT_THAT(threedmf::parse_display_color(text), IsNear(color)) << text;
 }
 
+TEST(ThreeMf, EntriesMayNotShareTheirBytes) {
+    auto package = zip({{"a.model", part(object(""))}});
+    const auto directory = package.rfind("PK\1\2"), end = package.rfind("PK\5\6");
+    const auto entries = repeated(package.substr(directory, end - directory), 20);
+    package.replace(directory, package.npos, entries + "PK\5\6");
+    append_binary(package, 0, std::uint16_t{20}, std::uint16_t{20}, int(entries.size()), int(directory),
+                  std::uint16_t{0});
+    EXPECT_EQ(refusal("a.3mf", package), "3MF part a.model is damaged");
+}
+
 TEST(ThreeMf, RefusesWhatItCannotRead) {
     const auto good = part(object(""));
     const std::pair<Entry, std::string_view> cases[] = {

@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+
+#include "loaders/load_model.hpp"
+#include "support/files.hpp"
+
+// Small files that ask for a great deal of time or memory.
+
+namespace kestrune {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+std::string refusal(const std::string& path) {
+    const auto model = load_runtime_model(path);
+    return model ? "(loaded)" : model.error().message;
+}
+
+/// `text` for each number below `count`, with "{0}" as the number and "{1}" as the next.
+std::string numbered(int count, std::string_view text) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += fmt::format(fmt::runtime(text), i, i + 1);
+    return all;
+}
+
+/// Takes all the memory that lists may have, without touching it.
+std::vector<Bytes> reserve_all_memory() {
+    std::vector<Bytes> lists;
+    for (std::size_t size = 1 << 30; size >= 1 << 18;) {
+        try {
+            lists.emplace_back().reserve(size);
+        } catch (const std::bad_alloc&) {
+            size /= 2;
+        }
+    }
+    return lists;
+}
+
+TEST(Exhaustion, RunningOutOfMemoryIsAnError) {
+    const TempDir dir;
+    // The text fits into what is left at best; the vertices made of it never do.
+    const auto path = dir.write("a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + numbered(30'000, "f 1 2 3\n"));
+
+    auto lists = reserve_all_memory();
+    EXPECT_THAT(refusal(path), HasSubstr("memory"));
+    lists.clear();
+    EXPECT_EQ(refusal(path), "(loaded)");
+}
+
+TEST(Exhaustion, SkinsMayNotCopyTheirNodesWithoutEnd) {
+    const auto gltf = R"({"asset": {}, "nodes": [)" + numbered(300, R"({{"children": [{1}]}},)") + R"({"name": ")" +
+                      std::string(1 << 20, 'n') + R"("}], "skins": [)" + numbered(300, R"({{"joints": [300]}},)") +
+                      "{}]}";
+    EXPECT_THAT(refusal(TempDir().write("a.gltf", gltf)), HasSubstr("too large to play"));
+}
+
+TEST(Exhaustion, ReferencesMayNotRepeatALongListWithoutEnd) {
+    const auto mesh = R"(#usda 1.0
+        def Mesh "m" {
+            point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+            int[] faceVertexCounts = [3]; int[] faceVertexIndices = [0, 1, 2]
+            token[] orientation = [)" +
+                      numbered(20'000, R"("a",)") + "] }\n";
+    const auto with_copies = [&](int count) {
+        return refusal(TempDir().write("a.usda", mesh + numbered(count, "def \"c{0}\" (references = </m>) {{}}\n")));
+    };
+    EXPECT_EQ(with_copies(100), "(loaded)");
+    EXPECT_THAT(with_copies(1000), HasSubstr("too much mesh data"));
+}
+
+}  // namespace
+}  // namespace kestrune
