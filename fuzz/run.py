@@ -21,8 +21,8 @@ SEED_FOLDERS = [ROOT / "tests", ROOT / "assets", ROOT.parent / "shared/samples"]
 
 DEFAULT_SECONDS = 300
 LIMITS = ["-timeout=10", "-rss_limit_mb=2048"]
-# The bookkeeping of libFuzzer's own schedule, and that of ASan for its reports, take more time than a small load.
-SCHEDULE = "-entropic=0"
+# Each of the things that these turn off takes more time than a small load.
+QUICK_FUZZER = ["-entropic=0", "-print_funcs=0"]
 QUICK_ASAN = {"ASAN_OPTIONS": "malloc_context_size=0:quarantine_size_mb=16"}
 # Larger inputs slow every run down and reach no more code.
 MAX_INPUT_SIZE = 24 * 1024
@@ -89,7 +89,8 @@ TARGETS = {
 def write_seeds(name, folder):
     extensions, inputs_of, _ = TARGETS[name]
     paths = [path for top in SEED_FOLDERS for path in top.rglob("*") if path.name.lower().endswith(extensions)]
-    inputs = [seed for path in paths if path.is_file() for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
+    small = [path for path in paths if path.is_file() and path.stat().st_size < 4 * MAX_INPUT_SIZE]
+    inputs = [seed for path in small for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
     for number, seed in enumerate(inputs):
         (folder / str(number)).write_bytes(seed)
 
@@ -111,7 +112,7 @@ def fuzz(name, seconds):
 
         command = fuzzer_command(name, Path(scratch)) + [f"-max_len={MAX_INPUT_SIZE}", f"-artifact_prefix={findings}/{name}-"]
         command += [f"-dict={ROOT}/fuzz/dictionaries/{dictionary}.dict"] if dictionary else []
-        command += [f"-max_total_time={seconds}", SCHEDULE, corpus] if seconds else ["-runs=0"]
+        command += [f"-max_total_time={seconds}", *QUICK_FUZZER, corpus] if seconds else ["-runs=0"]
         command += [seeds, *(ROOT / "fuzz/cases").glob(name)]
         is_clean = subprocess.run(command, stdout=output, stderr=output, env=os.environ | QUICK_ASAN).returncode == 0
 
