@@ -42,6 +42,12 @@ const std::string* current_raw_data(GuiState& gui) {
     return &prepared->text;
 }
 
+/// Only errors open the log by themselves, and a button that does nothing must be seen to have a reason.
+void skip_raw_data_export(DrawerFlags& drawers, std::string_view reason) {
+    log_warn("Raw data export skipped: {}", reason);
+    open_drawer(drawers, DrawerKind::Log);
+}
+
 void save_raw_data(GuiState& gui, const std::string& path) {
     const auto* text = current_raw_data(gui);
     if (!text) return log_warn("Raw data export cancelled: model was unloaded while dialog was open");
@@ -77,8 +83,8 @@ void request_inspection_report(GuiState& gui) {
 }
 
 void request_raw_data_export(GuiState& gui) {
-    if (!gui.model.current_model_path) return log_warn("Raw data export skipped: no model loaded");
-    if (!current_raw_data(gui)) return log_warn("Raw data export skipped: current model format is not supported");
+    if (!gui.model.current_model_path) return skip_raw_data_export(gui.drawers, "no model loaded");
+    if (!current_raw_data(gui)) return skip_raw_data_export(gui.drawers, "current model format is not supported");
     spawn_file_dialog(gui.dialogs.raw_export_pending, gui.platform, json_save_dialog(gui.model, "_raw.json"));
 }
 

@@ -160,7 +160,6 @@ CheckFinished update_check_job(const std::vector<std::string>& manifest_urls, co
         if (outcome || url + 1 == manifest_urls.end()) return outcome;
         log_try_next(events, *url, outcome.error());
     }
-    events.send(Log{"updater.manifest_url is not set in the configuration"});
     return fail_update(Kind::Network, "all manifest URLs failed");
 }
 

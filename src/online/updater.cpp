@@ -77,10 +77,10 @@ UpdateResult<> install(Updater& updater) {
     return fail_update(Kind::NoUpdateAvailable);
 }
 
-void report_failure(Updater& updater, std::string_view log_key, const UpdateError& error) {
+void report_failure(Updater& updater, std::string_view log_key, const UpdateError& error, std::string advice = {}) {
     const auto message = update_error_message(error);
     log_info("{}", tr(log_key, {{"message", message}}));
-    updater.state = Failed{message};
+    updater.state = Failed{message, std::move(advice)};
 }
 
 void log_refusal(std::string_view log_key, const UpdateResult<>& result) {
@@ -88,8 +88,11 @@ void log_refusal(std::string_view log_key, const UpdateResult<>& result) {
 }
 
 void finish_check(Updater& updater, const updater_event::CheckFinished& outcome) {
-    if (!outcome) return report_failure(updater, "updater.log_check_failed", outcome.error());
-    if (const auto& update = *outcome) {
+    if (!outcome) {
+        const bool has_address = !manifest_urls(updater.config).empty();
+        report_failure(updater, "updater.log_check_failed", outcome.error(),
+                       has_address ? "" : "updater.manifest_url is not set in the configuration");
+    } else if (const auto& update = *outcome) {
         log_info("{}", tr("updater.log_update_available", {{"latest", update->version}}));
         const auto started = start_update_download(updater, *update);
         if (!started) report_failure(updater, "updater.log_download_failed", started.error());

@@ -25,6 +25,8 @@ struct InstallerStarted {
 struct Failed {
     /// Translated.
     std::string message;
+    /// In English. Names the setting, where one is at fault.
+    std::string advice;
 };
 
 using Any = std::variant<Idle, Checking, UpToDate, UpdateAvailable, Downloading, Downloaded, InstallerStarted, Failed>;

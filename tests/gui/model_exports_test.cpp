@@ -97,6 +97,7 @@ TEST_F(ModelExports, NoRawDataMeansNoDialog) {
     unload();
     handle_ui_action(gui, action::ExportRawData{});
     EXPECT_FALSE(gui.dialogs.raw_export_pending);
+    EXPECT_TRUE(gui.drawers.log_panel_open);
     EXPECT_EQ(take_log(), unsupported + unsupported + "[WARN] Raw data export skipped: no model loaded\n");
 }
 

@@ -146,6 +146,11 @@ TEST_F(UpdaterTest, TheCheckFallsBackAndFailsWithTheLastError) {
     updater.config.fallback_manifest_url = " " + updater.config.manifest_url + " ";
     check();
     EXPECT_THAT(server.take_targets(), ElementsAre("/first"));
+    EXPECT_EQ(std::get<Failed>(updater.state).advice, "");
+
+    updater.config.manifest_url = updater.config.fallback_manifest_url = "";
+    EXPECT_EQ(check(), "Network request failed");
+    EXPECT_THAT(std::get<Failed>(updater.state).advice, HasSubstr("updater.manifest_url"));
 
     run_update_action(updater, UpdateAction::Dismiss);
     EXPECT_TRUE(std::holds_alternative<Idle>(updater.state));

@@ -162,7 +162,7 @@ GenerationModel show_generation_model_dropdown(std::size_t& chosen, std::span<co
     const auto name = [&](std::size_t i) { return generation_model_name(offered[i], services); };
 
     hint_label(tr("molvar_api.model_label"));
-    dropdown_combo("generation_model", {ui::available_width(), 36}, name(chosen), DropdownVariant::Regular, [&] {
+    wide_dropdown("generation_model", name(chosen), [&] {
         for (std::size_t i = 0; i < offered.size(); ++i) {
             if (dropdown_item(i == chosen, name(i)).clicked) chosen = i;
         }

@@ -13,8 +13,6 @@ namespace {
 
 using Stage = HdrPresetStatus::Stage;
 
-constexpr float dropdown_height = 36;
-
 /// The range of a slider, which starts at 0, and how its value is written.
 struct SliderScale {
     float highest;
@@ -72,8 +70,8 @@ void show_download_status(EnvironmentChoice& environment) {
 }
 
 void show_environment(GuiState& gui) {
-    dropdown_combo("environment_preset", {ui::available_width(), dropdown_height}, preset_label(gui.environment.preset),
-                   DropdownVariant::Regular, [&] { environment_rows(gui.environment); });
+    wide_dropdown("environment_preset", preset_label(gui.environment.preset),
+                  [&] { environment_rows(gui.environment); });
     show_download_status(gui.environment);
     ui::space(6);
 

@@ -6,7 +6,6 @@
 
 #include "base/decimal.hpp"
 #include "gui/gui_state.hpp"
-#include "gui/panels/export_buttons.hpp"
 #include "gui/panels/model_info/dimensions.hpp"
 #include "gui/panels/model_info/rows.hpp"
 #include "gui/shared/widgets.hpp"
@@ -175,6 +174,11 @@ void show_notice(std::string_view notice) {
     section_separator();
     muted_section_heading(tr("model_info.notice_title"));
     ui::label(notice);
+}
+
+void show_export_buttons(UiActions& actions) {
+    if (quiet_wide_button(tr("tools.model_inspection")).clicked) actions.push_back(action::SaveInspectionReport{});
+    if (quiet_wide_button(tr("menu.export_raw_data")).clicked) actions.push_back(action::ExportRawData{});
 }
 
 }  // namespace

@@ -15,10 +15,8 @@ namespace kestrune {
 namespace {
 
 void show_language_section(UiActions& actions) {
-    constexpr float field_height = 36;
     muted_section_heading(tr("settings_panel.section_language"));
-    dropdown_combo("language", {ui::available_width(), field_height}, language_label(current_locale()),
-                   DropdownVariant::Regular, [&] { language_rows(actions); });
+    wide_dropdown("language", language_label(current_locale()), [&] { language_rows(actions); });
 }
 
 BlenderSectionState look_for_blender(const Platform& platform) {

@@ -35,6 +35,7 @@ void show_downloaded(const Downloaded& update, UiActions& actions) {
 
 void show_failure(const Failed& failure, UiActions& actions) {
     error_label(failure.message);
+    if (!failure.advice.empty()) hint_label(failure.advice);
     ui::space(gap);
     step_button("about.retry", UpdateAction::Check, actions);
     ui::space(gap);

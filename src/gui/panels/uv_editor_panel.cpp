@@ -9,18 +9,18 @@ namespace kestrune {
 namespace {
 
 constexpr float smallest_canvas = 64;
+constexpr ui::Color dark_square{35, 35, 38}, light_square{52, 52, 56};
 constexpr ui::Color edge_color{220, 220, 228}, outline_color{160, 160, 170}, hint_color{150, 150, 158};
 
 void paint_checkerboard(const ui::Rect& canvas) {
     constexpr float cells_across = 24;
-    constexpr ui::Color even{35, 35, 38}, odd{52, 52, 56};
 
     const float side = std::max(canvas.width() / cells_across, 1.0f);
     const glm::ivec2 cells(glm::ceil(canvas.size() / side));
-    ui::paint_rect(canvas, 0, even);
+    ui::paint_rect(canvas, 0, dark_square);
     for (int row = 0; row < cells.y; ++row) {
         for (int column = 1 - row % 2; column < cells.x; column += 2) {
-            ui::paint_rect(ui::Rect::from_size(canvas.min + side * Vec2(column, row), Vec2(side)), 0, odd);
+            ui::paint_rect(ui::Rect::from_size(canvas.min + side * Vec2(column, row), Vec2(side)), 0, light_square);
         }
     }
 }
@@ -54,8 +54,16 @@ void paint_layout(UvEditorView& view, const ui::Rect& canvas) {
     const Vec2 corner = glm::round(canvas.min * scale) / scale;
     ui::paint_image(view.wireframe, ui::Rect::from_size(corner, placement.picture_size / scale), edge_color);
     ui::stroke_rect(ui::Rect::centered(canvas.center() + view.pan, Vec2(side)), 0, {1, outline_color});
-    ui::paint_text(canvas.at(ui::anchor::bottom_left) + Vec2(6, -4), ui::anchor::bottom_left, tr("uv_editor.zoom_hint"),
-                   {.size = 10, .color = hint_color});
+}
+
+/// On a plate, since the layout may run under it.
+void paint_zoom_hint(const ui::Rect& canvas) {
+    using ui::anchor::bottom_left;
+    const auto hint = tr("uv_editor.zoom_hint");
+    const ui::TextStyle style{.size = 10, .color = hint_color};
+    const auto rect = ui::Rect::pinned(canvas.at(bottom_left) + Vec2(6, -4), bottom_left, ui::text_size(hint, style));
+    ui::paint_rect(rect.grown(ui::Margin::symmetric(3, 1)), 3, dark_square);
+    ui::paint_text(rect.min, ui::anchor::top_left, hint, style);
 }
 
 }  // namespace
@@ -70,6 +78,7 @@ void show_uv_editor_panel(UvEditorView& view, const ModelView& model) {
         if (view.layout) {
             navigate(view, canvas);
             paint_layout(view, canvas.rect);
+            paint_zoom_hint(canvas.rect);
         } else {
             ui::paint_text(canvas.rect.center(), ui::anchor::center, tr("uv_editor.no_model"),
                            {.size = 13, .color = hint_color});

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "framework/area.hpp"
+#include "framework/layout.hpp"
 
 namespace kestrune {
 
@@ -14,6 +15,11 @@ enum class DropdownVariant : std::uint8_t { Regular, Compact, Pill };
 /// A face of `size` showing `text`, which opens a list as wide as itself. `rows` adds one `dropdown_item` per choice.
 ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
                             ui::Body rows);
+
+/// The regular one of the drawers: across the available width, 36 points high.
+inline ui::Response wide_dropdown(std::string_view name, std::string_view text, ui::Body rows) {
+    return dropdown_combo(name, {ui::available_width(), 36}, text, DropdownVariant::Regular, rows);
+}
 
 /// Paints only the face.
 void dropdown(const ui::Rect& face, std::string_view text, bool open, bool hovered, DropdownVariant variant);

@@ -63,7 +63,7 @@ ui::Texture nav_icon_texture(NavIcon icon) {
 ui::Color nav_icon_tint(NavIconStyle style, bool selected, bool hovered) {
     if (style == NavIconStyle::Pulse) return ui::pulse_color(hovered, ui::weak_tint, ui::strong_tint);
     if (!selected && !hovered) return ui::weak_tint;
-    return style == NavIconStyle::Plain ? ui::accent() : ui::strong_tint;
+    return style == NavIconStyle::Plain ? ui::accent_text() : ui::strong_tint;
 }
 
 float nav_icon_side(float button_size) { return std::clamp(button_size - 8, 12.0f, 20.0f); }

@@ -61,7 +61,8 @@ ui::Response texture_thumbnail_cell(std::string_view name, const TexturePreview&
     const auto picture = ui::Rect::centered(cell.rect.center(), with_longer_side(slot.thumbnail.size(), cell_side));
     ui::paint_rect(cell.rect, cell_radius, cell_fill);
     ui::paint_image(slot.thumbnail, picture, ui::white, cell_radius);
-    if (cell.hovered || cell.focused) ui::stroke_rect(cell.rect, cell_radius, {1, ui::accent()});
+    // Without an outline, a white or a black texture would vanish on the drawer.
+    ui::stroke_rect(cell.rect, cell_radius, {1, cell.hovered || cell.focused ? ui::accent() : field_outline});
 
     if (const auto pointer = ui::input().pointer; pointer && cell.hovered)
         show_large_preview(preview, large_texture(preview, slot), *pointer);
