@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "base/function.hpp"
 #include "base/parallel.hpp"
 #include "base/path.hpp"
+#include "base/text.hpp"
 
 namespace kestrune {
 namespace {
@@ -64,6 +66,19 @@ Result<> write_and_finish(const std::string& path, ByteSpan bytes, File::IfPrese
     auto file = TRY(File::create(path, if_present, access));
     TRY(file.write(bytes));
     return file.finish();
+}
+
+/// The writer's process id, a hyphen and a serial number follow.
+constexpr std::string_view temporary_prefix = ".kestrune-saving-";
+
+/// A process that is killed in the middle of a save leaves its temporary behind.
+void remove_abandoned_temporaries(const std::string& folder) {
+    for (const auto& name : list_directory(folder).value_or(std::vector<std::string>())) {
+        if (!name.starts_with(temporary_prefix)) continue;
+        const auto writer =
+            parse_int<pid_t>(split(std::string_view(name).substr(temporary_prefix.size()), '-').front());
+        if (writer && kill(*writer, 0) != 0 && errno == ESRCH) unlink(join_path(folder, name).c_str());
+    }
 }
 
 }  // namespace
@@ -192,7 +207,9 @@ Result<> write_file_atomically(const std::string& path, ByteSpan bytes, Access a
 
     // Through a link, it is the file behind it that is replaced.
     const auto target = canonical_path(path).value_or(path);
-    const auto temporary = join_path(parent_path(target), fmt::format(".saving-{}-{}", getpid(), serial++));
+    const std::string folder(parent_path(target));
+    remove_abandoned_temporaries(folder);
+    const auto temporary = join_path(folder, fmt::format("{}{}-{}", temporary_prefix, getpid(), serial++));
     unlink(temporary.c_str());
     auto saved = write_and_finish(temporary, bytes, File::IfPresent::Fail, access);
     if (saved) saved = rename_file(temporary, target);

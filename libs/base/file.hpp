@@ -77,7 +77,8 @@ Result<std::string> read_text_file(const std::string& path);
 
 /// Creates the file or replaces its content in place.
 Result<> write_file(const std::string& path, ByteSpan bytes);
-/// For the user's own data: whatever happens, the file holds all of its old content or all of the new.
+/// For the user's own data: whatever happens, the file holds all of its old content or all of the new. What an
+/// interrupted save has left in the folder goes with the next.
 Result<> write_file_atomically(const std::string& path, ByteSpan bytes, Access access = Access::Everyone);
 
 /// Keeps a damaged file under an unused name beside it, which is returned.

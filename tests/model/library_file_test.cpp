@@ -115,6 +115,12 @@ TEST_F(LibraryFile, ASaveThatCannotFinishLeavesTheEarlierLibrary) {
         EXPECT_FALSE(save_model_library(library));
     }
     EXPECT_EQ(test::file_text(path), earlier);
+
+    // The killed save's temporary goes with the next save, but not that of a process that is still writing.
+    const auto in_use = fmt::format(".kestrune-saving-{}-0", getppid());
+    dir.write("settings/" + in_use, "");
+    must(save_model_library(library));
+    EXPECT_THAT(must(list_directory(dir / "settings")), ElementsAre(in_use, "model_library.json"));
 }
 
 }  // namespace
