@@ -10,6 +10,7 @@ namespace kestrune {
 namespace {
 
 constexpr std::size_t upload_bytes_per_frame = std::size_t{16} << 20;
+constexpr std::size_t vertices_per_frame = 3 * 40'000;
 
 /// The model's bounding sphere fills the field of view, before the zoom and the offset.
 CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const ThumbnailView& view) {
@@ -28,18 +29,8 @@ CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const Thumbna
     return {camera.view_matrix(), framing * camera.projection_matrix(1.0f)};
 }
 
-/// Always textured and in the studio, whatever the user has chosen for the viewport.
-gpu::Readback photograph(const GpuModel& model, std::uint32_t size, ShaderCache& shaders, Environments& environments) {
-    const Frame frame{.surface_size = gpu::Size(std::max(size, 1u)),
-                      .camera = thumbnail_camera(model.source->bounds, current_thumbnail_view)};
-    const Scene scene{shaders, frame, camera_uniform(frame), environments, studio_preset};
-
-    const auto scene_target = create_scene_target(frame.surface_size);
-    {
-        gpu::Pass pass("Thumbnail Scene Pass", scene_target, transparent_black);
-        draw_surfaces(pass, scene, model);
-    }
-    const gpu::Framebuffer picture({.label = "Thumbnail Picture", .size = frame.surface_size});
+gpu::Readback develop(const Scene& scene, const GpuModel& model, const gpu::Framebuffer& scene_target) {
+    const gpu::Framebuffer picture({.label = "Thumbnail Picture", .size = scene_target.size()});
     gpu::Pass pass("Thumbnail Tone Mapping Pass", picture);
     draw_tone_mapped(pass, scene, model, scene_target, current_thumbnail_view.exposure);
     return gpu::Readback(picture);
@@ -48,7 +39,9 @@ gpu::Readback photograph(const GpuModel& model, std::uint32_t size, ShaderCache&
 }  // namespace
 
 void ThumbnailRenderer::start(ThumbnailRequest request, std::shared_ptr<GpuModel> model) {
-    jobs_.push_back({std::move(request), std::move(model)});
+    // A model that can move would be in another pose for each portion.
+    const DrawPortions portions(model->skins.empty() ? vertices_per_frame : SIZE_MAX);
+    jobs_.push_back({std::move(request), std::move(model), portions});
 }
 
 void ThumbnailRenderer::advance(ShaderCache& shaders, Environments& environments) {
@@ -58,12 +51,28 @@ void ThumbnailRenderer::advance(ShaderCache& shaders, Environments& environments
             job = jobs_.erase(job);
             continue;
         }
-        if (job->model && continue_upload(*job->model, upload_bytes_per_frame)) {
-            job->readback = photograph(*job->model, job->request.size, shaders, environments);
-            job->model.reset();
-        }
+        if (job->model && continue_upload(*job->model, upload_bytes_per_frame))
+            draw_portion(*job, shaders, environments);
         ++job;
     }
+}
+
+void ThumbnailRenderer::draw_portion(Job& job, ShaderCache& shaders, Environments& environments) {
+    // Always textured and in the studio, whatever the user has chosen for the viewport.
+    const Frame frame{.surface_size = gpu::Size(std::max(job.request.size, 1u)),
+                      .camera = thumbnail_camera(job.model->source->bounds, current_thumbnail_view)};
+    const Scene scene{shaders, frame, camera_uniform(frame), environments, studio_preset};
+
+    const bool is_first = !job.scene_target;
+    if (is_first) job.scene_target = create_scene_target(frame.surface_size);
+    {
+        gpu::Pass pass("Thumbnail Scene Pass", *job.scene_target,
+                       is_first ? std::optional(transparent_black) : std::nullopt);
+        draw_surfaces(pass, scene, *job.model, {}, &job.portions);
+    }
+    if (job.portions.advance()) return;
+    job.readback = develop(scene, *job.model, *job.scene_target);
+    job.model.reset();
 }
 
 }  // namespace kestrune

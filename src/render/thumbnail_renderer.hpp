@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/gpu/readback.hpp"
-#include "render/passes/scene.hpp"
+#include "render/passes/draw_units.hpp"
 #include "render/thumbnail.hpp"
 
 namespace kestrune {
@@ -12,7 +12,7 @@ public:
     /// The model's upload need not have finished.
     void start(ThumbnailRequest request, std::shared_ptr<GpuModel> model);
 
-    /// Takes every thumbnail one step further: a portion of its upload, its render, or its readback.
+    /// Takes every thumbnail one step further: a portion of its upload or of its triangles, or its readback.
     void advance(ShaderCache& shaders, Environments& environments);
 
     std::size_t busy_count() const { return jobs_.size(); }
@@ -23,8 +23,12 @@ private:
         ThumbnailRequest request;
         /// Until it has been drawn.
         std::shared_ptr<GpuModel> model;
+        DrawPortions portions;
+        std::optional<gpu::Framebuffer> scene_target;
         std::optional<gpu::Readback> readback;
     };
+
+    static void draw_portion(Job& job, ShaderCache& shaders, Environments& environments);
 
     std::vector<Job> jobs_;
     std::vector<RenderedThumbnail> finished_;

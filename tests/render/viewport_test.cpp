@@ -215,6 +215,27 @@ TEST_F(Picture, ThumbnailsAreTexturedOnATransparentGroundWhateverTheViewShows) {
     }
 }
 
+TEST_F(Picture, ADenseModelsThumbnailTakesSeveralFramesAndLacksNothing) {
+    renderer.wait_for_environments();
+    const auto photograph = [&](std::uint32_t steps) {
+        auto glass = unlit({0, 0, 1});
+        glass.opacity = 0.5f;
+        glass.alpha_mode = AlphaMode::Blend;
+        renderer.render_thumbnail(
+            {.size = 48},
+            ModelBuilder().sphere(origin, 1.0f, glass, steps).sphere(origin, 0.5f, unlit({1, 0, 0}), steps).build());
+        for (int frames = 1;; ++frames) {
+            draw();
+            if (auto done = renderer.take_finished_thumbnails(); !done.empty()) return std::pair(done[0].image, frames);
+        }
+    };
+    const auto [plain, plain_frames] = photograph(64);
+    const auto [dense, dense_frames] = photograph(256);
+    EXPECT_GE(dense_frames, plain_frames + 3);
+    for (const std::uint32_t y : {20, 26, 30, 34, 39})
+        EXPECT_THAT(pixel(dense, 24, y), is_near(pixel(plain, 24, y))) << y;
+}
+
 TEST_F(Picture, RealModelsShowAndLeaveNothingBehind) {
     SKIP_WITHOUT_SAMPLES();
     frame.view = {.wireframe_overlay = true};

@@ -1,5 +1,7 @@
 #include "render/passes/draw_units.hpp"
 
+#include <algorithm>
+
 namespace kestrune {
 namespace {
 
@@ -53,15 +55,31 @@ std::vector<std::size_t> visible_units(const GpuModel& model, const ModelSwitche
     return units;
 }
 
+IndexRange DrawPortions::take(IndexRange range) {
+    // However small, a draw costs about as much as this many vertices.
+    constexpr std::size_t least_cost = 300;
+
+    const auto begin = std::exchange(position_, position_ + std::max(range.count, least_cost));
+    const auto offset_of = [&](std::size_t position) {
+        return std::clamp(position, begin, begin + range.count) - begin;
+    };
+    return {range.first + offset_of(start_), offset_of(start_ + size_) - offset_of(start_)};
+}
+
+bool DrawPortions::advance() {
+    start_ += size_;
+    return start_ < std::exchange(position_, 0);
+}
+
 UnitPainter::UnitPainter(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const GpuPrimitives& primitives,
-                         FunctionRef<void()> prepare)
-    : pass_(pass), scene_(scene), model_(model), primitives_(primitives), prepare_(prepare) {
+                         FunctionRef<void()> prepare, DrawPortions* portions)
+    : pass_(pass), scene_(scene), model_(model), primitives_(primitives), prepare_(prepare), portions_(portions) {
     pass.set_vertices(model.vertices, model.layout);
     pass.set_indices(primitives.indices);
 }
 
 void UnitPainter::draw(std::size_t unit, Look look) {
-    const auto [first, count] = primitives_.ranges[unit];
+    const auto [first, count] = portions_ ? portions_->take(primitives_.ranges[unit]) : primitives_.ranges[unit];
     if (count == 0) return;
     const auto& skin = model_.source->sub_meshes[unit].skin;
     look.features.skinned = skin && !model_.skins.empty();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "render/passes/draw_units.hpp"
-
 namespace kestrune {
 namespace {
 
@@ -71,7 +69,7 @@ void draw_materials(UnitPainter& painter, const Scene& scene, const GpuModel& mo
     for (const auto unit : blended) draw_blended(painter, unit, material_look(model, unit, scene.frame));
 }
 
-void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model) {
+void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model, DrawPortions* portions) {
     // Scanned points lie on a surface, which has a few times the area of a side of its box.
     constexpr float surface_side_per_extent = 1.8f;
 
@@ -84,14 +82,17 @@ void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model) {
     pass.set("model_matrix", source.model_matrix);
     pass.set("spacing", (extent > 0.0f ? extent : 1.0f) * surface_side_per_extent / points_per_side);
     pass.set_vertices(model.vertices, model.layout);
-    pass.draw(gpu::Primitive::Points, 0, source.vertex_count());
+    const IndexRange all{0, source.vertex_count()};
+    const auto [first, count] = portions ? portions->take(all) : all;
+    pass.draw(gpu::Primitive::Points, first, count);
 }
 
 }  // namespace
 
-void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap) {
+void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap,
+                   DrawPortions* portions) {
     const auto& frame = scene.frame;
-    if (model.is_point_cloud()) return draw_points(pass, scene, model);
+    if (model.is_point_cloud()) return draw_points(pass, scene, model, portions);
     if (frame.view.shading_mode == ShadingMode::Wireframe) return;
 
     const auto& environment = scene.environments.environment(scene.preset);
@@ -103,7 +104,7 @@ void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, c
         pass.bind("brdf_table", scene.environments.brdf_table());
         pass.bind("matcap", matcap);
     };
-    UnitPainter painter(pass, scene, model, model.triangles, bind_lights);
+    UnitPainter painter(pass, scene, model, model.triangles, bind_lights, portions);
     const auto units = visible_units(model, frame.switches);
     if (frame.view.shading_mode == ShadingMode::Textured) return draw_materials(painter, scene, model, units);
     for (const auto unit : units) painter.draw(unit, shape_look(material_look(model, unit, frame), frame.view));

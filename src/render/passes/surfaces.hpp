@@ -1,11 +1,12 @@
 #pragma once
 
-#include "render/passes/scene.hpp"
+#include "render/passes/draw_units.hpp"
 
 namespace kestrune {
 
 /// Draws the model's triangles, or its points, in the frame's shading mode, as premultiplied radiance. `matcap` is
-/// needed only when the frame has chosen one.
-void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap = {});
+/// needed only when the frame has chosen one. With `portions`, only their present one is drawn.
+void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap = {},
+                   DrawPortions* portions = nullptr);
 
 }  // namespace kestrune
