@@ -38,15 +38,11 @@ bool pick_in_field(std::string_view name, Vec2 size, Vec2& position, FunctionRef
     if (picking) position = glm::clamp((*input().pointer - field.rect.min) / size, 0.0f, 1.0f);
 
     std::vector<MeshVertex> vertices;
-    std::vector<std::uint16_t> indices;
     for (int i = 0; i < side * side; ++i) {
         const Vec2 fraction = Vec2(i % side, i / side) / float{cells};
         vertices.push_back({.position = field.rect.at(fraction), .color = to_color(hsv_at(fraction))});
-        if (i % side == cells || i / side == cells) continue;
-        for (const int offset : {0, 1, side, 1, side + 1, side})
-            indices.push_back(static_cast<std::uint16_t>(i + offset));
     }
-    paint_mesh(vertices, indices);
+    paint_grid(vertices, side);
 
     const Vec2 marker = field.rect.at({position.x, size == hue_bar_size ? 0.5f : position.y});
     paint_circle(marker, 6, to_color(hsv_at(position)), {1, black});

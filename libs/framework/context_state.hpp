@@ -96,6 +96,8 @@ struct PopupState {
 struct TooltipState {
     Id owner = 0;
     double since = 0;
+    /// The owner was pressed, which has told the user what it does.
+    bool dismissed = false;
     bool wanted = false;
 };
 

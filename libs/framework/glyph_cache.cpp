@@ -23,6 +23,8 @@ namespace {
 constexpr float units_per_pixel = 64;
 /// A dotted circle stands for a character that no font has.
 constexpr char32_t missing_character = 0x25CC;
+/// Latin, Greek and Cyrillic end here. Ideographs and Hangul stand on a grid, and their fonts' tables are large.
+constexpr char32_t last_kerned_character = 0x52F;
 /// In units of the font size: a symbol's side, and the height of its centre above the baseline.
 constexpr float symbol_side = 1.15f, symbol_center_height = 0.36f;
 
@@ -83,7 +85,10 @@ std::vector<std::uint8_t> shrink_alpha(const TexturePixels& picture, int side) {
 
 GlyphCache::GlyphCache() : region_(region_of({})) { FT_Init_FreeType(&library_); }
 
-GlyphCache::~GlyphCache() { FT_Done_FreeType(library_); }
+GlyphCache::~GlyphCache() {
+    kernings_.clear();
+    FT_Done_FreeType(library_);
+}
 
 void GlyphCache::set_fonts(const FontDefinitions& fonts) {
     fonts_ = fonts;
@@ -102,6 +107,7 @@ void GlyphCache::reset() {
     regular_.clear();
     bold_.clear();
     icon_sprites_.clear();
+    kernings_.clear();
     atlas_.clear();
     for (const auto& [path, face] : std::exchange(faces_, {})) FT_Done_Face(face);
 }
@@ -118,7 +124,7 @@ std::optional<Glyph> GlyphCache::find_in(std::span<const FontFile> family, char3
         const FT_UInt index = candidate && FT_IS_SCALABLE(candidate) ? FT_Get_Char_Index(candidate, character) : 0;
         if (index == 0 || FT_Load_Glyph(candidate, index, FT_LOAD_NO_SCALE) != 0) continue;
         const auto advance = static_cast<float>(candidate->glyph->metrics.horiAdvance) / candidate->units_per_EM;
-        return Glyph{.advance = advance, .face = candidate, .index = index};
+        return Glyph{.character = character, .advance = advance, .face = candidate, .index = index};
     }
     return std::nullopt;
 }
@@ -140,6 +146,18 @@ Glyph GlyphCache::find(char32_t character, bool bold) {
 Glyph& GlyphCache::glyph(char32_t character, bool bold) {
     const auto [entry, is_new] = (bold ? bold_ : regular_).try_emplace(character);
     if (is_new) entry->second = find(character, bold);
+    return entry->second;
+}
+
+float GlyphCache::kerning(Glyph& left, const Glyph& right) {
+    const bool is_pair = left.face && left.face == right.face && right.advance > 0;
+    if (!is_pair || std::max(left.character, right.character) > last_kerned_character) return 0;
+    const auto [entry, is_new] = left.kerning.try_emplace(right.character);
+    if (is_new) {
+        const auto& table = kernings_.try_emplace(left.face, left.face).first->second;
+        // The caret's search relies on no glyph lying left of the one before it.
+        entry->second = std::max(table.between(left.character, right.character), -left.advance);
+    }
     return entry->second;
 }
 

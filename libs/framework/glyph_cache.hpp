@@ -5,12 +5,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/function.hpp"
 #include "framework/fonts.hpp"
+#include "framework/kerning.hpp"
 #include "framework/sprite_atlas.hpp"
 
 struct FT_LibraryRec_;
-struct FT_FaceRec_;
 
 namespace kestrune::ui {
 
@@ -19,6 +18,7 @@ inline constexpr int subpixel_steps = 4;
 
 /// How one character is drawn, at any size.
 struct Glyph {
+    char32_t character = 0;
     /// In units of the font size.
     float advance = 0;
     FT_FaceRec_* face = nullptr;
@@ -27,6 +27,8 @@ struct Glyph {
     Texture symbol;
     /// By pixel size and subpixel position.
     std::map<int, Sprite> sprites;
+    /// By the character that follows.
+    std::map<char32_t, float> kerning;
 };
 
 /// Renders a glyph or an icon the first time it is painted at a size, so that any script shows in the very frame that
@@ -44,6 +46,8 @@ public:
     void begin_frame();
 
     Glyph& glyph(char32_t character, bool bold);
+    /// What is added to the advance of `left` when `right` follows it, in units of the font size.
+    float kerning(Glyph& left, const Glyph& right);
     /// Its origin is the pen on the baseline.
     const Sprite& sprite(Glyph& glyph, float pixel_size, int subpixel);
     /// The alpha of `icon` in a square. Its origin is the top-left corner.
@@ -64,6 +68,7 @@ private:
     std::string_view region_;
     /// By path; null for a file that is no font.
     std::map<std::string, FT_FaceRec_*> faces_;
+    std::map<FT_FaceRec_*, Kerning> kernings_;
     std::unordered_map<char32_t, Glyph> regular_, bold_;
     std::map<std::pair<std::shared_ptr<TexturePixels>, int>, Sprite> icon_sprites_;
     SpriteAtlas atlas_;

@@ -59,7 +59,6 @@ void sense_clicks(Response& response, Sense sense) {
         response.drag_delta = state.input.pointer_delta;
     response.clicked = active && hot && state.input.released == Button::Primary;
     response.double_clicked = response.clicked && attention.press_is_second && !attention.press_moved;
-    response.secondary_clicked = active && hot && state.input.released == Button::Secondary;
     response.focused = attention.focused == response.id;
 
     if (!response.focused || sense == Sense::Text) return;

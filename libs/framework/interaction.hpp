@@ -49,7 +49,6 @@ struct Response {
     Vec2 drag_delta{0};
     bool clicked = false;
     bool double_clicked = false;
-    bool secondary_clicked = false;
     bool focused = false;
     /// Set by widgets that edit a value.
     bool changed = false;

@@ -10,13 +10,9 @@ namespace {
 
 Region& region() { return *current().scope.region; }
 
-int main_axis(const Layout& layout) {
-    return layout.direction == Direction::Right || layout.direction == Direction::Left ? 0 : 1;
-}
+int main_axis(const Layout& layout) { return layout.direction == Direction::Down ? 1 : 0; }
 
-bool runs_backwards(const Layout& layout) {
-    return layout.direction == Direction::Up || layout.direction == Direction::Left;
-}
+bool runs_backwards(const Layout& layout) { return layout.direction == Direction::Left; }
 
 /// Where an item of `size` would go next. One that is too large across the region overflows at the far side.
 Rect next_slot(Vec2 size) {

@@ -8,7 +8,7 @@
 
 namespace kestrune::ui {
 
-enum class Direction { Down, Up, Right, Left };
+enum class Direction { Down, Right, Left };
 enum class Align { Start, Center, End };
 
 struct Layout {
@@ -21,7 +21,6 @@ struct Layout {
 
 inline constexpr Layout top_down{};
 inline constexpr Layout top_down_centered{Direction::Down, Align::Center};
-inline constexpr Layout bottom_up{Direction::Up};
 inline constexpr Layout left_to_right{Direction::Right, Align::Center};
 inline constexpr Layout right_to_left{Direction::Left, Align::Center};
 

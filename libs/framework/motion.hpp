@@ -2,7 +2,6 @@
 
 // Values that move a little every frame. Each is advanced by one call per frame and keeps its value while nobody asks.
 
-#include "framework/color.hpp"
 #include "framework/interaction.hpp"
 
 namespace kestrune::ui {

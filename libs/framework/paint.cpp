@@ -13,6 +13,8 @@ namespace kestrune::ui {
 namespace {
 
 constexpr float quarter_turn = pi / 2;
+/// A ring of a shadow ends on the point that it starts from.
+constexpr std::size_t arc_points = 6, ring_points = 4 * arc_points + 1;
 
 ImVec2 to_imgui(Vec2 v) { return {v.x, v.y}; }
 
@@ -64,6 +66,21 @@ std::span<ImDrawVert> fill_rect(const Rect& pixels, const Corners& corners, Colo
 void stroke_path(float pixel_width, Color color, bool closed) {
     if (pixel_width < 1) color = faded(color, pixel_width);
     draw_list().PathStroke(draw_color(color), closed ? ImDrawFlags_Closed : 0, std::max(pixel_width, 1.0f));
+}
+
+void append_ring(std::vector<MeshVertex>& vertices, const Rect& rect, const Corners& corners, float growth,
+                 Color color) {
+    const float scale = pixels_per_point();
+    const auto first = vertices.size();
+    const auto append_arc = [&](Vec2 center, float radius, float first_angle) {
+        for (std::size_t i = 0; i < arc_points; ++i) {
+            const float angle = first_angle + quarter_turn * static_cast<float>(i) / (arc_points - 1);
+            vertices.push_back(
+                {.position = (center + radius * Vec2(std::cos(angle), std::sin(angle))) / scale, .color = color});
+        }
+    };
+    for_each_corner(snapped_pixels(rect).grown(growth * scale), corners, growth * scale, append_arc);
+    vertices.push_back(vertices[first]);
 }
 
 void with_texture(const Texture& texture, Body body) {
@@ -142,32 +159,14 @@ void paint_shadow(const Rect& rect, Corners corners, const Shadow& shadow) {
     if (shadow.color.a == 0 || rect.empty()) return;
     // Rounded rings from the solid core outwards, whose alphas follow the edge of a blurred step.
     constexpr std::array ring_alphas{1.0f, 0.84f, 0.5f, 0.16f, 0.0f};
-    constexpr int arc_points = 6, ring_points = 4 * arc_points;
-    const float scale = pixels_per_point();
-    std::vector<MeshVertex> vertices;
+    const Rect outline = rect.moved(shadow.offset);
+    std::vector<MeshVertex> vertices(ring_points, {.position = outline.center(), .color = shadow.color});
     for (std::size_t ring = 0; ring < ring_alphas.size(); ++ring) {
         const float position = static_cast<float>(ring) / (ring_alphas.size() - 1) - 0.5f;
-        const float growth = (shadow.spread + shadow.blur * position) * scale;
-        const Color color = faded(shadow.color, ring_alphas[ring]);
-        const Rect outline = snapped_pixels(rect.moved(shadow.offset)).grown(growth);
-        for_each_corner(outline, corners, growth, [&](Vec2 center, float radius, float first_angle) {
-            for (int i = 0; i < arc_points; ++i) {
-                const float angle = first_angle + quarter_turn * static_cast<float>(i) / (arc_points - 1);
-                const Vec2 pixel = center + radius * Vec2(std::cos(angle), std::sin(angle));
-                vertices.push_back({.position = pixel / scale, .color = color});
-            }
-        });
+        append_ring(vertices, outline, corners, shadow.spread + shadow.blur * position,
+                    faded(shadow.color, ring_alphas[ring]));
     }
-
-    std::vector<std::uint16_t> indices;
-    const auto triangle = [&](auto... corner) { (indices.push_back(static_cast<std::uint16_t>(corner)), ...); };
-    for (int i = 2; i < ring_points; ++i) triangle(0, i - 1, i);
-    for (int i = 0; i + ring_points < std::ssize(vertices); ++i) {
-        const int next = i - i % ring_points + (i + 1) % ring_points;
-        triangle(i, next, i + ring_points);
-        triangle(next, next + ring_points, i + ring_points);
-    }
-    paint_mesh(vertices, indices);
+    paint_grid(vertices, ring_points);
 }
 
 void paint_circle(Vec2 center, float radius, Color fill, Stroke outline) {
@@ -221,11 +220,16 @@ void paint_image(const Texture& texture, const Rect& rect, Color tint, Corners c
     });
 }
 
-void paint_mesh(std::span<const MeshVertex> vertices, std::span<const std::uint16_t> indices, const Texture& texture) {
+void paint_grid(std::span<const MeshVertex> vertices, std::size_t columns, const Texture& texture) {
     const auto write = [&] {
         auto& list = draw_list();
-        list.PrimReserve(static_cast<int>(indices.size()), static_cast<int>(vertices.size()));
-        for (const auto index : indices) list.PrimWriteIdx(static_cast<ImDrawIdx>(list._VtxCurrentIdx + index));
+        const auto cells = (vertices.size() / columns - 1) * (columns - 1);
+        list.PrimReserve(static_cast<int>(6 * cells), static_cast<int>(vertices.size()));
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            const auto above = list._VtxCurrentIdx + cell + cell / (columns - 1), below = above + columns;
+            for (const auto corner : {above, above + 1, below, above + 1, below + 1, below})
+                list.PrimWriteIdx(static_cast<ImDrawIdx>(corner));
+        }
         for (const auto& vertex : vertices) {
             const ImVec2 uv = texture ? to_imgui(vertex.uv) : list._Data->TexUvWhitePixel;
             list.PrimWriteVtx(to_pixel(vertex.position), uv, draw_color(vertex.color));

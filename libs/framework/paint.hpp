@@ -40,8 +40,8 @@ struct MeshVertex {
     Color color = white;
 };
 
-/// Triangles of fewer than 65,536 vertices; untextured when `texture` is empty.
-void paint_mesh(std::span<const MeshVertex> vertices, std::span<const std::uint16_t> indices,
-                const Texture& texture = {});
+/// Fills the cells between rows of `columns` vertices each, fewer than 65,536 in all. Untextured when `texture` is
+/// empty.
+void paint_grid(std::span<const MeshVertex> vertices, std::size_t columns, const Texture& texture = {});
 
 }  // namespace kestrune::ui

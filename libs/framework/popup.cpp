@@ -147,12 +147,13 @@ void submenu(std::string_view text, Body body) {
 
 void tooltip(const Response& owner, Body body) {
     auto& state = current().tooltip;
-    if (!owner.hovered || ImGui::IsAnyMouseDown() || std::exchange(state.wanted, true)) return;
-    if (std::exchange(state.owner, owner.id) != owner.id) {
-        state.since = input().time;
+    if (!owner.hovered || std::exchange(state.wanted, true)) return;
+    if (state.owner != owner.id) {
+        state = {.owner = owner.id, .since = input().time, .wanted = true};
         forget_size(tooltip_area);
     }
-    if (input().time - state.since < tooltip_delay) return;
+    state.dismissed |= ImGui::IsAnyMouseDown();
+    if (state.dismissed || input().time - state.since < tooltip_delay) return;
     fitted_area(tooltip_area, Layer::Overlay, tooltip_placement(owner.rect), popup_frame(), body);
 }
 

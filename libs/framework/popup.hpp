@@ -39,7 +39,8 @@ void menu_label(std::string_view text);
 /// A row that opens a further menu beside it.
 void submenu(std::string_view text, Body body);
 
-/// Shows `body` beside `owner` once the pointer has rested on it.
+/// Shows `body` beside `owner` once the pointer has rested on it. After a press it stays away until the pointer has
+/// left.
 void tooltip(const Response& owner, Body body);
 
 /// For a column of buttons, where a tooltip below one would cover the next. Holds for the rest of the region.

@@ -81,6 +81,4 @@ Response centered_label(Vec2 size, std::string_view text, const TextStyle& style
     return response;
 }
 
-Response heading(std::string_view text) { return label(text, {.size = heading_text_size, .color = primary_text}); }
-
 }  // namespace kestrune::ui

@@ -24,7 +24,4 @@ Response clickable_label(std::string_view text, const TextStyle& style = {}, std
 /// Text centred both ways in a box of `size`, which grows if the wrapped text is taller.
 Response centered_label(Vec2 size, std::string_view text, const TextStyle& style = {});
 
-/// A label in the size of titles.
-Response heading(std::string_view text);
-
 }  // namespace kestrune::ui

@@ -53,15 +53,15 @@ void handle_key(TextEditor& editor, const Field& field, KeyPressed press, TextFi
             response.submitted = !field.is_multiline();
             if (field.is_multiline()) insert_text(editor, field.text, "\n");
             break;
-        case Key::Escape: response.cancelled = true; break;
         case Key::Copy:
         case Key::Cut:
             if (length > 0) copy_text(field.text.substr(begin, length));
             if (press.key == Key::Cut) insert_text(editor, field.text, {});
             break;
         case Key::Paste: insert_text(editor, field.text, printable(current().clipboard, field.is_multiline())); break;
-        // A blank arrives as text, and Tab has already moved the focus.
+        // A blank arrives as text, and Tab and Escape concern only the focus.
         case Key::Space:
+        case Key::Escape:
         case Key::Tab: break;
         default: apply_key(editor, field.text, layout_text(field.text, field.style), press);
     }
@@ -92,7 +92,8 @@ void edit(const Field& field, TextFieldResponse& response) {
     follow_pointer(editor, field, response);
     handle_typing(editor, field, response);
     response.changed = field.text != before;
-    if (response.submitted || response.cancelled) state.attention.focused = 0;
+    if (response.submitted || (input().key_pressed(Key::Escape) && editor.composition.empty()))
+        state.attention.focused = 0;
 }
 
 /// Calls `paint` with the rectangle that the bytes from `begin` to `end` take on each line.
@@ -142,7 +143,7 @@ void paint_field_frame(const Response& response) {
 
 TextFieldResponse text_field(std::string_view name, std::string& text, const TextFieldOptions& options) {
     const Margin margin = options.framed ? frame_margin : Margin{};
-    const float width = std::max(options.width.value_or(available_width()) - margin.size().x, 1.0f);
+    const float width = std::max(available_width() - margin.size().x, 1.0f);
     const bool multiline = options.rows > 1;
     const TextStyle style{
         .size = options.text_size, .color = strong_tint, .wrap = multiline, .max_width = multiline ? width : unbounded};
@@ -160,7 +161,10 @@ TextFieldResponse text_field(std::string_view name, std::string& text, const Tex
     clipped(field.inner.grown(1), [&] {
         if (text.empty() && !(response.focused && !current().editor.composition.empty())) {
             paint_text(field.inner.min, anchor::top_left, options.hint,
-                       {.size = style.size, .color = visuals().weak_text, .wrap = multiline, .max_width = width});
+                       {.size = style.size,
+                        .color = options.hint_color.value_or(visuals().weak_text),
+                        .wrap = multiline,
+                        .max_width = width});
         }
         if (response.focused)
             paint_edited_text(field);

@@ -12,11 +12,11 @@ namespace kestrune::ui {
 struct TextFieldOptions {
     /// Shown while the text is empty.
     std::string_view hint;
-    /// The available width when absent.
-    std::optional<float> width;
     /// More than one makes a field that wraps, takes line feeds and grows with its text.
     int rows = 1;
     float text_size = body_text_size;
+    /// The theme's faint text colour when absent.
+    std::optional<Color> hint_color;
     /// With a background, an outline and a margin.
     bool framed = true;
     /// Takes the keyboard in this frame and selects the text.
@@ -26,11 +26,10 @@ struct TextFieldOptions {
 struct TextFieldResponse : Response {
     /// Enter was pressed in a one-line field, which gave up the keyboard.
     bool submitted = false;
-    /// The same for Escape, in any field.
-    bool cancelled = false;
 };
 
-/// Edits `text` in place, with selection, clipboard, undo and input methods.
+/// Edits `text` in place, across the available width, with selection, clipboard, undo and input methods. Escape gives
+/// up the keyboard.
 TextFieldResponse text_field(std::string_view name, std::string& text, const TextFieldOptions& options = {});
 
 }  // namespace kestrune::ui

@@ -33,9 +33,15 @@ void shorten(TextLine& line, std::size_t count) {
     line.glyphs.resize(count);
 }
 
-void append(TextLine& line, Glyph& glyph, float text_size, std::size_t end) {
-    line.glyphs.push_back({&glyph, line.width, line.end});
-    line.width += glyph.advance * text_size;
+/// Where `glyph` would start at the end of `line`.
+float pen_for(const TextLine& line, const Glyph& glyph, float text_size) {
+    return line.glyphs.empty() ? 0
+                               : line.width + current().glyphs.kerning(*line.glyphs.back().glyph, glyph) * text_size;
+}
+
+void append(TextLine& line, Glyph& glyph, float x, float text_size, std::size_t end) {
+    line.glyphs.push_back({&glyph, x, line.end});
+    line.width = x + glyph.advance * text_size;
     line.end = end;
 }
 
@@ -51,13 +57,14 @@ TextLine fill_line(std::string_view text, std::size_t begin, const TextStyle& st
         previous = character;
 
         auto& glyph = current().glyphs.glyph(character, style.bold);
-        const bool overflows = line.width + glyph.advance * style.size > style.max_width + width_tolerance;
+        const float x = pen_for(line, glyph, style.size);
+        const bool overflows = x + glyph.advance * style.size > style.max_width + width_tolerance;
         // A blank may hang over the end of a wrapped line, and every such line takes at least one character.
         if (overflows && !(wrap && (character == ' ' || line.glyphs.empty()))) {
             if (last_break > 0) shorten(line, last_break);
             break;
         }
-        append(line, glyph, style.size, text.size() - rest.size());
+        append(line, glyph, x, style.size, text.size() - rest.size());
     }
     return line;
 }
@@ -66,7 +73,7 @@ void end_with_ellipsis(TextLine& line, const TextStyle& style) {
     auto& ellipsis = current().glyphs.glyph(U'…', style.bold);
     while (!line.glyphs.empty() && line.width + ellipsis.advance * style.size > style.max_width)
         shorten(line, line.glyphs.size() - 1);
-    append(line, ellipsis, style.size, line.end);
+    append(line, ellipsis, line.width, style.size, line.end);
 }
 
 }  // namespace

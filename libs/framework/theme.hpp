@@ -33,7 +33,6 @@ struct WidgetVisuals {
     Color fill;
     Stroke outline;
     Color text;
-    float corner_radius = 2;
     /// How far the background reaches beyond the widget.
     float expansion = 0;
 };

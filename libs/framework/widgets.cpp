@@ -48,7 +48,8 @@ Response button(std::string_view text, const ButtonOptions& options) {
     return response;
 }
 
-void separator(float room) {
+void separator() {
+    constexpr float room = 6;
     const Stroke stroke = visuals().noninteractive.outline;
     if (is_horizontal()) {
         const Rect rect = allocate({room, available_height()});
@@ -59,8 +60,8 @@ void separator(float room) {
     }
 }
 
-void spinner(float side) {
-    constexpr float width = 2, sweep = 1.5f * pi;
+void spinner() {
+    constexpr float side = interact_height, width = 2, sweep = 1.5f * pi;
     const Rect rect = allocate(Vec2(side));
     const auto start = static_cast<float>(std::fmod(input().time, 1.0)) * 2 * pi;
     std::array<Vec2, 24> arc;

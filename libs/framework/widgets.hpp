@@ -22,16 +22,16 @@ struct ButtonOptions {
     bool enabled = true;
     /// Shown in the accent colour.
     bool selected = false;
-    /// Without it the background shows only under the pointer or while selected.
+    /// Without it the background shows only under the pointer.
     bool framed = true;
 };
 
 Response button(std::string_view text, const ButtonOptions& options = {});
 
-/// A line across a column, or down a row, in the middle of `room` points.
-void separator(float room = 6);
+/// A line across a column, or down a row.
+void separator();
 
-void spinner(float side = interact_height);
+void spinner();
 
 /// A bar across the available width with `text` on it.
 void progress_bar(float fraction, std::string_view text);

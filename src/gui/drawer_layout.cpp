@@ -14,8 +14,8 @@ constexpr ui::Margin drawer_margin{16, 4, 16, 16};
 constexpr float floating_inset = 16;
 constexpr ui::Corners left_corners{0, 10, 10, 0}, docked_corners{10, 0, 0, 10}, floating_corners{14};
 
-float slide(std::string_view name, bool open, float rate) {
-    return ui::animate_progress(ui::make_id(ui::make_id(name), "slide_progress"), open, rate);
+float slide(std::string_view name, bool open) {
+    return ui::animate_progress(ui::make_id(ui::make_id(name), "slide_progress"), open, drawer_rate);
 }
 
 float remaining_offset(float slide_value) { return (1 - ui::ease_out_cubic(slide_value)) * drawer_width; }
@@ -51,7 +51,7 @@ RightDock begin_right_dock(const WindowWidening& widening) {
 }
 
 void left_drawer(std::string_view name, bool open, ui::Body body) {
-    const float t = slide(name, open, drawer_rate);
+    const float t = slide(name, open);
     if (t <= 0) return;
     const auto rect =
         ui::Rect::from_size({rail_width - remaining_offset(t), 0}, {drawer_width, ui::screen_rect().height()});
@@ -59,7 +59,7 @@ void left_drawer(std::string_view name, bool open, ui::Body body) {
 }
 
 void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body body) {
-    const float t = slide(name, open && dock.style != DrawerStyle::Hidden, drawer_rate);
+    const float t = slide(name, open && dock.style != DrawerStyle::Hidden);
     if (t <= 0 || dock.style == DrawerStyle::Hidden) return;
     const ui::Rect screen = ui::screen_rect();
     const ui::Rect docked{{screen.max.x - drawer_width, 0}, screen.max};
@@ -76,7 +76,7 @@ void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body bo
 void log_panel(const ui::Rect& free_area, bool open, ui::Body body) {
     constexpr float height_share = 0.28f, min_height = 72, max_height = 180;
     constexpr std::uint8_t fill_alpha = 216;
-    const float t = slide("log_panel", open, panel_rate);
+    const float t = ui::animate_progress(ui::make_id("log_panel_slide_t"), open, panel_rate);
     if (t <= 0) return;
     const float height = ui::ease_out_cubic(t) * std::clamp(height_share * free_area.height(), min_height, max_height);
     const ui::Rect rect{{free_area.min.x + rail_width, free_area.max.y - height}, free_area.max};
@@ -89,17 +89,21 @@ void log_panel(const ui::Rect& free_area, bool open, ui::Body body) {
     });
 }
 
-void animation_panel(const ui::Rect& free_area, bool open, bool has_clips, ui::Body body) {
-    constexpr float height = 40, rise = 72, side_room = 32, padding = 6;
+void animation_panel(const ui::Rect& free_area, bool open, bool has_clips, float& content_height, ui::Body body) {
+    constexpr float line_height = 28, bottom_gap = 32, side_gap = 16, padding = 6;
     constexpr ui::Themed fill{{0, 0, 0, 120}, {124, 124, 124, 51}}, outline{{110, 110, 110, 40}, {124, 124, 124, 51}};
-    const float t = slide("animation_panel", open, panel_rate);
+    const float t = ui::animate_progress(ui::make_id("anim_panel_slide_t"), open, panel_rate);
     if (t <= 0) return;
-    const float width = std::clamp(free_area.width() - side_room, 0.0f, has_clips ? 600.0f : 160.0f);
-    const Vec2 top = free_area.at(ui::anchor::bottom) - Vec2(0, ui::ease_out_cubic(t) * rise);
-    const auto rect = ui::Rect::pinned(top, ui::anchor::top, {width, height});
+    // In the middle of the viewport, as long as that keeps it off the rail.
+    const ui::Rect room = free_area.shrunk({.left = rail_width + side_gap, .right = side_gap});
+    const Vec2 size{std::clamp(room.width(), 0.0f, has_clips ? 600.0f : 160.0f),
+                    std::max(content_height, line_height) + 2 * padding};
+    const Vec2 corner{std::max(free_area.center().x - size.x / 2, room.min.x),
+                      room.max.y - ui::ease_out_cubic(t) * (size.y + bottom_gap)};
+    const auto rect = ui::Rect::from_size(corner, size);
     ui::area("animation_panel", ui::Layer::Foreground, rect, [&] {
-        ui::paint_rect(rect, height / 2, fill, {1, outline});
-        ui::place(rect.shrunk(ui::Margin::symmetric(padding, 0)), ui::left_to_right, body);
+        ui::paint_rect(rect, line_height / 2 + padding, fill, {1, outline});
+        content_height = ui::place(rect.shrunk(padding), ui::top_down, [&] { ui::wrapping_row(line_height, body); }).y;
     });
 }
 

@@ -30,7 +30,8 @@ void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body bo
 /// Rises from the bottom edge, right of the rail. The body's column is as high as the panel is at that moment.
 void log_panel(const ui::Rect& free_area, bool open, ui::Body body);
 
-/// A pill near the bottom edge, whose body is a row 40 points high.
-void animation_panel(const ui::Rect& free_area, bool open, bool has_clips, ui::Body body);
+/// A pill near the bottom edge, whose body is a row. In a narrow window the row wraps and the pill grows upwards;
+/// `content_height` carries that from one frame to the next.
+void animation_panel(const ui::Rect& free_area, bool open, bool has_clips, float& content_height, ui::Body body);
 
 }  // namespace kestrune

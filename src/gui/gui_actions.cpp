@@ -55,7 +55,7 @@ void handle(GuiState& gui, const action::RevealFile& reveal) {
 
 void handle(GuiState& gui, const action::OpenLibraryEntry& open) {
     if (open_library_entry(gui.library, gui.library_activity, open.path, Clock::now()))
-        gui.forwarded_actions.emplace_back(action::LoadModel{open.path});
+        gui.forwarded_actions.emplace_back(open);
 }
 
 void handle(GuiState& gui, const action::RenameLibraryEntry& rename) {

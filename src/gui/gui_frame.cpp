@@ -54,7 +54,7 @@ void show_panels_and_windows(GuiState& gui, const ui::Rect& free_area) {
               [&] { log_panel_frame(gui.log.entries, gui.actions, drawers.log_panel_open); });
 
     const bool shows_controls = drawers.animation_panel_open && has_animation(gui.model, gui.playback);
-    animation_panel(free_area, shows_controls, !gui.playback.clip_names.empty(),
+    animation_panel(free_area, shows_controls, !gui.playback.clip_names.empty(), gui.shell.animation_controls_height,
                     [&] { show_animation_controls(gui.playback, gui.model.show_skeleton, gui.actions); });
 
     if (drawers.uv_editor_open) {

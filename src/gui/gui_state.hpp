@@ -42,6 +42,7 @@ enum class SidebarTab : std::uint8_t { View, Lighting, ModelInfo };
 struct ShellMemory {
     SidebarTab sidebar_tab = SidebarTab::ModelInfo;
     std::optional<RailGlyphMetrics> rail_glyph_metrics;
+    float animation_controls_height = 0;
     ui::Rect uv_editor_rect = ui::Rect::from_size({120, 80}, {420, 360});
 };
 

@@ -21,8 +21,8 @@ bool handle_gui_event(GuiState& gui, const Window& window, const SDL_Event& even
 
 ui::FrameOutput run_gui_frame(GuiState& gui, Window& window, const gpu::Framebuffer& target,
                               const GuiFrameInput& input) {
-    const WindowMetrics metrics{target.size().x, target.size().y, window.scale_factor(), window.is_minimized(),
-                                window.is_maximized()};
+    const WindowMetrics metrics{target.size().x,       target.size().y,       window.scale_factor(),
+                                window.is_minimized(), window.is_maximized(), window.monitor_width()};
     auto output =
         build_gui_frame(gui, input, metrics, [&](WidthRequest request) { request_window_width(window, request); });
     if (const auto applied = gui.toolkit.input.apply(output, units_per_point(window)); !applied)

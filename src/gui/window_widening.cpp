@@ -29,11 +29,17 @@ void enter(WindowWidening& widening, WidthPhase phase, std::uint32_t base_width)
     widening = {.width_phase = phase, .base_width = base_width, .width_progress = widening.width_progress};
 }
 
+/// Some window systems would let the window outgrow its monitor, and the drawer would open where nobody can see it.
+void widen_if_it_fits(WindowWidening& widening, const WindowMetrics& window) {
+    const bool fits = std::uint64_t{window.width} + drawer_width_px(window.scale_factor) <= window.monitor_width;
+    enter(widening, fits ? WidthPhase::Widened : WidthPhase::GaveUp, window.width);
+}
+
 void observe_restoring(WindowWidening& widening, const WindowMetrics& window) {
     // The new size may be reported a frame or two after the new state.
     const bool size_known = widening.width_retries > 1 || window.width + slack < widening.base_width;
     if (!window.maximized && size_known)
-        enter(widening, WidthPhase::Widened, window.width);
+        widen_if_it_fits(widening, window);
     else if (++widening.width_retries > patience)
         enter(widening, WidthPhase::GaveUp, widening.base_width);
 }
@@ -56,10 +62,11 @@ WidthRequest observe_widened(WindowWidening& widening, const WindowMetrics& wind
 }
 
 WidthRequest make_room(WindowWidening& widening, const WindowMetrics& window) {
-    if (widening.width_phase == WidthPhase::Idle) {
-        enter(widening, window.maximized ? WidthPhase::Restoring : WidthPhase::Widened, window.width);
-        if (window.maximized) return {WidthRequest::Kind::LeaveMaximized};
+    if (widening.width_phase == WidthPhase::Idle && window.maximized) {
+        enter(widening, WidthPhase::Restoring, window.width);
+        return {WidthRequest::Kind::LeaveMaximized};
     }
+    if (widening.width_phase == WidthPhase::Idle) widen_if_it_fits(widening, window);
     return widening.width_phase == WidthPhase::Widened ? follow_slide(widening, window) : WidthRequest{};
 }
 

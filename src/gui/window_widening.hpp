@@ -17,6 +17,7 @@ struct WindowMetrics {
     float scale_factor = 1;
     bool minimized = false;
     bool maximized = false;
+    std::uint32_t monitor_width = UINT32_MAX;
 };
 
 enum class WidthPhase : std::uint8_t {

@@ -72,7 +72,7 @@ std::size_t remove_library_entries(ModelLibrary& library, const std::vector<std:
     const auto is_leaving = [&](const ModelLibraryEntry& entry) { return leaving.contains(entry.file_path); };
 
     for (const auto& entry : library.entries) {
-        if (is_leaving(entry)) library.thumbnail_events.push_back({entry.file_path});
+        if (is_leaving(entry)) library.thumbnail_events.push_back(thumbnail_event::Forget{entry.file_path});
     }
     const auto removed = std::erase_if(library.entries, is_leaving);
     if (removed == 0) return 0;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/time.hpp"
@@ -42,14 +43,20 @@ struct LibraryFilterCache {
     std::vector<std::size_t> rows;
 };
 
-/// Tells the thumbnails that a path has left the library.
-struct ThumbnailForgetEvent {
-    std::string path;
-    /// Present when the entry lives on under another name.
-    std::optional<std::string> renamed_to;
+namespace thumbnail_event {
 
-    bool operator==(const ThumbnailForgetEvent&) const = default;
+struct Forget {
+    std::string path;
 };
+struct Rename {
+    std::string old_path;
+    std::string new_path;
+};
+
+}  // namespace thumbnail_event
+
+/// Tells the thumbnails that a path has left the library.
+using ThumbnailForgetEvent = std::variant<thumbnail_event::Forget, thumbnail_event::Rename>;
 
 struct ModelLibrary : ModelLibraryData {
     /// Of the library file.

@@ -46,7 +46,7 @@ void follow_rename(ModelLibrary& library, const std::string& old_path, const std
     if (auto* entry = find_library_entry(library, old_path)) {
         entry->file_path = new_path;
         entry->display_name = *file_stem(new_path);
-        library.thumbnail_events.push_back({old_path, new_path});
+        library.thumbnail_events.push_back(thumbnail_event::Rename{old_path, new_path});
     }
     if (library.selected == old_path) library.selected = new_path;
     mark_library_changed(library);
@@ -87,8 +87,8 @@ void finish_sweep(ModelLibrary& library, const std::vector<std::string>& missing
 
 void record_model_load(ModelLibrary& library, LibraryActivity& activity,
                        const std::optional<std::string>& loaded_path) {
-    if (loaded_path == activity.recorded_path) return;
-    activity.recorded_path = loaded_path;
+    if (loaded_path == activity.library_seen_path) return;
+    activity.library_seen_path = loaded_path;
     const auto earlier = std::exchange(activity.open_entry_path, std::nullopt);
     if (!loaded_path) return;
     activity.open_entry_path = library_path_of(*loaded_path);
@@ -130,17 +130,18 @@ void delete_library_entry(LibraryActivity& activity, const std::string& path) {
     if (activity.open_entry_path && same_model_path(*activity.open_entry_path, path)) {
         return log_warn("{}", tr("model_library.cannot_delete_open"));
     }
-    spawn_pending(activity.deletion, [path] { return delete_model_files_job(path); });
+    spawn_pending(activity.delete_pending, [path] { return delete_model_files_job(path); });
 }
 
 void sweep_missing_entries(const ModelLibrary& library, LibraryActivity& activity) {
     if (library.entries.empty()) return;
-    spawn_pending(activity.sweep, [paths = library_entry_paths(library)] { return check_paths_exist_job(paths); });
+    spawn_pending(activity.path_check_pending,
+                  [paths = library_entry_paths(library)] { return check_paths_exist_job(paths); });
 }
 
 void collect_library_jobs(ModelLibrary& library, LibraryActivity& activity) {
-    if (const auto deleted = collect_pending(activity.deletion)) finish_deletion(library, *deleted);
-    if (const auto missing = collect_pending(activity.sweep)) finish_sweep(library, *missing);
+    if (const auto deleted = collect_pending(activity.delete_pending)) finish_deletion(library, *deleted);
+    if (const auto missing = collect_pending(activity.path_check_pending)) finish_sweep(library, *missing);
 }
 
 }  // namespace kestrune

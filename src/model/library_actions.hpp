@@ -16,15 +16,15 @@ struct DeletedModel {
 /// What the actions remember between frames.
 struct LibraryActivity {
     /// The path, as the loader gave it, whose load was last recorded.
-    std::optional<std::string> recorded_path;
+    std::optional<std::string> library_seen_path;
     /// The same as a `file_path`: a model that was opened through a link or a relative path is still its entry's.
     std::optional<std::string> open_entry_path;
 
     std::optional<std::string> last_opened_path;
     Instant last_opened_at;
 
-    std::optional<Pending<DeletedModel>> deletion;
-    std::optional<Pending<std::vector<std::string>>> sweep;
+    std::optional<Pending<DeletedModel>> delete_pending;
+    std::optional<Pending<std::vector<std::string>>> path_check_pending;
 };
 
 /// Adds and counts the loaded model, once for each change of its path.

@@ -46,7 +46,7 @@ void accept(ThumbnailBoard& board, const Miss& miss) {
 }
 
 void accept(ThumbnailBoard& board, const Missing& missing) {
-    if (auto* state = current_thumbnail_state(board, missing.path, missing.generation)) state->status = Status::Missing;
+    set_thumbnail_status_if_current(board, missing.path, missing.generation, Status::Missing);
 }
 
 void receive_cache_answers(ThumbnailBoard& board) {
@@ -91,16 +91,19 @@ void release_oldest_textures(ThumbnailBoard& board) {
     }
 }
 
-void forget_thumbnail(ThumbnailBoard& board, const ThumbnailForgetEvent& event) {
-    board.states.erase(event.path);
-    std::erase_if(board.uploads, [&](const ThumbnailUpload& upload) { return upload.path == event.path; });
+void forget_path(ThumbnailBoard& board, const std::string& path) {
+    board.states.erase(path);
+    std::erase_if(board.uploads, [&](const ThumbnailUpload& upload) { return upload.path == path; });
+}
 
-    const auto key = thumbnail_cache_key(event.path);
-    if (event.renamed_to) {
-        send_to_cache(board, RenameKey{key, thumbnail_cache_key(*event.renamed_to)});
-    } else {
-        send_to_cache(board, DeleteKey{key});
-    }
+void follow(ThumbnailBoard& board, const thumbnail_event::Forget& event) {
+    forget_path(board, event.path);
+    send_to_cache(board, DeleteKey{thumbnail_cache_key(event.path)});
+}
+
+void follow(ThumbnailBoard& board, const thumbnail_event::Rename& event) {
+    forget_path(board, event.old_path);
+    send_to_cache(board, RenameKey{thumbnail_cache_key(event.old_path), thumbnail_cache_key(event.new_path)});
 }
 
 }  // namespace
@@ -114,6 +117,11 @@ ThumbnailState& thumbnail_state(ThumbnailBoard& board, const std::string& path) 
 ThumbnailState* current_thumbnail_state(ThumbnailBoard& board, const std::string& path, std::uint32_t generation) {
     const auto slot = board.states.find(path);
     return slot != board.states.end() && slot->second.generation == generation ? &slot->second : nullptr;
+}
+
+void set_thumbnail_status_if_current(ThumbnailBoard& board, const std::string& path, std::uint32_t generation,
+                                     ThumbnailStatus status) {
+    if (auto* state = current_thumbnail_state(board, path, generation)) state->status = status;
 }
 
 bool has_current_texture(const ThumbnailBoard& board, const ThumbnailState& state, std::uint64_t fingerprint) {
@@ -148,10 +156,12 @@ void update_thumbnail_board(ThumbnailBoard& board, float pixels_per_point) {
 }
 
 void process_thumbnail_forget_events(ThumbnailBoard& board, ModelLibrary& library, Instant now) {
-    for (const auto& event : std::exchange(library.thumbnail_events, {})) forget_thumbnail(board, event);
+    for (const auto& event : std::exchange(library.thumbnail_events, {})) {
+        std::visit([&](const auto& kind) { follow(board, kind); }, event);
+    }
 
-    if (board.is_pruned || now - board.started < prune_delay) return;
-    board.is_pruned = true;
+    if (board.thumbnail_cache_pruned || now - board.started < prune_delay) return;
+    board.thumbnail_cache_pruned = true;
     Prune prune;
     for (const auto& entry : library.entries) prune.keep.insert(thumbnail_cache_key(entry.file_path));
     send_to_cache(board, std::move(prune));

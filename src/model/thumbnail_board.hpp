@@ -53,7 +53,7 @@ struct ThumbnailBoard {
     /// Without it every picture is rendered, and none is kept.
     std::optional<ThumbnailCacheIo> cache;
     Instant started = Clock::now();
-    bool is_pruned = false;
+    bool thumbnail_cache_pruned = false;
 
     /// The side of new thumbnails in pixels; 0 before the first frame.
     std::uint32_t size = 0;
@@ -67,6 +67,8 @@ struct ThumbnailBoard {
 ThumbnailState& thumbnail_state(ThumbnailBoard& board, const std::string& path);
 /// Null when the path has been forgotten since that generation was given out.
 ThumbnailState* current_thumbnail_state(ThumbnailBoard& board, const std::string& path, std::uint32_t generation);
+void set_thumbnail_status_if_current(ThumbnailBoard& board, const std::string& path, std::uint32_t generation,
+                                     ThumbnailStatus status);
 /// Whether the texture was made for this fingerprint and at the board's size.
 bool has_current_texture(const ThumbnailBoard& board, const ThumbnailState& state, std::uint64_t fingerprint);
 

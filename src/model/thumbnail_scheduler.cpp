@@ -60,8 +60,8 @@ void accept_thumbnail_job_result(ThumbnailScheduler& scheduler, ThumbnailBoard& 
     const auto& [job, outcome] = *result;
     if (outcome) {
         scheduler.from_worker = ThumbnailRender{{job.path, job.fingerprint, job.generation}, *outcome};
-    } else if (auto* state = current_thumbnail_state(board, job.path, job.generation)) {
-        state->status = status_for(outcome.error());
+    } else {
+        set_thumbnail_status_if_current(board, job.path, job.generation, status_for(outcome.error()));
     }
 }
 

@@ -15,7 +15,7 @@ struct ThumbnailRender {
 };
 
 struct ThumbnailScheduler {
-    PauseFlag import_paused = std::make_shared<std::atomic<bool>>(false);
+    PauseFlag thumbnail_import_paused = std::make_shared<std::atomic<bool>>(false);
     /// Without it only opened models get new thumbnails.
     std::optional<ThumbnailWorker> worker;
     bool is_job_in_flight = false;

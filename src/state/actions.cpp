@@ -11,6 +11,8 @@ namespace {
 
 void execute(State& state, const LoadModelFile& load) { load_model_file(state, load.path, "file picker"); }
 
+void execute(State& state, const action::OpenLibraryEntry& open) { load_model_file(state, open.path, "model library"); }
+
 void execute(State& state, const action::SetShadingMode& set) {
     auto& view = state.gui.view;
     view.shading_mode = set.mode;

@@ -77,8 +77,8 @@ RuntimeModel default_triangle() {
 
 void load_model_file(State& state, const std::string& path, std::string_view source) {
     if (!is_supported_model_path(path)) {
-        log_warn("Ignored {} file with unsupported format: {} (supported: .{})", source, path,
-                 join(supported_model_extensions, ", ."));
+        log_warn("Ignored {} file with unsupported format: {} (supported: {})", source, path,
+                 "." + join(supported_model_extensions, ", ."));
         return;
     }
     log_info("Loading model: {}", path);
@@ -86,9 +86,9 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     reset_loaded_model(state);
     state.gui.model.current_model_path = recorded_path(path);
 
-    state.thumbnail_scheduler.import_paused->store(true, std::memory_order_release);
+    state.thumbnail_scheduler.thumbnail_import_paused->store(true, std::memory_order_release);
     auto model = load_runtime_model(path, {.normalize = state.config.model.normalize_on_load});
-    state.thumbnail_scheduler.import_paused->store(false, std::memory_order_release);
+    state.thumbnail_scheduler.thumbnail_import_paused->store(false, std::memory_order_release);
     if (!model) {
         log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
         open_drawer(state.gui.drawers, DrawerKind::Log);

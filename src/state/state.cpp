@@ -53,7 +53,7 @@ State::State(Window& main_window, AppConfig app_config, const UserSettings& sett
     : window(main_window), config(std::move(app_config)), gui(config, std::move(platform)) {
     window.set_icon(brand_image("icon.png"));
     gui.splash = Splash{ui::Texture(brand_image("splash.png"))};
-    thumbnail_scheduler.worker = start_thumbnail_render_worker(thumbnail_scheduler.import_paused);
+    thumbnail_scheduler.worker = start_thumbnail_render_worker(thumbnail_scheduler.thumbnail_import_paused);
     gui.feedback.system_info.gpu = gpu::device().name;
 
     apply_scene_theme(gui.view, config.environment.preset(config.ui.theme));

@@ -50,7 +50,7 @@ struct State {
     /// Draws the scene, and the interface over it, into the window's back buffer.
     ui::FrameOutput render(Seconds elapsed);
 
-    Viewport viewport() const { return viewport_in(window, gui.viewport_rect); }
+    ViewportArea viewport() const { return viewport_in(window, gui.viewport_rect); }
 
     Window& window;
     const AppConfig config;

@@ -9,11 +9,11 @@ namespace {
 
 constexpr float environment_degrees_per_point = 0.5f;
 
-Vec2 to_points(const Viewport& viewport, int x, int y) {
+Vec2 to_points(const ViewportArea& viewport, int x, int y) {
     return Vec2(x, y) * viewport.pixels_per_unit / viewport.scale_factor;
 }
 
-bool lies_inside(const Viewport& viewport, Vec2 point) {
+bool lies_inside(const ViewportArea& viewport, Vec2 point) {
     const Vec2 view = glm::abs(viewport.to_view(point * viewport.scale_factor));
     return view.x <= 1.0f && view.y <= 1.0f;
 }
@@ -28,13 +28,13 @@ std::optional<ViewportDrag::Kind> drag_kind(std::uint8_t button) {
     }
 }
 
-void begin_drag(ViewportInput& input, const Viewport& viewport, const SDL_MouseButtonEvent& press) {
+void begin_drag(ViewportInput& input, const ViewportArea& viewport, const SDL_MouseButtonEvent& press) {
     const auto kind = drag_kind(press.button);
     const auto pointer = to_points(viewport, press.x, press.y);
     if (kind && lies_inside(viewport, pointer)) input.drag = {*kind, press.button, pointer};
 }
 
-void continue_drag(ViewportInput& input, Camera& camera, const Viewport& viewport, Vec2 pointer) {
+void continue_drag(ViewportInput& input, Camera& camera, const ViewportArea& viewport, Vec2 pointer) {
     const Vec2 moved = pointer - std::exchange(input.drag->pointer, pointer);
     switch (input.drag->kind) {
         case ViewportDrag::Kind::Orbit: return orbit_camera(camera, moved);
@@ -45,12 +45,12 @@ void continue_drag(ViewportInput& input, Camera& camera, const Viewport& viewpor
 
 }  // namespace
 
-Vec2 Viewport::to_view(Vec2 pixel) const {
+Vec2 ViewportArea::to_view(Vec2 pixel) const {
     const Vec2 fraction = (pixel - Vec2(rect.x, rect.y)) / Vec2(rect.width, rect.height);
     return {2.0f * fraction.x - 1.0f, 1.0f - 2.0f * fraction.y};
 }
 
-Viewport viewport_in(const Window& window, gpu::Rect requested) {
+ViewportArea viewport_in(const Window& window, gpu::Rect requested) {
     const auto width = std::max(window.size().width, 1u);
     const auto height = std::max(window.size().height, 1u);
     gpu::Rect rect{0, 0, width, height};
@@ -61,7 +61,7 @@ Viewport viewport_in(const Window& window, gpu::Rect requested) {
     return {rect, window.scale_factor(), window.pixels_per_unit()};
 }
 
-void handle_viewport_event(ViewportInput& input, Camera& camera, const Viewport& viewport, const SDL_Event& event) {
+void handle_viewport_event(ViewportInput& input, Camera& camera, const ViewportArea& viewport, const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN: begin_drag(input, viewport, event.button); break;
         case SDL_MOUSEBUTTONUP:

@@ -9,7 +9,7 @@ union SDL_Event;
 namespace kestrune {
 
 /// Where the 3D view lies in the window.
-struct Viewport {
+struct ViewportArea {
     /// In physical pixels; inside the window and never empty.
     gpu::Rect rect;
     float scale_factor = 1.0f;
@@ -21,7 +21,7 @@ struct Viewport {
 };
 
 /// An empty `requested` stands for the whole window.
-Viewport viewport_in(const Window& window, gpu::Rect requested);
+ViewportArea viewport_in(const Window& window, gpu::Rect requested);
 
 /// What the mouse is doing in the viewport.
 struct ViewportDrag {
@@ -40,6 +40,6 @@ struct ViewportInput {
 };
 
 /// The left button turns the camera, the right and middle ones pan, the wheel zooms.
-void handle_viewport_event(ViewportInput& input, Camera& camera, const Viewport& viewport, const SDL_Event& event);
+void handle_viewport_event(ViewportInput& input, Camera& camera, const ViewportArea& viewport, const SDL_Event& event);
 
 }  // namespace kestrune

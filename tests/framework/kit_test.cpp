@@ -40,6 +40,16 @@ TEST_F(Kit, TextWrapsAtWordsAndIdeographsAndInsideAWordOnlyWhenItMust) {
     EXPECT_LE(cut.size.x, 50);
 }
 
+TEST_F(Kit, PairsOfLettersAreKerned) {
+    for (const auto& [left, right] : {std::pair{"A", "V"}, {"T", "o"}, {"Г", "о"}}) {
+        const float apart = ui::text_width(left) + ui::text_width(right);
+        EXPECT_THAT(ui::text_width(std::string(left) + right) / apart,
+                    testing::AllOf(testing::Gt(0.8f), testing::Lt(0.99f)))
+            << left;
+    }
+    EXPECT_FLOAT_EQ(ui::text_width("日本"), 2 * ui::text_width("日"));
+}
+
 TEST_F(Kit, EveryScriptAndSymbolOfTheTextsHasItsOwnGlyph) {
     const auto& missing = *ui::layout_text("\U0010FFFD", {}).lines[0].glyphs[0].glyph;
     for (const bool bold : {false, true}) {

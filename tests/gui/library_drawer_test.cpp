@@ -30,7 +30,7 @@ protected:
     }
 
     void wait_for_jobs() {
-        while (app.gui.library_activity.deletion || app.gui.library_activity.sweep) {
+        while (app.gui.library_activity.delete_pending || app.gui.library_activity.path_check_pending) {
             std::this_thread::yield();
             app.frame();
         }
@@ -58,7 +58,7 @@ TEST_F(LibraryDrawer, ListsLoadedModelsAndReopensThem) {
     app.click("robot.glb");
     EXPECT_EQ(app.gui.library.selected, robot);
     EXPECT_TRUE(app.shows("1.50 KB"));
-    EXPECT_THAT(app.take_actions<action::LoadModel>(), ElementsAre(testing::Field(&action::LoadModel::path, robot)));
+    EXPECT_THAT(app.take_actions<action::OpenLibraryEntry>(), ElementsAre(testing::FieldsAre(robot)));
 }
 
 TEST_F(LibraryDrawer, EveryTagEditIsSavedAtOnce) {

@@ -57,6 +57,34 @@ TEST_F(Shell, SidebarDocksBesideTheViewportOrFloatsWhenTheWindowCannotGrow) {
     EXPECT_EQ(gui.shell.sidebar_tab, SidebarTab::View);
 }
 
+TEST_F(Shell, TheWindowIsNotWidenedBeyondItsMonitor) {
+    window.monitor_width = 1059;
+    settle();
+    EXPECT_EQ(window.width, 800u);
+    EXPECT_EQ(find("sidebar_tab_info").min, Vec2(484, 32));
+}
+
+TEST_F(Shell, AnimationControlsStayBetweenTheRailAndTheSidebarInANarrowWindow) {
+    gui.playback.clip_names = {"Walk"};
+    click("menu_animation");
+    EXPECT_EQ(find("play").min, Vec2(106, 534));
+    EXPECT_EQ(find("rest-pose").min.y, 534);
+
+    window.width = 576;
+    settle();
+    const ui::Rect viewport{{56, 0}, {316, 600}};
+    for (const auto* name : {"play", "timeline", "playback_speed", "animation_clip", "rest-pose"})
+        EXPECT_EQ(find(name).intersection(viewport), find(name)) << name;
+}
+
+TEST_F(Shell, AClickDismissesTheTooltipThatWouldCoverWhatItOpened) {
+    const auto is_painted = [&] { return std::ranges::count(texts(), tr("menu.sidebar")) > 0; };
+    hover("menu_sidebar");
+    EXPECT_TRUE(is_painted());
+    click("menu_sidebar");
+    EXPECT_FALSE(is_painted());
+}
+
 TEST_F(Shell, ClosingOneRightDrawerClosesThemAll) {
     gui.drawers = {.view_drawer_open = true, .lighting_drawer_open = true, .sidebar_open = false};
     click("drawer_close");

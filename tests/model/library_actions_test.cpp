@@ -27,7 +27,7 @@ protected:
     }
 
     void finish_jobs() {
-        while (activity.deletion || activity.sweep) {
+        while (activity.delete_pending || activity.path_check_pending) {
             collect_library_jobs(library, activity);
             std::this_thread::yield();
         }
@@ -74,7 +74,7 @@ TEST_F(LibraryActions, RenameMovesTheFileAndItsEntryWithItsTags) {
     rename_library_entry(library, path, "z.glb");
     EXPECT_EQ(test::file_text(new_path), "a.glb");
     EXPECT_EQ(library.selected, new_path);
-    EXPECT_EQ(library.thumbnail_events.back(), (ThumbnailForgetEvent{path, new_path}));
+    EXPECT_THAT(std::get<thumbnail_event::Rename>(library.thumbnail_events.back()), testing::FieldsAre(path, new_path));
     const auto entries = saved().entries;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].display_name, "z");

@@ -75,7 +75,8 @@ TEST(Library, RemovalMovesTheSelectionAndTellsTheThumbnails) {
     EXPECT_TRUE(remove_library_entry(library, "/b"));
     EXPECT_EQ(library.selected, "/a");
     EXPECT_THAT(library.tag_editor, ElementsAre("old"));
-    EXPECT_THAT(library.thumbnail_events, ElementsAre(ThumbnailForgetEvent{"/b"}));
+    EXPECT_THAT(library.thumbnail_events,
+                ElementsAre(testing::VariantWith<thumbnail_event::Forget>(testing::FieldsAre("/b"))));
     EXPECT_TRUE(remove_library_entry(library, "/a"));
     EXPECT_FALSE(library.selected);
 }

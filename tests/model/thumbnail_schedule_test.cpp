@@ -147,7 +147,7 @@ TEST_F(ThumbnailSchedule, ForgettingOutdatesAnswersAndThePruneComesOnce) {
     const auto outdated = thumbnail_state(board, "/a").generation;
     ModelLibrary library;
     library.entries = {{"/b"}};
-    library.thumbnail_events = {{"/a", "/b"}};
+    library.thumbnail_events = {thumbnail_event::Rename{"/a", "/b"}};
     for (const auto since_start : {4s, 5s, 6s})
         process_thumbnail_forget_events(board, library, board.started + since_start);
     EXPECT_EQ(std::get<RenameKey>(requests.receiver.try_receive().value()).new_key, thumbnail_cache_key("/b"));

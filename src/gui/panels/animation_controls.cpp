@@ -14,6 +14,8 @@ namespace {
 constexpr float control_height = 28;
 
 void divider() {
+    // A line of a wrapped row does not start with one.
+    if (ui::available_width() < 1) return;
     const auto rect = ui::allocate({1, 24});
     ui::paint_line(rect.at(ui::anchor::top), rect.at(ui::anchor::bottom), ui::visuals().noninteractive.outline);
 }

@@ -42,19 +42,6 @@ float opacity_at(Vec2 point, const ui::Rect& region) {
            fade(from_edge, look.vertical_fade_fraction * region.height(), look.vertical_fade_exponent);
 }
 
-std::vector<std::uint16_t> grid_indices(std::size_t row_count) {
-    std::vector<std::uint16_t> indices;
-    for (std::size_t row = 0; row + 1 < row_count; ++row) {
-        for (std::size_t column = 0; column + 1 < column_count; ++column) {
-            const auto above = row * column_count + column, below = above + column_count;
-            for (const auto corner : {above, above + 1, below, above + 1, below + 1, below}) {
-                indices.push_back(static_cast<std::uint16_t>(corner));
-            }
-        }
-    }
-    return indices;
-}
-
 }  // namespace
 
 void paint_card_thumbnail(const CardPicture& picture, const ui::Rect& inner, float corner_radius) {
@@ -66,9 +53,8 @@ void paint_card_thumbnail(const CardPicture& picture, const ui::Rect& inner, flo
     if (!picture.texture || picture.alpha <= 0 || shown.empty()) return;
 
     const float radius = std::min({corner_radius, inner.height() / 2, shown.width()});
-    const auto rows = row_heights(inner, radius);
     std::vector<ui::MeshVertex> vertices;
-    for (const float y : rows) {
+    for (const float y : row_heights(inner, radius)) {
         const float right = std::min(shown.max.x, right_edge_at(y, inner, radius));
         for (std::size_t column = 0; column < column_count; ++column) {
             const Vec2 point{std::lerp(shown.min.x, right, static_cast<float>(column) / (column_count - 1)), y};
@@ -76,7 +62,7 @@ void paint_card_thumbnail(const CardPicture& picture, const ui::Rect& inner, flo
             vertices.push_back({point, (point - whole.min) / whole.size(), color});
         }
     }
-    ui::paint_mesh(vertices, grid_indices(rows.size()), picture.texture);
+    ui::paint_grid(vertices, column_count, picture.texture);
 }
 
 }  // namespace kestrune

@@ -30,11 +30,13 @@ Answer show_rename_controls(RenameState& rename) {
     return answer;
 }
 
-void show_delete_confirm_text(const std::string& path) {
-    const auto sidecar = fbm_sidecar_path(path);
+void show_delete_confirm_title() {
     ui::centered_label({confirmation_width, 0}, tr("model_library.delete_confirm_title"),
                        {.size = ui::heading_text_size, .color = ui::primary_text});
-    ui::space(12);
+}
+
+void show_delete_confirm_text(const std::string& path) {
+    const auto sidecar = fbm_sidecar_path(path);
     if (sidecar && path_exists(*sidecar)) {
         ui::centered_label({confirmation_width, 52}, tr("model_library.delete_confirm_body_with_fbm"));
     } else {
@@ -47,17 +49,25 @@ void show_delete_confirm_text(const std::string& path) {
 
 Answer show_delete_confirm_buttons(bool may_delete) {
     auto answer = Answer::None;
-    const auto cancel = [&] {
+    const auto delete_confirm_cancel_button = [&] {
         if (quiet_wide_button(tr("common.cancel")).clicked) answer = Answer::Cancel;
     };
-    const auto confirm = [&] {
+    const auto delete_confirm_delete_button = [&] {
         if (wide_button(tr("model_library.delete_confirm_button"), may_delete).clicked) answer = Answer::Confirm;
     };
-    ui::split_row([&] { ui::box({96, 30}, cancel); }, [&] { ui::box({120, 30}, confirm); });
+    ui::split_row(
+        [&] {
+            ui::box({96, 30}, delete_confirm_cancel_button);
+        },
+        [&] {
+            ui::box({120, 30}, delete_confirm_delete_button);
+        });
     return answer;
 }
 
 Answer ask_about_deletion(const std::string& path, bool is_open) {
+    show_delete_confirm_title();
+    ui::space(12);
     show_delete_confirm_text(path);
     ui::space(18);
     ui::separator();

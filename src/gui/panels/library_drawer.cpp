@@ -49,7 +49,10 @@ void show_search_field(std::string& text) {
                    {.size = small_text_size, .color = ui::weak_tint});
     ui::place(field.rect.shrunk({24, 4, 2, 2}), ui::left_to_right, [&] {
         ui::text_field("library_search", text,
-                       {.hint = tr("model_library.filter_hint"), .text_size = small_text_size, .framed = false});
+                       {.hint = tr("model_library.filter_hint"),
+                        .text_size = small_text_size,
+                        .hint_color = ui::secondary_text,
+                        .framed = false});
     });
 }
 

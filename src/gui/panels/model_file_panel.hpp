@@ -4,16 +4,17 @@
 
 namespace kestrune {
 
-struct TagRequest {
+struct TagAssignRequest {
     std::string entry_path;
     std::string tag;
 };
+using TagRemoveRequest = TagAssignRequest;
 
 /// Changes to the library, which have to wait until its cards are drawn.
 struct CardRequests {
     std::optional<std::string> select;
-    std::optional<TagRequest> add_tag;
-    std::optional<TagRequest> remove_tag;
+    std::optional<TagAssignRequest> add_tag;
+    std::optional<TagRemoveRequest> remove_tag;
 };
 
 /// A card for each of the entries at `rows`, inside a scroll area. Only those in view cost anything.

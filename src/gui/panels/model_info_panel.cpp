@@ -141,19 +141,10 @@ void show_animation_heading(const ModelFacts& facts, DrawerFlags& drawers) {
 /// Returns the clip that was clicked.
 std::optional<std::size_t> clip_list(const PlaybackView& playback) {
     constexpr ui::Themed fill{{24, 24, 27}, {246, 246, 246, 235}};
-    constexpr float text_size = 10;
     std::optional<std::size_t> clicked;
     ui::space(4);
-    ui::frame({.margin = ui::Margin::all(6), .corners = 4, .fill = fill}, [&] {
-        ui::column(ui::available_width(), [&] {
-            ui::visible_rows(playback.clip_names.size(), ui::line_height(text_size), [&](std::size_t clip) {
-                const ui::TextStyle style{.size = text_size,
-                                          .color = accent_if(clip == playback.selected_clip).value_or(ui::primary_text),
-                                          .wrap = false};
-                if (ui::clickable_label(playback.clip_names[clip], style).clicked) clicked = clip;
-            });
-        });
-    });
+    ui::frame({.margin = ui::Margin::all(6), .corners = 4, .fill = fill},
+              [&] { clicked = text_tab_strip(playback.clip_names, playback.selected_clip); });
     return clicked;
 }
 

@@ -131,12 +131,15 @@ ui::TextFieldResponse multiline_text_edit(std::string& text, std::string_view hi
     return ui::text_field("multiline_text_edit", text, {.hint = hint, .rows = 4});
 }
 
-std::optional<std::size_t> text_tab_strip(std::span<const std::string_view> texts, std::size_t current) {
+std::optional<std::size_t> text_tab_strip(std::span<const std::string> texts, std::size_t current) {
     std::optional<std::size_t> clicked;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const ui::Color color = i == current ? ui::accent_text() : ui::primary_text;
-        if (ui::clickable_label(texts[i], {.size = small_text_size, .color = color}).clicked) clicked = i;
-    }
+    ui::column(ui::available_width(), [&] {
+        ui::visible_rows(texts.size(), ui::line_height(small_text_size), [&](std::size_t i) {
+            const ui::Color color = accent_if(i == current).value_or(ui::primary_text);
+            if (ui::clickable_label(texts[i], {.size = small_text_size, .color = color, .wrap = false}).clicked)
+                clicked = i;
+        });
+    });
     return clicked;
 }
 
@@ -148,7 +151,7 @@ void image_tile(const ImageTile& tile) {
 
 void thin_progress_bar(float progress) {
     const ui::Rect track = ui::allocate({ui::available_width(), 3});
-    ui::paint_rect(track, 1.5f, ui::Themed{ui::gray(50), ui::gray(214)});
+    ui::paint_rect(track, 1.5f, ui::gray(50));
     if (progress > 0) ui::paint_rect({track.min, track.at({std::min(progress, 1.0f), 1})}, 1.5f, ui::accent());
 }
 

@@ -64,8 +64,8 @@ std::optional<std::size_t> choice_chips(std::span<const std::string_view> texts,
 
 ui::TextFieldResponse multiline_text_edit(std::string& text, std::string_view hint);
 
-/// Small text tabs in the current row. Returns the index of the one that was clicked.
-std::optional<std::size_t> text_tab_strip(std::span<const std::string_view> texts, std::size_t current);
+/// Small text tabs, one below the other, across the available width. Returns the index of the one that was clicked.
+std::optional<std::size_t> text_tab_strip(std::span<const std::string> texts, std::size_t current);
 
 struct ImageTile {
     ui::Texture texture;

@@ -12,8 +12,9 @@
 namespace kestrune {
 namespace {
 
-constexpr int smallest_width = 480;
-constexpr int smallest_height = 360;
+/// Room for the rail with a drawer on either side, and for all of the rail's buttons.
+constexpr int smallest_width = 576;
+constexpr int smallest_height = 400;
 
 int scaled(float length, float factor) { return static_cast<int>(std::lround(length * factor)); }
 
@@ -47,6 +48,13 @@ void ask_for_opengl_41() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) SDL_GL_SetAttribute(channel, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+}
+
+std::optional<SDL_Rect> monitor_of(SDL_Window* window) {
+    SDL_Rect bounds{};
+    if (uses_driver("offscreen") || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+        return std::nullopt;
+    return bounds;
 }
 
 }  // namespace
@@ -94,6 +102,11 @@ bool Window::is_minimized() const { return SDL_GetWindowFlags(window_) & SDL_WIN
 
 bool Window::is_maximized() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED; }
 
+std::uint32_t Window::monitor_width() const {
+    const auto monitor = monitor_of(window_);
+    return monitor ? static_cast<std::uint32_t>(scaled(monitor->w, pixels_per_unit())) : UINT32_MAX;
+}
+
 void Window::show() { SDL_ShowWindow(window_); }
 
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
@@ -119,14 +132,14 @@ void Window::leave_maximized() { SDL_RestoreWindow(window_); }
 void Window::present() { SDL_GL_SwapWindow(window_); }
 
 void keep_window_on_monitor(Window& window, std::uint32_t growth) {
-    SDL_Rect monitor{};
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window.handle()), &monitor) != 0) return;
+    const auto monitor = monitor_of(window.handle());
+    if (!monitor) return;
     int x = 0, y = 0, width = 0;
     SDL_GetWindowPosition(window.handle(), &x, &y);
     SDL_GetWindowSize(window.handle(), &width, nullptr);
 
-    const int excess = x + width + scaled(growth, 1.0f / window.pixels_per_unit()) - (monitor.x + monitor.w);
-    const int new_x = std::max(x - excess, monitor.x);
+    const int excess = x + width + scaled(growth, 1.0f / window.pixels_per_unit()) - (monitor->x + monitor->w);
+    const int new_x = std::max(x - excess, monitor->x);
     if (new_x < x) SDL_SetWindowPosition(window.handle(), new_x, y);
 }
 

@@ -48,6 +48,8 @@ public:
     float pixels_per_unit() const;
     bool is_minimized() const;
     bool is_maximized() const;
+    /// In pixels. A window that is on no monitor has no limit.
+    std::uint32_t monitor_width() const;
 
     void show();
     void set_title(const std::string& title);
