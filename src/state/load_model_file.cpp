@@ -109,7 +109,10 @@ void load_startup_model(State& state) {
     if (state.gui.model.current_model_path) return;
 
     if (const auto path = state.startup.model_path ? state.startup.model_path : find_default_model()) {
+        // An error from the start, such as a damaged library, has so far been behind the splash.
+        const bool has_unseen_error = state.gui.drawers.log_panel_open;
         load_model_file(state, *path, "startup");
+        state.gui.drawers.log_panel_open |= has_unseen_error;
     } else {
         log_info("No model path provided, fallback to default triangle");
         state.model.runtime = std::make_shared<RuntimeModel>(default_triangle());

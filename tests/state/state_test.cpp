@@ -43,6 +43,14 @@ TEST_F(Application, LoadsTheCommandLinesModelBehindTheSplash) {
     EXPECT_EQ(app.camera.orbit.yaw, Camera::home_yaw);
 }
 
+TEST_F(Application, AnErrorFromTheStartIsStillShownAfterTheFirstLoad) {
+    auto& app = start({}, figurine);
+    log_error("Failed to load model library: damaged");
+    run_frames(4);
+    EXPECT_TRUE(app.model.runtime);
+    EXPECT_TRUE(app.gui.drawers.log_panel_open);
+}
+
 TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     const test::RecordingScript dialog("zenity", home / "out.json");
     platform.dialog_program = dialog.path();
