@@ -43,7 +43,7 @@ struct ImportedMesh {
 
 enum class AlphaMode : std::uint32_t { Opaque, Mask, Blend };
 
-/// The roles for which the source connects a texture, even where none could be loaded.
+/// A flag to each role that a texture can have.
 struct ConnectedTextures {
     bool base_color = false;
     bool opacity = false;
@@ -65,7 +65,10 @@ struct ImportedMaterial {
     std::optional<std::size_t> emissive_texture;
     std::optional<std::size_t> occlusion_texture;
     std::optional<std::size_t> specular_texture;
+    /// The source connects a texture that could not be loaded.
     ConnectedTextures texture_connected;
+    /// What `metallic_roughness_texture` stands for. FBX links a grey map, which may be meant for only one of the two.
+    ConnectedTextures packed_roles{.metallic = true, .roughness = true};
     AlphaMode alpha_mode = AlphaMode::Opaque;
     float alpha_cutoff = 0.5f;
     Vec4 base_color_factor{1.0f};

@@ -46,18 +46,17 @@ void assign_base_color(LoadedMaterial& loaded, const TextureSource& color, const
 
 void assign_metallic_roughness(LoadedMaterial& loaded, const ImportedMaterial& source, const TextureSource& map,
                                ImportFormat format, TextureCache& cache) {
-    // Only glTF multiplies a map by its factor; elsewhere the map replaces it. FBX links the one grey image that it
-    // has for either role, so there the connections say what the image means.
+    // Only glTF multiplies a map by its factor; elsewhere the map replaces it.
     const bool multiplies = is_gltf(format);
-    const auto assign = [&](TextureSlot slot, ColorChannel channel, float factor, bool connected, const char* label) {
-        if (connected || format != ImportFormat::Fbx) {
+    const auto assign = [&](TextureSlot slot, ColorChannel channel, float factor, bool is_mapped, const char* label) {
+ if (is_mapped) {
             cache.assign(loaded, slot, cache.channel(map.image, channel, multiplies ? factor : 1.0f, label), map.path);
         }
         if (!loaded.material.textures[slot]) loaded.material.textures[slot] = cache.constant(factor, label);
     };
-    assign(TextureSlot::Roughness, ColorChannel::Green, source.roughness_factor, source.texture_connected.roughness,
+    assign(TextureSlot::Roughness, ColorChannel::Green, source.roughness_factor, source.packed_roles.roughness,
            "Imported Roughness");
-    assign(TextureSlot::Metallic, ColorChannel::Blue, source.metallic_factor, source.texture_connected.metallic,
+    assign(TextureSlot::Metallic, ColorChannel::Blue, source.metallic_factor, source.packed_roles.metallic,
            "Imported Metallic");
 }
 

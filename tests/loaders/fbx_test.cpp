@@ -10,6 +10,8 @@
 #include "scene/playback.hpp"
 #include "support/fbx_file.hpp"
 #include "support/geometry.hpp"
+#include "image/encode.hpp"
+#include "support/loaded_model.hpp"
 
 namespace kestrune {
 namespace {
@@ -19,7 +21,7 @@ using test::is_near;
 using test::must;
 using testing::ElementsAre;
 
-constexpr LoadOptions in_scene_units{.normalize = false};
+
 
 void pose(RuntimeModel& model, std::size_t clip, float seconds) {
     auto& graph = model.scene_graphs.at(0);
@@ -115,7 +117,7 @@ TEST(FbxSamples, StandAndMoveAsTheirExportersSawThem) {
         SCOPED_TRACE(name + obj_suffix);
         const auto folder = test::sample_path("fbx/" + name);
         const auto path = test::files_below(folder, {"fbx"}).at(0);
-        auto model = must(load_runtime_model(path, in_scene_units));
+        auto model = must(load_runtime_model(path, test::as_authored));
         if (seconds) pose(model, clip, *seconds);
 
         const auto drawn = drawn_corners(model, must(import_model(path)).scene.source_axis);
@@ -156,7 +158,7 @@ void add_prop(Scene& scene, int id, int parent, Records transform) {
     scene.connect(id, parent);
 }
 
-Result<RuntimeModel> load(const Scene& scene, const LoadOptions& options = in_scene_units) {
+Result<RuntimeModel> load(const Scene& scene, const LoadOptions& options = test::as_authored) {
     return load_runtime_model(test::TempDir().write("model.fbx", scene.bytes()), options);
 }
 
@@ -240,6 +242,35 @@ TEST(FbxLoader, SaysWhyASceneCannotBeLoaded) {
     }
     EXPECT_EQ(load(instanced, {.max_buffer_size = 2 << 20}).error().message,
               "FBX skinned vertex buffer (2.6 MB, 30003 vertices) exceeds GPU limit (2 MB)");
+}
+
+RuntimeMaterial load_material(Scene scene) {
+    const test::TempDir folder;
+    scene.add_mesh(2);
+    return must(load_runtime_model(folder.write("model.fbx", scene.bytes()))).materials.at(0);
+}
+
+TEST(FbxLoader, AGreyMapFillsOnlyTheSlotsThatItIsConnectedTo) {
+    const auto grey = must(encode_png({1, 1, {90, 90, 90, 255}}));
+    const std::tuple<std::vector<const char*>, int, int> cases[] = {
+        {{"Roughness"}, 0, 90}, {{"Metalness"}, 90, 255}, {{"Metalness", "Roughness"}, 90, 90}};
+    for (const auto& [roles, metallic, roughness] : cases) {
+        Scene scene;
+        scene.add("Material", 1, "", "");
+        scene.add("Texture", 10, "", "", {{"Content", {std::string(as_text(grey))}}});
+        for (const auto* role : roles) scene.connect(10, 1, role);
+        const auto material = load_material(scene);
+        EXPECT_EQ(test::first_texel(material, TextureSlot::Metallic), metallic);
+        EXPECT_EQ(test::first_texel(material, TextureSlot::Roughness), roughness);
+    }
+}
+
+TEST(FbxLoader, AMaterialGlowsUnlessItsEmissiveFactorIsZero) {
+    for (const auto& [factor, emission] : {std::pair(0.0, 0.0f), {0.5, 1.0f}}) {
+        Scene scene;
+        scene.add("Material", 1, "", "", {properties({property("EmissiveColor", Vec3(1)), property("EmissiveFactor", factor)})});
+        EXPECT_EQ(load_material(scene).emissive_factor, Vec3(emission));
+    }
 }
 
 }  // namespace

@@ -100,12 +100,12 @@ TEST(StaticScene, AnFbxPrimitiveNamesAMaterialOfItsNode) {
 
 TEST(SceneMaterials, OnlyGltfMultipliesAMapByItsFactor) {
     const ImportedScene scene{.materials = {{.metallic_roughness_texture = 0,
-                                             .texture_connected = {.roughness = true},
+                                             
                                              .metallic_factor = 0,
                                              .roughness_factor = 0.5f}},
                               .textures = {{"packed.png", image_of({0, 255, 200, 255})}}};
     for (const auto& [format, metallic, roughness] :
-         {std::tuple(ImportFormat::Glb, 0, 128), {ImportFormat::Obj, 200, 255}, {ImportFormat::Fbx, 0, 255}}) {
+         {std::tuple(ImportFormat::Glb, 0, 128), {ImportFormat::Obj, 200, 255}}) {
         const auto material = upload_scene_materials(scene, format).materials.front();
         EXPECT_EQ(first_texel(material, Metallic), metallic);
         EXPECT_EQ(first_texel(material, Roughness), roughness);

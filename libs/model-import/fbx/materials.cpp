@@ -51,6 +51,20 @@ float read_roughness(const Properties70Table& table) {
     return unit_range(1.0 - std::sqrt(shininess) / 10.0);
 }
 
+/// Some exporters write the diffuse colour here for a material that does not glow, and switch it off by the factor.
+Vec3 read_emission(const Properties70Table& table) {
+    if (table.number("EmissiveFactor") == 0.0) return Vec3(0.0f);
+    return table.first_vector({"EmissiveColor", "Emissive"}).value_or(Vec3(0.0f));
+}
+
+void link_texture(Material& material, const TextureRole& role, std::size_t texture) {
+    if (role.link == &Material::metallic_roughness_texture) {
+        if (material.metallic_roughness_texture != texture) material.packed_roles = {};
+        material.packed_roles.*role.connected = true;
+    }
+    material.*role.link = texture;
+}
+
 ImportedMaterial read_fbx_material(const FbxObjectRecord& object, const FbxDocumentIndex& index,
                                    const IndexById& texture_index_map) {
     const auto table = read_properties70(*object.record);
@@ -58,7 +72,7 @@ ImportedMaterial read_fbx_material(const FbxObjectRecord& object, const FbxDocum
 
     ImportedMaterial material{.name = object.name};
     material.base_color_factor = Vec4(color.value_or(Vec3(1.0f)), read_alpha(table));
-    material.emissive_factor = table.first_vector({"EmissiveColor", "Emissive"}).value_or(Vec3(0.0f));
+    material.emissive_factor = read_emission(table);
     material.metallic_factor =
         static_cast<float>(table.first_number({"ReflectionFactor", "Maya|metalness"}).value_or(0.0));
     material.roughness_factor = read_roughness(table);
@@ -67,7 +81,7 @@ ImportedMaterial read_fbx_material(const FbxObjectRecord& object, const FbxDocum
         const auto* role = find_role(connection);
         if (!role) continue;
         if (const auto texture = texture_index_map.find(connection.child->id); texture != texture_index_map.end()) {
-            material.*role->link = texture->second;
+            link_texture(material, *role, texture->second);
         } else if (connection.child->kind == "Texture") {
             material.texture_connected.*role->connected = true;
         }
