@@ -22,12 +22,12 @@ Quat rotation_of(const Mat3& m) {
 
 }  // namespace
 
-Trs decompose_trs(const Mat4& matrix) {
+Trs decompose_trs(const Mat4& matrix, int mirrored_axis) {
     Mat3 axes(matrix);
     Vec3 scale(glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2]));
     if (is_mirroring(matrix)) {
-        scale.x = -scale.x;
-        axes[0] = -axes[0];
+        scale[mirrored_axis] *= -1.0f;
+        axes[mirrored_axis] *= -1.0f;
     }
     for (int i = 0; i < 3; ++i) axes[i] = normalize_or_zero(axes[i]);
     for (int i = 0; i < 3; ++i) {

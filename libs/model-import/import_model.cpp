@@ -17,19 +17,6 @@ namespace {
 
 constexpr std::string_view supported_import_extensions = "obj, glb, gltf, fbx, ply, stl, 3mf, pmx";
 
-using Reader = Result<ImportedModel> (*)(const std::string& path);
-
-Reader reader_for(ImportFormat format) {
-    switch (format) {
-        case ImportFormat::Pmx: return import_pmx;
-        case ImportFormat::Stl: return import_stl;
-        case ImportFormat::Obj: return import_obj;
-        case ImportFormat::Ply: return import_ply;
-        case ImportFormat::Format3mf: return import_3mf;
-        default: return nullptr;
-    }
-}
-
 Result<ImportedModel, ImportError> read_model(const std::string& path) {
     const auto format = format_from_extension(path);
     if (format == ImportFormat::Gltf || format == ImportFormat::Glb) return import_gltf(path, GltfMode::Lenient);
@@ -37,16 +24,18 @@ Result<ImportedModel, ImportError> read_model(const std::string& path) {
     if (!is_regular_file(path)) {
         return fail_with(ImportError{ImportErrorKind::NotFound, fmt::format("Model file not found: {}", path)});
     }
-    if (format == ImportFormat::Fbx) return import_fbx(path);
-    const auto reader = reader_for(format);
-    if (!reader) {
-        return fail_with(ImportError{ImportErrorKind::UnsupportedFormat,
-                                     fmt::format("Unsupported import format: .{} (supported: {})",
-                                                 lower_extension(path), supported_import_extensions)});
+    switch (format) {
+        case ImportFormat::Fbx: return import_fbx(path);
+        case ImportFormat::Obj: return with_import_error(import_obj(path));
+        case ImportFormat::Pmx: return with_import_error(import_pmx(path));
+        case ImportFormat::Stl: return with_import_error(import_stl(path));
+        case ImportFormat::Ply: return with_import_error(import_ply(path));
+        case ImportFormat::Format3mf: return with_import_error(import_3mf(path));
+        default:
+            return fail_with(ImportError{ImportErrorKind::UnsupportedFormat,
+                                         fmt::format("Unsupported import format: .{} (supported: {})",
+                                                     lower_extension(path), supported_import_extensions)});
     }
-    auto model = reader(path);
-    if (!model) return fail_with(into_import_error(std::move(model.error())));
-    return *std::move(model);
 }
 
 }  // namespace

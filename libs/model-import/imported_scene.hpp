@@ -43,6 +43,9 @@ struct ImportedMesh {
 
 enum class AlphaMode : std::uint32_t { Opaque, Mask, Blend };
 
+/// An opacity from here on counts as opaque.
+inline constexpr float opaque_threshold = 0.999f;
+
 /// A flag to each role that a texture can have.
 struct ConnectedTextures {
     bool base_color = false;

@@ -49,7 +49,7 @@ void assign_metallic_roughness(LoadedMaterial& loaded, const ImportedMaterial& s
     // Only glTF multiplies a map by its factor; elsewhere the map replaces it.
     const bool multiplies = is_gltf(format);
     const auto assign = [&](TextureSlot slot, ColorChannel channel, float factor, bool is_mapped, const char* label) {
- if (is_mapped) {
+        if (is_mapped) {
             cache.assign(loaded, slot, cache.channel(map.image, channel, multiplies ? factor : 1.0f, label), map.path);
         }
         if (!loaded.material.textures[slot]) loaded.material.textures[slot] = cache.constant(factor, label);

@@ -6,8 +6,7 @@
 namespace kestrune {
 
 Result<RuntimeModel> load_point_cloud(const InstanceList& list, ImportSummary summary, const LoadOptions& options) {
-    std::uint64_t count = 0;
-    for (const auto& instance : list.instances()) count += instance.primitive->positions.size();
+    const auto count = list.vertex_count();
     TRY(check_buffer_size("Point cloud vertex buffer", count * sizeof(PointVertex), options));
 
     Bulk<PointVertex> points(count);

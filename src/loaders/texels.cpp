@@ -56,10 +56,7 @@ Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel cha
 
 Bulk<std::uint8_t> extract_luminance(const Image& image) {
     Bulk<std::uint8_t> values(image.pixel_count());
-    parallel_for(values.size(), [&](std::size_t i) {
-        const auto* rgb = &image.pixels[i * 4];
-        values[i] = static_cast<std::uint8_t>((2126 * rgb[0] + 7152 * rgb[1] + 722 * rgb[2]) / 10000);
-    });
+    parallel_for(values.size(), [&](std::size_t i) { values[i] = image.luminance_at(i); });
     return values;
 }
 

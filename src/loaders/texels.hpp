@@ -18,7 +18,6 @@ bool has_alpha(const Image& image);
 Bulk<std::uint8_t> extract_channel(const Image& image, ColorChannel channel);
 Bulk<std::uint8_t> extract_scaled_channel(const Image& image, ColorChannel channel, float factor);
 Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel channel);
-/// With the weights of Rec. 709.
 Bulk<std::uint8_t> extract_luminance(const Image& image);
 
 /// The same colours with every alpha at 255.

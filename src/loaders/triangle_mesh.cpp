@@ -103,12 +103,9 @@ void place_triangles(const Destination& destination, std::span<std::uint32_t> in
 }
 
 Result<> check_merged_size(const InstanceList& list, std::size_t vertex_size, const LoadOptions& options) {
-    std::uint64_t vertices = 0;
+    const auto vertices = list.vertex_count();
     std::uint64_t triangles = 0;
-    for (const auto& instance : list.instances()) {
-        vertices += instance.primitive->positions.size();
-        triangles += triangle_count(*instance.primitive);
-    }
+    for (const auto& instance : list.instances()) triangles += triangle_count(*instance.primitive);
     TRY(check_buffer_size("Model vertex buffer", vertices * vertex_size, options,
                           fmt::format(", {} vertices", vertices)));
     return check_buffer_size("Model index buffer", triangles * 3 * sizeof(std::uint32_t), options);
@@ -120,6 +117,12 @@ Result<> InstanceList::add(const PrimitiveInstance& instance) {
     if (instances_.size() == max_instances) return fail("Model has more than {} mesh parts", max_instances);
     instances_.push_back(instance);
     return {};
+}
+
+std::uint64_t InstanceList::vertex_count() const {
+    std::uint64_t count = 0;
+    for (const auto& instance : instances_) count += instance.primitive->positions.size();
+    return count;
 }
 
 bool InstanceList::has_only_points() const {

@@ -34,6 +34,7 @@ public:
     Result<> add(const PrimitiveInstance& instance);
 
     std::span<const PrimitiveInstance> instances() const { return instances_; }
+    std::uint64_t vertex_count() const;
     /// False for an empty list.
     bool has_only_points() const;
 

@@ -57,9 +57,6 @@ struct RuntimeMaterial {
     bool double_sided = false;
 };
 
-/// An opacity from here on counts as opaque.
-inline constexpr float opaque_threshold = 0.999f;
-
 /// Whether it is blended, back to front, after everything opaque.
 inline bool is_transparent(const RuntimeMaterial& material) {
     const auto& base_color = material.textures[TextureSlot::BaseColor];

@@ -5,23 +5,21 @@
 
 #include "base/function.hpp"
 #include "base/text.hpp"
+#include "image/encode.hpp"
 #include "loaders/load_model.hpp"
 #include "model-import/import_model.hpp"
 #include "scene/playback.hpp"
 #include "support/fbx_file.hpp"
-#include "support/geometry.hpp"
-#include "image/encode.hpp"
 #include "support/loaded_model.hpp"
+#include "support/near.hpp"
 
 namespace kestrune {
 namespace {
 
 using namespace test::fbx;
-using test::is_near;
+using test::IsNear;
 using test::must;
 using testing::ElementsAre;
-
-
 
 void pose(RuntimeModel& model, std::size_t clip, float seconds) {
     auto& graph = model.scene_graphs.at(0);
@@ -171,11 +169,11 @@ TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
     scene.add_curve(31, 30, "d|Z", {0, 1}, {0, 90});
     auto model = must(load(scene));
 
-    EXPECT_TRUE(is_near(last_corner(model), {0, 0, 0}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(0, 0, 0)));
     pose(model, 0, 0.0f);
-    EXPECT_TRUE(is_near(last_corner(model), {0, 0, 0}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(0, 0, 0)));
     pose(model, 0, 1.0f);
-    EXPECT_TRUE(is_near(last_corner(model), {1, -1, 0}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, -1, 0)));
 }
 
 TEST(FbxLoader, RestsInTheBindPoseAndPlaysFromTheNodesOwnTransforms) {
@@ -185,9 +183,9 @@ TEST(FbxLoader, RestsInTheBindPoseAndPlaysFromTheNodesOwnTransforms) {
     scene.add_cluster(21, 5, 20, {{"Indexes", {ints({2})}}, {"Weights", {doubles({1})}}});
     auto model = must(load(scene));
 
-    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 0}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 0)));
     pose(model, 0, 0.0f);
-    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 3.5f}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 3.5f)));
 }
 
 TEST(FbxLoader, AScaleAboveTheParentReachesNodesThatIgnoreTheirParents) {
@@ -201,7 +199,7 @@ TEST(FbxLoader, AScaleAboveTheParentReachesNodesThatIgnoreTheirParents) {
     auto model = must(load(scene));
     pose(model, 0, 0.0f);
     // The steps are scaled by 10, 10 x 2, 10 x 2 x 3 and 10 x 2 x 5, and the last triangle by 10 x 2.
-    EXPECT_TRUE(is_near(last_corner(model), {10 + 20 + 60 + 100 + 20, 20, 0}, 1e-3f));
+    EXPECT_LT(glm::distance(last_corner(model), Vec3(10 + 20 + 60 + 100 + 20, 20, 0)), 1e-3f);
 }
 
 TEST(FbxLoader, ShowsASkinnedMeshBelowItsSkeletonAndACopyOfARigidOneAtEachNode) {
@@ -213,7 +211,7 @@ TEST(FbxLoader, ShowsASkinnedMeshBelowItsSkeletonAndACopyOfARigidOneAtEachNode) 
     const auto model = must(load(scene));
 
     ASSERT_EQ(model.sub_meshes.size(), 3u);
-    EXPECT_TRUE(is_near(last_corner(model), {1, 1, 5}));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 5)));
     EXPECT_EQ(model.sub_meshes[2].material, 0u);
     EXPECT_NE(model.sub_meshes[1].material, 0u);
     const auto& tree = model.inspection.hierarchy;
@@ -268,7 +266,8 @@ TEST(FbxLoader, AGreyMapFillsOnlyTheSlotsThatItIsConnectedTo) {
 TEST(FbxLoader, AMaterialGlowsUnlessItsEmissiveFactorIsZero) {
     for (const auto& [factor, emission] : {std::pair(0.0, 0.0f), {0.5, 1.0f}}) {
         Scene scene;
-        scene.add("Material", 1, "", "", {properties({property("EmissiveColor", Vec3(1)), property("EmissiveFactor", factor)})});
+        scene.add("Material", 1, "", "",
+                  {properties({property("EmissiveColor", Vec3(1)), property("EmissiveFactor", factor)})});
         EXPECT_EQ(load_material(scene).emissive_factor, Vec3(emission));
     }
 }

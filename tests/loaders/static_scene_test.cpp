@@ -100,7 +100,7 @@ TEST(StaticScene, AnFbxPrimitiveNamesAMaterialOfItsNode) {
 
 TEST(SceneMaterials, OnlyGltfMultipliesAMapByItsFactor) {
     const ImportedScene scene{.materials = {{.metallic_roughness_texture = 0,
-                                             
+
                                              .metallic_factor = 0,
                                              .roughness_factor = 0.5f}},
                               .textures = {{"packed.png", image_of({0, 255, 200, 255})}}};

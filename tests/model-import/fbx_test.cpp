@@ -7,13 +7,13 @@
 #include "model-import/import_model.hpp"
 #include "model-import/raw_export/fbx_raw_json.hpp"
 #include "support/fbx_file.hpp"
-#include "support/geometry.hpp"
+#include "support/near.hpp"
 
 namespace kestrune {
 namespace {
 
 using namespace test::fbx;
-using test::is_near;
+using test::IsNear;
 using test::must;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -126,7 +126,7 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(*quad.indices, ElementsAre(0, 1, 2, 3, 4, 5));
     EXPECT_THAT(quad.polygon_edge_flags, ElementsAre(5, 3));
     EXPECT_THAT(triangle.polygon_edge_flags, ElementsAre(7));
-    EXPECT_TRUE(is_near(quad.normals[0], glm::normalize(Vec3(1, 2, 0))));
+    EXPECT_THAT(quad.normals[0], IsNear(glm::normalize(Vec3(1, 2, 0))));
     EXPECT_EQ(triangle.normals[0], Vec3(0, 0, -1));
     EXPECT_THAT(triangle.colors, ElementsAre(Vec4(0.8f, 0.8f, 0.8f, 1), Vec4(0, 1, 0, 1), Vec4(1, 0, 0, 1)));
     ASSERT_EQ(quad.uv_sets.size(), 1u);
@@ -159,7 +159,7 @@ TEST(Fbx, TakesAxesAndUnitFromTheGlobalSettings) {
     for (const auto& [settings, text, placed, up] : cases) {
         const auto model = import_scene({settings});
         EXPECT_EQ(model.summary.axis_system, text);
-        EXPECT_TRUE(is_near(transform_point(model.scene.source_axis, {1, 2, 3}), placed)) << text;
+        EXPECT_THAT(transform_point(model.scene.source_axis, {1, 2, 3}), IsNear(placed)) << text;
         EXPECT_EQ(model.up_axis, up) << text;
     }
 }
@@ -176,7 +176,7 @@ TEST(Fbx, ComposesRotationsInTheirOrder) {
     for (const auto& [entries, expected] : x_axis_goes_to) {
         Scene scene;
         scene.add("Model", 1, "", "Null", {properties(entries)});
-        EXPECT_TRUE(is_near(import_scene(scene).scene.nodes.at(0).local_matrix[0], expected));
+        EXPECT_THAT(Vec3(import_scene(scene).scene.nodes.at(0).local_matrix[0]), IsNear(expected));
     }
 }
 

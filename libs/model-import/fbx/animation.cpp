@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/parallel.hpp"
+#include "model-import/chunks.hpp"
 #include "model-import/fbx/curve.hpp"
 #include "model-import/fbx/properties.hpp"
 
@@ -129,12 +129,8 @@ Result<ImportedAnimation> read_clip(const FbxObjectRecord& stack, std::size_t po
 
 Result<std::vector<ImportedAnimation>> read_fbx_animation(const FbxDocumentIndex& index, ExpansionBudget& budget) {
     const auto stacks = index.objects_of({"AnimationStack"});
-    std::vector<Result<ImportedAnimation>> results(stacks.size());
-    parallel_tasks(stacks.size(), [&](std::size_t i) { results[i] = read_clip(*stacks[i], i, index, budget); });
-
-    std::vector<ImportedAnimation> clips;
-    for (auto& result : results) clips.push_back(TRY(std::move(result)));
-    return clips;
+    return read_chunks<ImportedAnimation>(stacks.size(),
+                                          [&](std::size_t i) { return read_clip(*stacks[i], i, index, budget); });
 }
 
 }  // namespace kestrune::fbx

@@ -33,10 +33,7 @@ Result<> decode_whole(FbxArray& array) {
 
 Result<> decode_arrays(const std::vector<FbxArray*>& arrays, ExpansionBudget& budget) {
     for (const auto* array : arrays) TRY(budget.spend(decoded_size_limit(*array)));
-    std::vector<Result<>> results(arrays.size());
-    parallel_tasks(arrays.size(), [&](std::size_t i) { results[i] = decode_whole(*arrays[i]); });
-    for (auto& result : results) TRY(std::move(result));
-    return {};
+    return try_parallel_tasks(arrays.size(), [&](std::size_t i) { return decode_whole(*arrays[i]); });
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include "base/parallel.hpp"
 #include "model-import/fbx/layer_elements.hpp"
+#include "model-import/normals.hpp"
 
 namespace kestrune::fbx {
 namespace {
 
-const Vec3 degenerate_normal{0.0f, 0.0f, 1.0f};
 const Vec4 missing_color{0.8f, 0.8f, 0.8f, 1.0f};
 
 /// The control point of every polygon vertex. The last one of a polygon is stored as its complement.
@@ -103,10 +103,9 @@ auto expand(const Bulk<FanTriangle>& triangles, PolygonVertices polygons, Attrib
 }
 
 Vec3 face_normal(const CornerSources& sources, FanTriangle triangle) {
-    const auto hub = sources.position(triangle.hub);
-    const auto normal = glm::cross(sources.position(triangle.rim) - hub, sources.position(triangle.rim + 1) - hub);
-    const float length = glm::length(normal);
-    return length > std::numeric_limits<float>::epsilon() ? normal / length : degenerate_normal;
+    const auto normal =
+        area_normal(sources.position(triangle.hub), sources.position(triangle.rim), sources.position(triangle.rim + 1));
+    return normal_if_longer(normal, std::numeric_limits<float>::epsilon());
 }
 
 Vec3 corner_normal(const CornerSources& sources, Corner corner, FanTriangle triangle) {

@@ -116,10 +116,9 @@ Result<ImportedModel> read_model(const std::string& path, const SharedArray<std:
 }  // namespace
 
 Result<ImportedModel, ImportError> import_fbx(const std::string& path) {
-    const auto as_import_error = [](Error error) { return into_import_error(std::move(error)); };
-    const SharedArray<std::byte> file = TRY(read_file(path).map_error(as_import_error));
+    const SharedArray<std::byte> file = TRY(with_import_error(read_file(path)));
     const auto version = TRY(check_header(file));
-    return read_model(path, file, version).map_error(as_import_error);
+    return with_import_error(read_model(path, file, version));
 }
 
 }  // namespace kestrune

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "base/parallel.hpp"
+#include "model-import/chunks.hpp"
 
 namespace kestrune::fbx {
 namespace {
@@ -41,7 +41,6 @@ Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex
     struct Job {
         ObjectId id;
         MeshSource source;
-        Result<std::optional<FbxGeometry>> result;
     };
 
     FbxMeshes meshes;
@@ -55,16 +54,15 @@ Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex
         jobs.push_back({*id, {position, geometric_matrix_of(*id, index)}});
     }
 
-    parallel_tasks(jobs.size(), [&](std::size_t i) {
+    auto geometries = TRY(read_chunks<std::optional<FbxGeometry>>(jobs.size(), [&](std::size_t i) {
         const auto& [position, matrix] = jobs[i].source;
-        jobs[i].result = read_fbx_geometry(objects.children[position], matrix, budget);
-    });
-    for (auto& job : jobs) {
-        auto geometry = TRY(std::move(job.result));
-        if (!geometry) continue;
-        meshes.geometry_mesh_index[job.id] = meshes.geometries.size();
-        meshes.geometries.push_back(*std::move(geometry));
-        meshes.sources.push_back(job.source);
+        return read_fbx_geometry(objects.children[position], matrix, budget);
+    }));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!geometries[i]) continue;
+        meshes.geometry_mesh_index[jobs[i].id] = meshes.geometries.size();
+        meshes.geometries.push_back(*std::move(geometries[i]));
+        meshes.sources.push_back(jobs[i].source);
     }
     clear_unusable_material_slots(meshes, index);
     return meshes;

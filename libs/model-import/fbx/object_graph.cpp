@@ -8,13 +8,17 @@
 namespace kestrune::fbx {
 namespace {
 
+ImportedNode geometry_fallback_node(const FbxDocumentIndex& index, ObjectId geometry, std::size_t mesh) {
+    return {.name = index.objects.at(geometry)->name, .meshes = {mesh}};
+}
+
 void add_geometry_fallback_nodes(ImportedScene& scene, const FbxDocumentIndex& index,
                                  const IndexById& geometry_mesh_index) {
     std::map<std::size_t, ObjectId> geometry_of_mesh;
     for (const auto& [id, mesh] : geometry_mesh_index) geometry_of_mesh[mesh] = id;
     for (const auto& [mesh, id] : geometry_of_mesh) {
         scene.root_nodes.push_back(scene.nodes.size());
-        scene.nodes.push_back({.name = index.objects.at(id)->name, .meshes = {mesh}});
+        scene.nodes.push_back(geometry_fallback_node(index, id, mesh));
     }
 }
 

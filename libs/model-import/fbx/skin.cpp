@@ -110,8 +110,8 @@ void link_parent_joints(std::vector<FbxJointTransform>& joints, const NodeForest
     }
 }
 
-ImportedSkin read_joints(std::string name, std::span<const Cluster> clusters, const FbxDocumentIndex& index,
-                         const NodeForest& forest) {
+ImportedSkin read_joint_transforms(std::string name, std::span<const Cluster> clusters, const FbxDocumentIndex& index,
+                                   const NodeForest& forest) {
     ImportedSkin skin{std::move(name)};
     auto& inverse_bind_matrices = skin.inverse_bind_matrices.emplace();
     for (const auto& [object, node] : clusters) {
@@ -155,7 +155,7 @@ Result<std::vector<ImportedSkin>> read_fbx_skin(const FbxDocumentIndex& index, F
         if (!geometry || clusters.empty()) continue;
         TRY(bind_geometry(*geometry, skins.size(), clusters, budget));
         auto name = object->name.empty() ? fmt::format("Skin {}", skins.size()) : object->name;
-        skins.push_back(read_joints(std::move(name), clusters, index, forest));
+        skins.push_back(read_joint_transforms(std::move(name), clusters, index, forest));
     }
     return skins;
 }

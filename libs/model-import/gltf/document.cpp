@@ -262,15 +262,7 @@ std::vector<std::size_t> read_roots(Value root, const std::vector<Node>& nodes) 
     if (const auto scene = scenes.at(root["scene"].index_below(scenes.size()).value_or(0))) {
         return read_indices(scene["nodes"], nodes.size());
     }
-    std::vector<bool> is_child(nodes.size());
-    for (const auto& node : nodes) {
-        for (const auto child : node.children) is_child[child] = true;
-    }
-    std::vector<std::size_t> roots;
-    for (std::size_t node = 0; node < nodes.size(); ++node) {
-        if (!is_child[node]) roots.push_back(node);
-    }
-    return roots;
+    return parentless_nodes(nodes);
 }
 
 Document read_document(Value root) {
@@ -313,6 +305,18 @@ Result<Json> parse_json(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> parentless_nodes(const std::vector<Node>& nodes) {
+    std::vector<bool> is_child(nodes.size());
+    for (const auto& node : nodes) {
+        for (const auto child : node.children) is_child[child] = true;
+    }
+    std::vector<std::size_t> roots;
+    for (std::size_t node = 0; node < nodes.size(); ++node) {
+        if (!is_child[node]) roots.push_back(node);
+    }
+    return roots;
+}
 
 Result<Document> parse_document(std::string_view json) {
     const auto parsed = TRY(parse_json(json));

@@ -186,6 +186,9 @@ struct Document {
 /// Fails only for text that is not a glTF 2.0 document at all. A member of the wrong type counts as absent.
 Result<Document> parse_document(std::string_view json);
 
+/// The nodes that are nobody's child, in order.
+std::vector<std::size_t> parentless_nodes(const std::vector<Node>& nodes);
+
 inline Mat4 local_matrix(const Node& node) {
     return node.matrix ? *node.matrix : trs_matrix(node.translation, node.rotation, node.scale);
 }

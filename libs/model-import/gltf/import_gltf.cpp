@@ -16,7 +16,7 @@ namespace {
 
 using namespace gltf;
 
-bool skips_scene(const Document& document, GltfMode mode) {
+bool skip_scene(const Document& document, GltfMode mode) {
     return mode == GltfMode::Lenient && !(document.skins.empty() && document.animations.empty());
 }
 
@@ -37,7 +37,7 @@ bool count_drawn_primitive(const GltfSource& source, const Primitive& primitive,
     summary.has_vertex_colors |= attributes.color.has_value();
     summary.uv_sets = std::max(summary.uv_sets, saturating_u32(attributes.texcoords.size()));
 
-    const bool is_read_later = skips_scene(document, mode) || (primitive.draco && mode == GltfMode::Lenient);
+    const bool is_read_later = skip_scene(document, mode) || (primitive.draco && mode == GltfMode::Lenient);
     if (!is_read_later && readable_count(source, attributes.position) == 0) return false;
     const auto count_of = [&](std::size_t accessor) -> std::uint64_t {
         return saturating_u32(document.accessors[accessor].count);
@@ -52,10 +52,7 @@ bool count_drawn_primitive(const GltfSource& source, const Primitive& primitive,
 Result<> summarize_placements(const GltfSource& source, std::span<const Placement> placements, GltfMode mode,
                               ImportSummary& summary) {
     const auto& document = source.document;
-    std::vector<ImportedNode> tree;
-    for (const auto& node : document.nodes) {
-        tree.push_back({.name = node.name.value_or(fmt::format("Node {}", tree.size())), .children = node.children});
-    }
+    auto tree = display_nodes(document);
 
     std::size_t instance = 0;
     for (const auto& placement : placements) {
@@ -128,7 +125,7 @@ Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
     auto model = make_imported_model(path, {}, std::move(summary));
     model.source_document = source;
     if (lower_extension(path) == "glb") model.raw_json = read_glb_json_chunk(*source);
-    if (!skips_scene(document, mode)) {
+    if (!skip_scene(document, mode)) {
         model.scene = read_gltf_scene(*source, model.summary.clips);
         model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);
     }
@@ -145,11 +142,9 @@ std::optional<std::string> required_compression(const Document& document) {
 }  // namespace
 
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode) {
-    auto model = read_model(path, mode);
-    if (!model) return fail_with(into_import_error(std::move(model.error())));
-
-    const auto& document = std::get<std::shared_ptr<const GltfSource>>(*model->source_document)->document;
-    if (mode == GltfMode::Strict && model->summary.vertices == 0 && !document.meshes.empty()) {
+    auto model = TRY(with_import_error(read_model(path, mode)));
+    const auto& document = source_document_of<GltfSource>(model)->document;
+    if (mode == GltfMode::Strict && model.summary.vertices == 0 && !document.meshes.empty()) {
         if (const auto extension = required_compression(document)) {
             return fail_with(ImportError{
                 ImportErrorKind::UnsupportedExtension,
@@ -157,7 +152,7 @@ Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode
                             *extension)});
         }
     }
-    return *std::move(model);
+    return model;
 }
 
 }  // namespace kestrune

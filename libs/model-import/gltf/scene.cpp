@@ -24,6 +24,10 @@ std::string texture_key(const Document& document, const Texture& texture) {
     return fmt::format("image:{}", *shown);
 }
 
+ImportedTexture read_gltf_texture(const GltfSource& source, std::size_t texture) {
+    return {texture_key(source.document, source.document.textures[texture]), texture_image(source, texture)};
+}
+
 ImportedMaterial read_gltf_material(const Material& material) {
     return {.name = name_of(material),
             .base_color_texture = material.base_color_texture,
@@ -64,9 +68,7 @@ ImportedScene read_gltf_scene(const GltfSource& source, const std::vector<Animat
     ImportedScene scene{.meshes = std::vector<ImportedMesh>(document.meshes.size()), .root_nodes = document.roots};
     parallel_tasks(scene.meshes.size(),
                    [&](std::size_t i) { scene.meshes[i] = read_gltf_mesh(source, document.meshes[i]); });
-    for (std::size_t i = 0; i < document.textures.size(); ++i) {
-        scene.textures.push_back({texture_key(document, document.textures[i]), texture_image(source, i)});
-    }
+    for (std::size_t i = 0; i < document.textures.size(); ++i) scene.textures.push_back(read_gltf_texture(source, i));
     for (const auto& material : document.materials) scene.materials.push_back(read_gltf_material(material));
     for (const auto& node : document.nodes) scene.nodes.push_back(read_gltf_node(node));
     for (const auto& skin : document.skins) scene.skins.push_back(read_gltf_skin(source, skin));
@@ -74,6 +76,14 @@ ImportedScene read_gltf_scene(const GltfSource& source, const std::vector<Animat
         scene.animations.push_back({.name = clip.name, .channel_count = clip.channel_count, .duration = clip.duration});
     }
     return scene;
+}
+
+std::vector<ImportedNode> display_nodes(const Document& document) {
+    std::vector<ImportedNode> nodes;
+    for (const auto& node : document.nodes) {
+        nodes.push_back({.name = node.name.value_or(fmt::format("Node {}", nodes.size())), .children = node.children});
+    }
+    return nodes;
 }
 
 MaterialSummary summarize_gltf_material(const Material& material) {

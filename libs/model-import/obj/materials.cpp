@@ -15,7 +15,6 @@ using SharedImage = std::shared_ptr<const Image>;
 constexpr std::string_view normal_suffixes[] = {"_normal.png", "_norm.png", "_n.png", "_Normal.png"};
 constexpr std::string_view roughness_suffixes[] = {"_roughness.png", "_rough.png", "_r.png"};
 constexpr std::string_view metallic_suffixes[] = {"_metallic.png", "_metal.png", "_m.png"};
-constexpr float min_opaque_alpha = 0.999f;
 
 struct TextureFile {
     std::string key;
@@ -38,8 +37,8 @@ std::optional<TextureFile> named_file(std::string_view folder, const std::option
     return TextureFile{std::string(name), side_file_path(folder, name)};
 }
 
-std::optional<TextureFile> find_companion_texture(const std::optional<TextureFile>& diffuse,
-                                                  std::span<const std::string_view> suffixes) {
+std::optional<TextureFile> find_companion_textures(const std::optional<TextureFile>& diffuse,
+                                                   std::span<const std::string_view> suffixes) {
     if (!diffuse) return std::nullopt;
     std::string_view stem = diffuse->path;
     for (const std::string_view extension : {".png", ".jpg", ".jpeg"}) {
@@ -62,7 +61,7 @@ MaterialFiles files_of(const Material& material, std::string_view folder) {
     const auto diffuse = named_file(folder, material.diffuse_texture);
     const auto candidates = [&](const std::optional<std::string>& reference,
                                 std::span<const std::string_view> suffixes) {
-        return Candidates{named_file(folder, reference), find_companion_texture(diffuse, suffixes)};
+        return Candidates{named_file(folder, reference), find_companion_textures(diffuse, suffixes)};
     };
     return {.diffuse = {diffuse},
             .normal = candidates(material.normal_texture, normal_suffixes),
@@ -87,8 +86,7 @@ std::map<std::string, SharedImage> load_images(std::span<const MaterialFiles> ma
 
 /// The luminance of the texel of `map` that lies nearest to (x, y) of `target`.
 std::uint8_t grey_at(const Image& map, const Image& target, std::size_t x, std::size_t y) {
-    const auto* texel = &map.pixels[4 * (y * map.height / target.height * map.width + x * map.width / target.width)];
-    return static_cast<std::uint8_t>((2126 * texel[0] + 7152 * texel[1] + 722 * texel[2]) / 10000);
+    return map.luminance_at(y * map.height / target.height * map.width + x * map.width / target.width);
 }
 
 SharedImage pack_metallic_roughness(const SharedImage& roughness, const SharedImage& metallic) {
@@ -110,10 +108,10 @@ public:
     void add(const Material& source, const MaterialFiles& files) {
         const float alpha = std::clamp(source.dissolve.value_or(1.0f), 0.0f, 1.0f);
         result_.materials.push_back({.name = source.name,
-                                     .base_color_texture = texture_for(files.diffuse, result_.has_base_color),
-                                     .normal_texture = texture_for(files.normal, result_.has_normal),
+                                     .base_color_texture = load_texture_cached(files.diffuse, result_.has_base_color),
+                                     .normal_texture = load_texture_cached(files.normal, result_.has_normal),
                                      .metallic_roughness_texture = metallic_roughness_for(files),
-                                     .alpha_mode = alpha < min_opaque_alpha ? AlphaMode::Blend : AlphaMode::Opaque,
+                                     .alpha_mode = alpha < opaque_threshold ? AlphaMode::Blend : AlphaMode::Opaque,
                                      .base_color_factor = Vec4(source.diffuse.value_or(Vec3(1.0f)), alpha)});
     }
 
@@ -129,7 +127,7 @@ private:
     }
 
     /// A file that is named gets a texture even when it has no image.
-    std::optional<std::size_t> texture_for(const Candidates& role, bool& has_image) {
+    std::optional<std::size_t> load_texture_cached(const Candidates& role, bool& has_image) {
         const auto& file = best_of(role);
         if (!file) return std::nullopt;
         has_image |= image_of(file) != nullptr;

@@ -40,17 +40,6 @@ ImportedPrimitive read_vertices(const PmxModel& pmx) {
     return vertices;
 }
 
-Result<> check_material_ranges(const PmxModel& pmx) {
-    std::uint64_t covered = 0;
-    for (const auto& material : pmx.materials) {
-        if (material.index_count < 0) return fail("PMX material has a negative face index count");
-        covered += material.index_count;
-    }
-    if (covered == pmx.indices.size()) return {};
-    return fail("PMX face index mismatch: materials reference {} indices but file contains {}", covered,
-                pmx.indices.size());
-}
-
 Bulk<std::uint32_t> counter_clockwise_triangles(std::span<const std::uint32_t> clockwise) {
     Bulk<std::uint32_t> indices(clockwise.begin(), clockwise.end() - clockwise.size() % 3);
     for (std::size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
@@ -166,6 +155,17 @@ Result<std::shared_ptr<const PmxModel>> read_with_motions(const std::string& pat
 }
 
 }  // namespace
+
+Result<> check_material_ranges(const PmxModel& pmx) {
+    std::uint64_t covered = 0;
+    for (const auto& material : pmx.materials) {
+        if (material.index_count < 0) return fail("PMX material has a negative face index count");
+        covered += material.index_count;
+    }
+    if (covered == pmx.indices.size()) return {};
+    return fail("PMX face index mismatch: materials reference {} indices but file contains {}", covered,
+                pmx.indices.size());
+}
 
 bool is_skinned(const PmxModel& model) {
     return !model.bones.empty() && std::ranges::any_of(model.vertices, [](const PmxVertex& vertex) {

@@ -9,6 +9,9 @@ namespace kestrune {
 /// `PmxModel`, with every motion found in the model's folder.
 Result<ImportedModel> import_pmx(const std::string& path);
 
+/// Fails unless the materials cover the face list exactly.
+Result<> check_material_ranges(const PmxModel& pmx);
+
 /// Whether any vertex hangs on a bone.
 bool is_skinned(const PmxModel& model);
 

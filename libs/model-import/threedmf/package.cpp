@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint64_t max_unpacked_size = std::uint64_t{2} << 30;
 /// The best that deflate can do.
-constexpr std::uint64_t max_compression_ratio = 1032;
+constexpr std::uint64_t largest_deflate_ratio = 1032;
 
 using Archive = Owned<zip_t, zip_discard>;
 
@@ -27,7 +27,7 @@ Result<Archive> open_archive(ByteSpan package) {
 
 /// Nothing unless it gives exactly `size` bytes.
 std::optional<Bytes> inflate(ByteSpan packed, std::uint64_t size) {
-    if (size / max_compression_ratio > packed.size()) return std::nullopt;
+    if (size / largest_deflate_ratio > packed.size()) return std::nullopt;
     const Owned<libdeflate_decompressor, libdeflate_free_decompressor> inflater(libdeflate_alloc_decompressor());
     Bytes bytes(size);
     if (!inflater || libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), bytes.data(), size,

@@ -67,8 +67,7 @@ Result<InstanceList> bind_primitives(const ImportedScene& scene, const NodeTree&
 }
 
 Result<> check_vertex_buffer(const InstanceList& list, const LoadOptions& options) {
-    std::uint64_t count = 0;
-    for (const auto& instance : list.instances()) count += instance.primitive->positions.size();
+    const auto count = list.vertex_count();
     return check_buffer_size("FBX skinned vertex buffer", count * sizeof(SkinnedVertex), options,
                              fmt::format(", {} vertices", count));
 }

@@ -9,6 +9,7 @@
 #include "loaders/static_mesh.hpp"
 #include "loaders/static_scene.hpp"
 #include "model-import/gltf/primitive.hpp"
+#include "model-import/gltf/scene.hpp"
 
 namespace kestrune::gltf {
 namespace {
@@ -62,15 +63,6 @@ SceneMaterials load_materials(const GltfSource& source, std::span<const MeshPart
     return result;
 }
 
-ImportedScene node_tree(const Document& document) {
-    ImportedScene tree{.root_nodes = document.roots};
-    for (const auto& node : document.nodes) {
-        tree.nodes.push_back(
-            {.name = node.name.value_or(fmt::format("Node {}", tree.nodes.size())), .children = node.children});
-    }
-    return tree;
-}
-
 }  // namespace
 
 Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions& options) {
@@ -118,7 +110,8 @@ Result<RuntimeModel> assemble_gltf_model(const DrawnScene& scene, const Instance
     auto mesh = TRY(merge_primitives<Vertex>(list, missing_color, options));
     if (mesh.parts.empty() && !document.meshes.empty()) return fail("{}", no_triangles_message);
 
-    auto hierarchy = TRY(build_runtime_hierarchy(node_tree(document), draw_units_by_node(mesh.parts)));
+    const ImportedScene tree{.nodes = display_nodes(document), .root_nodes = document.roots};
+    auto hierarchy = TRY(build_runtime_hierarchy(tree, draw_units_by_node(mesh.parts)));
     auto [materials, infos] = load_materials(scene.source, mesh.parts);
     auto model = assemble_model(std::move(mesh), std::move(materials));
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));

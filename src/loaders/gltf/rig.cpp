@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
-#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/decompose.hpp"
 #include "base/graph_walk.hpp"
 #include "loaders/gltf/animation.hpp"
 #include "model-import/gltf/accessor.hpp"
@@ -21,14 +21,9 @@ struct Lineage {
 
 /// The scene's roots, then those of the trees outside the scene, then whatever only a cycle leads to.
 std::vector<std::size_t> possible_roots(const Document& document) {
-    std::vector<bool> is_child(document.nodes.size());
-    for (const auto& node : document.nodes) {
-        for (const auto child : node.children) is_child[child] = true;
-    }
-    std::vector<std::size_t> roots(document.nodes.size());
-    std::iota(roots.begin(), roots.end(), 0);
-    std::stable_partition(roots.begin(), roots.end(), [&](std::size_t node) { return !is_child[node]; });
-    roots.insert(roots.begin(), document.roots.begin(), document.roots.end());
+    auto roots = document.roots;
+    for (const auto node : parentless_nodes(document.nodes)) roots.push_back(node);
+    for (std::size_t node = 0; node < document.nodes.size(); ++node) roots.push_back(node);
     return roots;
 }
 
@@ -46,25 +41,15 @@ Result<std::vector<Lineage>> trace_lineages(const Document& document) {
     return lineages;
 }
 
-void decompose(const Mat4& matrix, SceneNode& node) {
-    node.translation = matrix[3];
-    Mat3 axes(matrix);
-    for (int axis = 0; axis < 3; ++axis) node.scale[axis] = glm::length(axes[axis]);
-    if (is_mirroring(matrix)) node.scale.z = -node.scale.z;
-    for (int axis = 0; axis < 3; ++axis) {
-        axes[axis] = node.scale[axis] != 0.0f ? axes[axis] / node.scale[axis] : Vec3(identity_matrix[axis]);
-    }
-    node.rotation = glm::normalize(glm::quat_cast(axes));
-}
-
 SceneNode scene_node(const Node& source, Link parent) {
-    SceneNode node{.name = source.name.value_or("<node>"),
-                   .parent = parent,
-                   .translation = source.translation,
-                   .rotation = source.rotation,
-                   .scale = source.scale};
-    if (source.matrix) decompose(*source.matrix, node);
-    return node;
+    constexpr int mirrored_axis = 2;
+    const auto [translation, rotation, scale] = source.matrix ? decompose_trs(*source.matrix, mirrored_axis)
+                                                              : Trs{source.translation, source.rotation, source.scale};
+    return {.name = source.name.value_or("<node>"),
+            .parent = parent,
+            .translation = translation,
+            .rotation = rotation,
+            .scale = scale};
 }
 
 /// Cuts graphs out of a document.

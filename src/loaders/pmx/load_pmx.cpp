@@ -1,12 +1,12 @@
 #include "loaders/pmx/load_pmx.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/pmx/skeleton.hpp"
+#include "model-import/pmx/import_pmx.hpp"
 #include "scene/placement.hpp"
 #include "utils/logger.hpp"
 
@@ -63,20 +63,12 @@ SceneMaterials load_materials(const PmxModel& pmx, std::span<const SharedImage> 
     return result;
 }
 
-Result<> check_face_coverage(const PmxModel& pmx) {
-    std::int64_t covered = 0;
-    for (const auto& material : pmx.materials) covered += std::max(material.index_count, 0);
-    if (covered == std::ssize(pmx.indices)) return {};
-    return fail("PMX face index mismatch: materials reference {} indices but file contains {}", covered,
-                pmx.indices.size());
-}
-
 /// The source axis mirrors the model, so every triangle is turned round.
 void add_draw_units(RuntimeModel& model, const PmxModel& pmx) {
     model.indices.reserve(pmx.indices.size());
     std::span<const std::uint32_t> remaining = pmx.indices;
     for (const auto& material : pmx.materials) {
-        const auto count = static_cast<std::size_t>(std::max(material.index_count, 0));
+        const auto count = static_cast<std::size_t>(material.index_count);
         const auto first = model.indices.size();
         for (std::size_t i = 0; i + 3 <= count; i += 3) {
             const auto turned = {remaining[i], remaining[i + 2], remaining[i + 1]};
@@ -89,29 +81,17 @@ void add_draw_units(RuntimeModel& model, const PmxModel& pmx) {
     }
 }
 
-bool is_skinned(const PmxModel& pmx) {
-    return !pmx.bones.empty() && std::ranges::any_of(pmx.vertices, [](const PmxVertex& vertex) {
-        return vertex.weight.deform != PmxDeform::Bdef1 || vertex.weight.bones[0] >= 0;
-    });
-}
-
-Vec4 weights_of(const PmxWeight& weight) {
-    if (weight.deform == PmxDeform::Bdef1) return rigid_weights;
-    if (weight.deform == PmxDeform::Bdef4 || weight.deform == PmxDeform::Qdef) return weight.weights;
-    const float first = std::clamp(weight.weights[0], 0.0f, 1.0f);
-    return {first, 1.0f - first, 0.0f, 0.0f};
-}
-
 template <class Vertex>
-Bulk<Vertex> convert_vertices(std::span<const PmxVertex> source) {
+Bulk<Vertex> convert_vertices(const PmxModel& pmx) {
+    const auto& source = pmx.vertices;
     Bulk<Vertex> vertices(source.size());
     parallel_for(source.size(), [&](std::size_t i) {
         const auto& [weight, position, normal, uv] = source[i];
         vertices[i] = {position, normal, default_vertex_color, uv, default_tangent};
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) {
-            for (int k = 0; k < 4; ++k)
-                vertices[i].joints[k] = static_cast<std::uint32_t>(std::max(weight.bones[k], 0));
-            vertices[i].weights = weights_of(weight);
+            const auto bound = joint_weights(weight, pmx.bones.size());
+            vertices[i].joints = bound.joints;
+            vertices[i].weights = bound.weights;
         }
     });
     return vertices;
@@ -127,7 +107,7 @@ Result<> add_skinned_vertices(RuntimeModel& model, const PmxModel& pmx, const Ma
 
     const auto bones = std::span(pmx.bones).first(std::min(pmx.bones.size(), max_skin_joints));
     model.scene_graphs.push_back(build_pmx_scene_graph(bones, pmx.motions));
-    model.vertices = convert_vertices<SkinnedVertex>(pmx.vertices);
+    model.vertices = convert_vertices<SkinnedVertex>(pmx);
     for (auto& sub_mesh : model.sub_meshes) sub_mesh.skin = SkinRef{};
     finish_skinned_model(model, source_axis, options);
     return {};
@@ -138,7 +118,7 @@ Result<> add_static_vertices(RuntimeModel& model, const PmxModel& pmx, const Mat
     if (model.indices.empty()) return fail("No mesh data found in PMX file");
     TRY(check_buffer_size("PMX vertex buffer", pmx.vertices.size() * sizeof(StaticVertex), options));
 
-    auto vertices = convert_vertices<StaticVertex>(pmx.vertices);
+    auto vertices = convert_vertices<StaticVertex>(pmx);
     transform_static_vertices(vertices, source_axis);
     model.vertices = std::move(vertices);
     finish_static_model(model, options);
@@ -154,7 +134,7 @@ Result<RuntimeModel> load_pmx_model(ImportedModel imported, const LoadOptions& o
     log_info("[PMX] v{:.1f} \"{}\" — {} vertices, {} faces, {} materials, {} bones, {} morphs", pmx.version, pmx.name,
              pmx.vertices.size(), pmx.indices.size() / 3, pmx.materials.size(), pmx.bones.size(), pmx.morph_count);
     const auto images = reuse_textures(pmx, imported.scene.textures);
-    TRY(check_face_coverage(pmx));
+    TRY(check_material_ranges(pmx));
 
     auto [materials, infos] = load_materials(pmx, images);
     RuntimeModel model{.materials = std::move(materials)};
@@ -163,10 +143,7 @@ Result<RuntimeModel> load_pmx_model(ImportedModel imported, const LoadOptions& o
     TRY(add_vertices(model, pmx, imported.scene.source_axis, options));
 
     model.inspection = build_model_inspection(std::move(imported.summary), std::move(infos));
-    if (auto& tree = model.inspection.hierarchy; !tree.empty()) {
-        tree.front().meshes.resize(model.sub_meshes.size());
-        std::iota(tree.front().meshes.begin(), tree.front().meshes.end(), 0);
-    }
+
     return model;
 }
 

@@ -1,4 +1,5 @@
 #include "loaders/pmx/skeleton.hpp"
+#include "model-import/node_forest.hpp"
 
 #include <algorithm>
 #include <map>
@@ -9,42 +10,28 @@ namespace {
 
 using NodesByName = std::unordered_map<std::string_view, std::size_t>;
 
-/// The nodes of the bones with parents first, which a file does not promise.
-struct BoneNodes {
-    std::vector<SceneNode> nodes;
-    std::vector<std::size_t> node_of_bone;
-};
-
-std::optional<std::size_t> parent_of(std::span<const PmxBone> bones, std::size_t bone) {
-    const auto parent = bones[bone].parent_index;
-    if (parent < 0 || static_cast<std::size_t>(parent) >= bones.size()) return std::nullopt;
-    return parent;
+std::optional<std::size_t> parent_of(const PmxBone& bone, std::size_t bone_count) {
+    if (bone.parent_index < 0 || static_cast<std::size_t>(bone.parent_index) >= bone_count) return std::nullopt;
+    return bone.parent_index;
 }
 
-BoneNodes order_bones(std::span<const PmxBone> bones) {
-    constexpr auto unplaced = SIZE_MAX;
+/// Puts parents first, which a file does not promise.
+NodeForest order_bones(std::span<const PmxBone> bones) {
+    std::vector<std::optional<std::size_t>> parents;
+    for (const auto& bone : bones) parents.push_back(parent_of(bone, bones.size()));
+    return build_node_forest(parents);
+}
 
-    BoneNodes result{.node_of_bone = std::vector(bones.size(), unplaced)};
-    std::vector<bool> reached(bones.size());
-    std::vector<std::size_t> chain;
-    for (std::size_t first = 0; first < bones.size(); ++first) {
-        for (auto bone = std::optional(first); bone && !reached[*bone]; bone = parent_of(bones, *bone)) {
-            reached[*bone] = true;
-            chain.push_back(*bone);
-        }
-        for (; !chain.empty(); chain.pop_back()) {
-            const auto bone = chain.back();
-            SceneNode node{.name = bones[bone].name, .is_joint = true, .translation = bones[bone].position};
-            // The chain is placed from its top, so only a cycle leaves a parent unplaced.
-            if (const auto parent = parent_of(bones, bone); parent && result.node_of_bone[*parent] != unplaced) {
-                node.parent = result.node_of_bone[*parent];
-                node.translation -= bones[*parent].position;
-            }
-            result.node_of_bone[bone] = result.nodes.size();
-            result.nodes.push_back(std::move(node));
-        }
+std::vector<SceneNode> bone_nodes(std::span<const PmxBone> bones, const NodeForest& forest) {
+    std::vector<SceneNode> nodes;
+    for (const auto index : forest.order) {
+        const auto& bone = bones[index];
+        auto& node = nodes.emplace_back(SceneNode{.name = bone.name, .is_joint = true, .translation = bone.position});
+        if (forest.depth[index] == 0) continue;
+        node.parent = forest.rank[bone.parent_index];
+        node.translation -= bones[bone.parent_index].position;
     }
-    return result;
+    return nodes;
 }
 
 std::optional<AnimationClip> build_vmd_clip(const VmdMotion& motion, const NodesByName& nodes_by_name,
@@ -77,8 +64,10 @@ std::optional<AnimationClip> build_vmd_clip(const VmdMotion& motion, const Nodes
 }  // namespace
 
 RuntimeSceneGraph build_pmx_scene_graph(std::span<const PmxBone> bones, std::span<const VmdMotion> motions) {
-    auto [nodes, node_of_bone] = order_bones(bones);
-    RuntimeSkin skin{.joints = std::move(node_of_bone)};
+    const auto forest = order_bones(bones);
+    auto nodes = bone_nodes(bones, forest);
+
+    RuntimeSkin skin{.joints = forest.rank};
     NodesByName nodes_by_name;
     for (std::size_t bone = 0; bone < bones.size(); ++bone) {
         skin.inverse_bind_matrices.push_back(translation_matrix(-bones[bone].position));
