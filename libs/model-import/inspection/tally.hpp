@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -50,8 +51,6 @@ Tally tally_items(std::size_t items, Add&& add) {
 
 /// Item numbers, bucket after bucket.
 struct Buckets {
-    static constexpr std::size_t count = 2048;
-
     Bulk<std::uint32_t> items;
     std::vector<std::size_t> starts;
 
@@ -60,7 +59,13 @@ struct Buckets {
     }
 };
 
-/// A counting sort of the items by their bucket numbers.
+/// A power of two.
+constexpr std::size_t bucket_count(std::size_t items) {
+    constexpr std::size_t fewest_items_to_a_bucket = 64, most_buckets = 2048;
+    return std::bit_floor(std::clamp<std::size_t>(items / fewest_items_to_a_bucket, 1, most_buckets));
+}
+
+/// A counting sort of the items by their bucket numbers, which are below `bucket_count`.
 Buckets sort_into_buckets(std::span<const std::uint16_t> bucket_of_item);
 
 template <class Key>
@@ -78,11 +83,12 @@ template <class Tally, class KeyOf, class Add>
 Tally tally_groups(std::size_t items, KeyOf&& key_of, Add&& add) {
     using Entry = Keyed<decltype(key_of(items))>;
 
+    const auto count = bucket_count(items);
     Bulk<std::uint16_t> bucket_of_item(items);
-    parallel_for(items, [&](std::size_t item) { bucket_of_item[item] = hash_key(key_of(item)) % Buckets::count; });
+    parallel_for(items, [&](std::size_t item) { bucket_of_item[item] = hash_key(key_of(item)) & (count - 1); });
     const auto buckets = sort_into_buckets(bucket_of_item);
 
-    return tally_tasks<Tally>(Buckets::count, [&](Tally& tally, std::size_t bucket) {
+    return tally_tasks<Tally>(count, [&](Tally& tally, std::size_t bucket) {
         Bulk<Entry> entries(buckets[bucket].size());
         std::ranges::transform(buckets[bucket], entries.begin(), [&](auto item) { return Entry{key_of(item), item}; });
         std::ranges::sort(entries, {}, &Entry::key);
