@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "loaders/load_model.hpp"
+#include "support/fbx_file.hpp"
 #include "support/files.hpp"
 
 // Small files that ask for a great deal of time or memory.
@@ -52,6 +53,23 @@ TEST(Exhaustion, SkinsMayNotCopyTheirNodesWithoutEnd) {
                       std::string(1 << 20, 'n') + R"("}], "skins": [)" + numbered(300, R"({{"joints": [300]}},)") +
                       "{}]}";
     EXPECT_THAT(refusal(TempDir().write("a.gltf", gltf)), HasSubstr("too large to play"));
+}
+
+TEST(Exhaustion, ConnectionsMayNotRepeatALargeObjectWithoutEnd) {
+    constexpr int shared = 1, layer = 11, model = 20, curve = 21, texture = 22, skin = 23, count = 4000;
+
+    for (const auto& [kind, user] : {std::pair("Video", texture), {"Deformer", skin}, {"AnimationCurveNode", layer}}) {
+        test::fbx::Scene scene;
+        scene.add(kind, shared, "", "", test::fbx::Records(count, {"Filler"}));
+        scene.add("Texture", texture, "", "");
+        scene.add("Deformer", skin, "", "Skin");
+        scene.add("Model", model, "", "");
+        scene.add_take(layer - 1);
+        scene.add_curve(curve, shared, "d|X", {0}, {0});
+        scene.connect(shared, model, "Lcl Rotation");
+        for (int i = 0; i < count; ++i) scene.connect(shared, user);
+        EXPECT_THAT(refusal(TempDir().write("a.fbx", scene.bytes())), HasSubstr("expands to more than")) << kind;
+    }
 }
 
 TEST(Exhaustion, ReferencesMayNotRepeatALongListWithoutEnd) {

@@ -55,6 +55,7 @@ Vec3 read_still_value(const FbxNode& curve_node, const FbxTransformProperties& m
 Result<> read_curves(CurveNode& target, std::span<const FbxConnection> connections, ExpansionBudget& budget) {
     for (const auto& connection : connections) {
         if (!connection.is_op || connection.child->kind != "AnimationCurve") continue;
+        TRY(budget.spend(search_cost(*connection.child->record)));
         auto curve = read_fbx_curve(*connection.child->record);
         if (!curve) continue;
         TRY(budget.spend(curve->times.size() * (sizeof(float) + sizeof(Vec4))));
@@ -105,6 +106,7 @@ Result<> add_channel(ImportedAnimation& clip, const FbxObjectRecord& curve_node,
     TRY(read_curves(*source, inputs, budget));
     if (source->curves.empty()) return {};
 
+    TRY(budget.spend(search_cost(*curve_node.record)));
     const auto& model = index.models[source->node].transform;
     source->still_value = read_still_value(*curve_node.record, model, source->kind);
     clip.channels.push_back(sample_channel(*source, model.rotation_order));

@@ -48,8 +48,19 @@ Result<std::uint32_t, ImportError> check_header(ByteSpan file) {
     return *version;
 }
 
+/// A cluster is looked through once for each skin that it is connected to, and a video for each texture.
+Result<> spend_on_shared_objects(const FbxDocumentIndex& index, ExpansionBudget& budget) {
+    for (const auto& [id, users] : index.connections_by_child) {
+        const auto& object = *users.front().child;
+        if (object.kind != "Deformer" && object.kind != "Video") continue;
+        TRY(budget.spend(users.size() * (search_cost(*object.record) + index.connections_to(id).size_bytes())));
+    }
+    return {};
+}
+
 Result<ImportedScene> read_scene(const std::string& path, const FbxDocumentIndex& index, FbxMeshes& meshes,
                                  ExpansionBudget& budget) {
+    TRY(spend_on_shared_objects(index, budget));
     auto [textures, texture_index_map] = build_fbx_textures(index, parent_path(path));
     auto [materials, material_index_map] = build_fbx_materials(index, texture_index_map);
     ImportedScene scene{.materials = std::move(materials), .textures = std::move(textures)};

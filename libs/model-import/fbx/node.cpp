@@ -76,6 +76,12 @@ std::optional<RealArray> child_real_array(const FbxNode& node, std::string_view 
     return std::nullopt;
 }
 
+std::uint64_t search_cost(const FbxNode& node) {
+    std::uint64_t records = node.children.size();
+    for (const auto& child : node.children) records += child.children.size();
+    return records * sizeof(FbxNode);
+}
+
 ByteSpan embedded_content(const FbxNode& node) {
     const auto* content = find_child(node, "Content");
     return content ? property_as_bytes(*content, 0).value_or(ByteSpan()) : ByteSpan();

@@ -50,6 +50,9 @@ std::optional<std::span<const std::int32_t>> child_i32_array(const FbxNode& node
 std::optional<std::span<const std::int64_t>> child_i64_array(const FbxNode& node, std::string_view name);
 std::optional<RealArray> child_real_array(const FbxNode& node, std::string_view name);
 
+/// What looking through its children and theirs costs, in the bytes of an `ExpansionBudget`.
+std::uint64_t search_cost(const FbxNode& node);
+
 /// The image file that a Texture or a Video carries in itself, or no bytes.
 ByteSpan embedded_content(const FbxNode& node);
 

@@ -42,8 +42,12 @@ struct TextureSearch {
     std::size_t current = 0;
 };
 
-/// With forward slashes; empty when the record names none.
+/// With forward slashes; empty when the record names none, or one that is longer than any system allows.
 std::string named_path(const FbxNode& object, std::string_view record) {
+    constexpr std::size_t max_path_size = 4096;
+
+    const auto* child = find_child(object, record);
+    if (!child || property_as_bytes(*child, 0).value_or(ByteSpan()).size() > max_path_size) return {};
     return replace_all(child_text(object, record).value_or(""), "\\", "/");
 }
 
