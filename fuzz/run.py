@@ -2,6 +2,9 @@
 
 What a fuzzer learns stays in build/fuzz/corpus/NAME, and what it finds in build/fuzz/findings. Give the path of a
 finding in place of SECONDS to run it again.
+
+One finding is known, and out of our reach: Draco 1.5.5 believes the count of orientations in a stream's texture
+coordinates, and spends several seconds and up to 256 MB on a false one. The "draco" fuzzer soon reports it as a timeout.
 """
 
 import os
