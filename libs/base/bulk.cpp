@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "base/bulk_limit.hpp"
+
 namespace kestrune {
 namespace {
 
@@ -21,9 +23,10 @@ std::atomic<std::size_t> bytes_in_use = 0;
 
 /// The system promises more memory than it has, and ends a process that takes it at its word. Refusing short of that
 /// turns a model that is too large into an error.
-std::size_t most_bytes_in_use() {
-    static const auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-    return physical / 4 * 3;
+std::atomic<std::size_t>& most_bytes_in_use() {
+    static std::atomic<std::size_t> limit =
+        static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) / 4 * 3 * sysconf(_SC_PAGESIZE);
+    return limit;
 }
 
 /// Small lists are left out, so that threads do not contend for the counter.
@@ -58,6 +61,8 @@ void* allocate_bulk(std::size_t bytes) {
     }
     return memory;
 }
+
+std::size_t exchange_bulk_limit(std::size_t bytes) { return most_bytes_in_use().exchange(bytes); }
 
 void free_bulk(void* memory) noexcept {
     if (const auto size = counted_size(memory)) bytes_in_use -= size;

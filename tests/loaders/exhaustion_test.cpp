@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "base/bulk_limit.hpp"
+#include "base/function.hpp"
 #include "loaders/load_model.hpp"
 #include "support/fbx_file.hpp"
 #include "support/files.hpp"
@@ -24,28 +26,16 @@ std::string numbered(int count, std::string_view text) {
     return all;
 }
 
-/// Takes all the memory that lists may have, without touching it.
-std::vector<Bytes> reserve_all_memory() {
-    std::vector<Bytes> lists;
-    for (std::size_t size = 1 << 30; size >= 1 << 18;) {
-        try {
-            lists.emplace_back().reserve(size);
-        } catch (const std::bad_alloc&) {
-            size /= 2;
-        }
-    }
-    return lists;
-}
-
 TEST(Exhaustion, RunningOutOfMemoryIsAnError) {
     const TempDir dir;
-    // The text fits into what is left at best; the vertices made of it never do.
     const auto path = dir.write("a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + numbered(30'000, "f 1 2 3\n"));
-
-    auto lists = reserve_all_memory();
-    EXPECT_THAT(refusal(path), HasSubstr("memory"));
-    lists.clear();
-    EXPECT_EQ(refusal(path), "(loaded)");
+    const auto refusal_within = [&](std::size_t bytes) {
+        const ScopeExit restore([usual = exchange_bulk_limit(bytes)] { exchange_bulk_limit(usual); });
+        return refusal(path);
+    };
+    for (const std::size_t bytes : {100'000, 300'000, 900'000}) EXPECT_THAT(refusal_within(bytes), HasSubstr("memory"));
+    // Together these take more than the limit, so each must give back what it took.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(refusal_within(20'000'000), "(loaded)");
 }
 
 TEST(Exhaustion, SkinsMayNotCopyTheirNodesWithoutEnd) {
