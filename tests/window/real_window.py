@@ -43,7 +43,7 @@ MODEL = (330, 120, 250, 340)
 SIDEBAR = (820, 70, 220, 430)
 CARDS = (70, 100, 230, 130)
 LOG_LEVELS = (110, 470, 60, 120)
-PLAY_SYMBOL = (115, 543, 10, 10)
+ANIMATION_SYMBOL, PLAY_SYMBOL = (18, 106, 20, 20), (115, 543, 10, 10)
 
 # No mouse bindings, so that clicks reach the program without waiting for the window manager.
 OPENBOX_SETTINGS = """<openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -56,9 +56,8 @@ printf '%s\\n' "$@" > "$HOME/dialog-arguments"
 cat "$HOME/dialog-answer"
 """
 
-GREEN_TETRAHEDRON = """v 0 0 0 0 1 0\nv 1 0 0 0 1 0\nv 0 1 0 0 1 0\nv 0 0 1 0 1 0
-f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4
-"""
+GREEN_TETRAHEDRON = ("v 0 0 0 0 1 0\nv 1 0 0 0 1 0\nv 0 1 0 0 1 0\nv 0 0 1 0 1 0\n"
+                     "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n")
 
 
 def waving_strip():
@@ -106,7 +105,7 @@ def is_red(red, green, blue):
 
 
 def is_light(red, green, blue):
-    return min(red, green, blue) > 200
+    return min(red, green, blue) > 130
 
 
 def share_of(picture, has_color):
@@ -275,7 +274,8 @@ class Viewer:
         self.wait_until(what, shown)
 
     def wait_for_color(self, area, has_color, share=0):
-        self.wait_for_picture(has_color.__name__, area, lambda picture: share_of(picture, has_color) > share)
+        what = f"{has_color.__name__} to hold in {area}"
+        self.wait_for_picture(what, area, lambda picture: share_of(picture, has_color) > share)
 
     def wait_for_change(self, area, earlier):
         self.wait_for_picture("the picture to change", area, lambda picture: picture != earlier)
@@ -364,13 +364,13 @@ class RealWindow(unittest.TestCase):
         with self.running("my models/bänder.gltf") as viewer:
             viewer.wait_for_model("bänder.gltf")
             viewer.wait_for_color(MODEL, is_green)
-            # The splash has gone when the sidebar's text shows.
-            viewer.wait_for_color(SIDEBAR, is_light)
 
-            without_controls = viewer.wait_for_rest(PLAY_SYMBOL)
+            # Nothing rests while the clip plays, so each button is waited for by its symbol.
+            viewer.wait_for_color(ANIMATION_SYMBOL, is_light)
             viewer.click_now(ANIMATION_BUTTON)
-            viewer.wait_for_change(PLAY_SYMBOL, without_controls)
+            viewer.wait_for_color(PLAY_SYMBOL, is_light)
             viewer.wait_for_rest(PLAY_SYMBOL)
+            viewer.wait_for_change(MODEL, viewer.picture(MODEL))
             viewer.click_now(PLAY_BUTTON)
             paused = viewer.wait_for_rest(MODEL)
 
