@@ -32,8 +32,13 @@ std::string library_timestamp(WallTime time) {
 std::string library_path_of(const std::string& path) { return utf8_lossy(canonicalize_or_self(path)); }
 
 ModelLibraryEntry* find_library_entry(ModelLibrary& library, std::string_view path) {
-    const auto found = std::ranges::find(library.entries, path, &ModelLibraryEntry::file_path);
-    return found == library.entries.end() ? nullptr : &*found;
+    auto& entries = library.entries;
+    auto& row = library.last_found;
+    if (row >= entries.size() || entries[row].file_path != path) {
+        row =
+            static_cast<std::size_t>(std::ranges::find(entries, path, &ModelLibraryEntry::file_path) - entries.begin());
+    }
+    return row < entries.size() ? &entries[row] : nullptr;
 }
 
 std::vector<std::string> library_entry_paths(const ModelLibrary& library) {

@@ -77,6 +77,8 @@ struct ModelLibrary : ModelLibraryData {
     std::vector<ThumbnailForgetEvent> thumbnail_events;
     /// Counts the changes of entries and of their tags.
     std::uint64_t revision = 0;
+    /// Where `find_library_entry` looks first. The selection follows the pointer, and each move asks for it repeatedly.
+    std::size_t last_found = 0;
 };
 
 /// RFC 3339 in UTC, such as "2025-03-01T09:15:42.120+00:00". Later times sort later.
