@@ -76,7 +76,7 @@ inline Vec3 normalize_or_zero(Vec3 v) { return normalize_or(v, Vec3(0.0f)); }
 template <std::integral To, std::floating_point From>
 constexpr To saturating_cast(From value) {
     using Limits = std::numeric_limits<To>;
-    if (value != value) return 0;
+    if (value != value) return 0;  // NOLINT(misc-redundant-expression): std::isnan is not constexpr
     if (value <= static_cast<From>(Limits::min())) return Limits::min();
     if (value >= static_cast<From>(Limits::max())) return Limits::max();
     return static_cast<To>(value);

@@ -61,7 +61,7 @@ private:
         ColorChannel channel = ColorChannel::Red;
         float factor = 1.0f;
 
-        auto operator<=>(const Recipe&) const = default;
+        auto operator<=>(const Recipe&) const = default;  // NOLINT(modernize-use-nullptr): its "< 0" is no pointer
     };
 
     SharedTexture find_or_make(const Recipe& recipe, FunctionRef<MaterialTexture()> make);

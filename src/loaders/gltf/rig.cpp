@@ -63,7 +63,8 @@ public:
           channels_(lineages_.size()) {
         for (std::size_t clip = 0; clip < clips_.size(); ++clip) {
             for (auto& channel : std::exchange(clips_[clip].channels, {})) {
-                channels_[channel.target_node].push_back({clip, std::move(channel)});
+                auto& of_node = channels_[channel.target_node];
+                of_node.push_back({clip, std::move(channel)});
             }
         }
     }
