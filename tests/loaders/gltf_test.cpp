@@ -97,18 +97,48 @@ TEST(GltfSkinned, SurvivesCyclesAndSkinsWithoutJoints) {
     EXPECT_THAT(skinned_corner(model, 0, 0), IsNear(Vec3(3, 0, 4)));
 }
 
-TEST(GltfStatic, AnimationWithoutASkinIsDrawnStill) {
-    const auto model = must(load_gltf(one_clip + R"(
+TEST(GltfAnimated, NodesWithoutASkinPlayTheirClips) {
+    auto model = must(load_gltf(one_clip + R"(
         "materials":[{"name":"unused"},{"alphaMode":"BLEND","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,0.5]}}],
         "meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":1},{"attributes":{"POSITION":0},"mode":1}]}],
         "nodes":[{"children":[1],"scale":[-1,1,1]},{"mesh":0}])"));
-    EXPECT_THAT(model.scene_graphs, IsEmpty());
+    ASSERT_THAT(model.scene_graphs, Not(IsEmpty()));
     EXPECT_THAT(model.indices, ElementsAre(0, 2, 1));
-    EXPECT_EQ(model.bounds, (Aabb{{-1, 0, 0}, {0, 0, 1}}));
     EXPECT_TRUE(model.sub_meshes.at(0).transparent);
     EXPECT_THAT(model.inspection.materials,
                 ElementsAre(AllOf(Field(&MaterialTextureInfo::name, "Material 0"),
                                   Field(&MaterialTextureInfo::material_slot, model.sub_meshes[0].material))));
+
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(-1, 0, 0)));
+    // The parent slides along x, the child on a spline up z, and the parent's mirror carries the child.
+    pose_at(model, 0, 1);
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(2, 0, 4)));
+    pose_at(model, 0, 2);
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(5, 0, 8)));
+}
+
+TEST(GltfAnimated, MoreAnimatedNodesThanAPaletteHoldsAllMove) {
+    constexpr std::size_t count = max_skin_joints + 2;
+    std::vector<std::string> nodes, channels;
+    for (std::size_t i = 0; i < count; ++i) {
+        nodes.push_back(R"({"mesh":0})");
+        channels.push_back(fmt::format(R"({{"sampler":0,"target":{{"node":{},"path":"translation"}}}})", i));
+    }
+    auto model = must(load_gltf(fmt::format(
+        R"("animations":[{{"samplers":[{{"input":3,"output":5}}],"channels":[{}]}}],
+           "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}}}}]}}],"nodes":[{}])",
+        join(channels, ","), join(nodes, ","))));
+    pose_at(model, 0, 1);
+    ASSERT_EQ(model.sub_meshes.size(), count);
+    for (std::size_t unit = 0; unit < count; ++unit) EXPECT_THAT(skinned_corner(model, unit, 1), IsNear(Vec3(4, 0, 0)));
+}
+
+TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
+    const auto model = must(load_gltf(R"(
+        "animations":[{"samplers":[{"input":3,"output":5}],"channels":[{"sampler":0,"target":{"node":0,"path":"weights"}}]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])"));
+    EXPECT_THAT(model.scene_graphs, IsEmpty());
+    EXPECT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
 }
 
 TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {

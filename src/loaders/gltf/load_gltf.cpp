@@ -28,6 +28,15 @@ bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
            !any_primitive(document.meshes, is_compressed);
 }
 
+/// Clips that change only morph weights have nothing to move here.
+bool moves_nodes(const Document& document) {
+    return std::ranges::any_of(document.animations, [](const Animation& animation) {
+        return std::ranges::any_of(animation.channels, [](const Channel& channel) {
+            return channel.node && channel.path != TargetPath::Other;
+        });
+    });
+}
+
 void warn_of_mirrored_nodes(const DrawnScene& scene) {
     for (const auto& placement : scene.placements) {
         if (!is_mirroring(placement.world)) continue;
@@ -51,7 +60,7 @@ PrimitiveInstance rigid_binding(const std::optional<Anchor>& anchor, const Mat4&
         parent.vertex_matrix = mat4_mul(parent.vertex_matrix, local);
         return parent;
     }
-    return {{.skin = SkinRef{anchor->graph}}, nullptr, anchor->to_bind_space, false, anchor->joint};
+    return {{.skin = SkinRef{anchor->graph, anchor->skin}}, nullptr, anchor->to_bind_space, false, anchor->joint};
 }
 
 Result<InstanceList> bind_to_rig(const DrawnScene& scene, const Rig& rig) {
@@ -80,8 +89,9 @@ Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceLis
     return model;
 }
 
-Result<RuntimeModel> load_gltf_skinned(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
-                                       const LoadOptions& options) {
+/// Skins and animated nodes alike move their vertices through a palette.
+Result<RuntimeModel> load_gltf_rigged(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
+                                      const LoadOptions& options) {
     auto rig = TRY(import_gltf_animations(scene.source));
     const auto bound = TRY(bind_to_rig(scene, rig));
     auto model = TRY(assemble_gltf_model<SkinnedVertex>(scene, bound, std::move(summary), options));
@@ -105,8 +115,11 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     const auto scene = TRY(read_drawn_scene(*retained, options));
     const auto placed = TRY(place_in_world(scene, source_axis));
     if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
-    if (retained->document.skins.empty()) return load_gltf_static(scene, placed, std::move(summary), options);
-    return load_gltf_skinned(scene, source_axis, std::move(summary), options);
+    const auto& document = retained->document;
+    if (document.skins.empty() && !moves_nodes(document)) {
+        return load_gltf_static(scene, placed, std::move(summary), options);
+    }
+    return load_gltf_rigged(scene, source_axis, std::move(summary), options);
 }
 
 }  // namespace kestrune
