@@ -1,5 +1,6 @@
 #include "base/encoding.hpp"
 #include "base/text.hpp"
+#include "image/encode.hpp"
 #include "loaders/gltf/material.hpp"
 #include "loaders/load_model.hpp"
 #include "support/files.hpp"
@@ -180,19 +181,60 @@ TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
         {{.specular_glossiness = legacy}, {10, -1, -1, 215, -1, -1, 10}},
         {{.base_color_texture = 0, .specular_glossiness = legacy}, {10, -1, 255, 255, -1, -1, -1}},
     };
+    const auto images = gltf::texture_images(source);
     TextureCache cache;
     for (const auto& [material, expected] : cases) {
-        const auto loaded = gltf::load_gltf_material(source, material, cache);
+        const auto loaded = gltf::load_gltf_material(source, images, material, cache);
         for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
             EXPECT_EQ(first_texel(loaded.material, static_cast<TextureSlot>(slot)), expected[slot]) << slot;
         }
     }
 
-    const auto [material, info] = gltf::load_gltf_material(source, cases[2].first, cache);
+    const auto [material, info] = gltf::load_gltf_material(source, images, cases[2].first, cache);
     EXPECT_EQ(material.textures[Specular]->pixels->back(), 255);
     EXPECT_EQ(info.previews[BaseColor]->label, "wood.png");
     EXPECT_EQ(info.previews[Roughness]->label, "gltf_image_1_roughness");
     EXPECT_THAT(info.previews[Roughness]->thumbnail.pixels, ElementsAre(215, 215, 215, 255));
+}
+
+/// What a material shows: its factors and switches, and what each slot holds.
+auto shown(const RuntimeMaterial& material) {
+    std::vector<std::tuple<std::string, TextureKind, std::vector<std::uint8_t>>> slots;
+    for (const auto& texture : material.textures) {
+        if (!texture) slots.emplace_back();
+        if (texture)
+            slots.emplace_back(texture->label, texture->kind,
+                               std::vector(texture->pixels->begin(), texture->pixels->end()));
+    }
+    return std::tuple(material.alpha_mode, material.opacity, material.base_color_factor, material.emissive_factor,
+                      material.specular_factor, material.unlit, material.double_sided, slots);
+}
+
+auto shown(const MaterialTextureInfo& info) {
+    std::vector<std::string> labels;
+    for (const auto& preview : info.previews) labels.push_back(preview ? preview->label : "");
+    return std::tuple(info.name, info.material_slot, info.base_color_factor, info.specular_workflow, info.kind, labels);
+}
+
+TEST(GltfMaterial, IsTheSameOnEveryRoad) {
+    const auto png = must(encode_png(Image{1, 1, {10, 255, 30, 40}}));
+    const auto members = fmt::format(R"(
+        "images":[{{"uri":"data:image/png;base64,{}"}}],"textures":[{{"source":0}}],
+        "materials":[{{"name":"leather","extensions":{{"KHR_materials_pbrSpecularGlossiness":{{
+            "diffuseFactor":[0.5,0.25,1,1],"specularFactor":[0.2,0.2,0.2],
+            "diffuseTexture":{{"index":0}},"specularGlossinessTexture":{{"index":0}}}}}}}}],
+        "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},"material":0}}]}}],"nodes":[{{"mesh":0}}])",
+                                     encode_base64(png));
+    const auto still = must(load_gltf(members));
+    const auto animated = must(load_gltf(one_clip + members));
+    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+    ASSERT_THAT(animated.scene_graphs, Not(IsEmpty()));
+
+    const auto slot = still.sub_meshes.at(0).material;
+    EXPECT_EQ(shown(still.materials.at(slot)), shown(animated.materials.at(animated.sub_meshes.at(0).material)));
+    EXPECT_EQ(first_texel(still.materials[slot], Specular), 10);
+    ASSERT_EQ(still.inspection.materials.size(), 1u);
+    EXPECT_EQ(shown(still.inspection.materials[0]), shown(animated.inspection.materials.at(0)));
 }
 
 }  // namespace

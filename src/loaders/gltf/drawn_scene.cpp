@@ -43,26 +43,6 @@ std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const P
     return geometry;
 }
 
-/// A material keeps its index in the document as its slot, which is how the summary counts them too. Only those in use
-/// are loaded, and their records come in the order of first use.
-SceneMaterials load_materials(const GltfSource& source, std::span<const MeshPart> parts) {
-    const auto& sources = source.document.materials;
-    SceneMaterials result{std::vector(sources.size() + 1, default_material(ImportFormat::Gltf))};
-    std::vector<bool> is_loaded(sources.size());
-    TextureCache cache;
-    for (const auto& part : parts) {
-        if (!part.material || is_loaded[*part.material]) continue;
-        const auto slot = *part.material;
-        auto [material, info] = load_gltf_material(source, sources[slot], cache);
-        info.name = sources[slot].name.value_or(fmt::format("Material {}", result.infos.size()));
-        info.material_slot = slot;
-        result.materials[slot] = std::move(material);
-        result.infos.push_back(std::move(info));
-        is_loaded[slot] = true;
-    }
-    return result;
-}
-
 }  // namespace
 
 Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions& options) {
@@ -112,7 +92,7 @@ Result<RuntimeModel> assemble_gltf_model(const DrawnScene& scene, const Instance
 
     const ImportedScene tree{.nodes = display_nodes(document), .root_nodes = document.roots};
     auto hierarchy = TRY(build_runtime_hierarchy(tree, draw_units_by_node(mesh.parts)));
-    auto [materials, infos] = load_materials(scene.source, mesh.parts);
+    auto [materials, infos] = load_gltf_materials(scene.source, texture_images(scene.source), mesh.parts);
     auto model = assemble_model(std::move(mesh), std::move(materials));
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
     return model;

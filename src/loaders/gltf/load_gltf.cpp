@@ -6,6 +6,7 @@
 #include "loaders/finish_model.hpp"
 #include "loaders/gltf/drawn_scene.hpp"
 #include "loaders/gltf/rig.hpp"
+#include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
 #include "loaders/static_scene.hpp"
 #include "utils/logger.hpp"
@@ -107,7 +108,8 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     if (!retained) return fail("core GLTF import did not provide runtime data");
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
-        return install_imported_scene(imported.scene, std::move(summary), imported.format, options);
+        const auto upload = [&](std::span<const MeshPart> parts) { return upload_imported_materials(imported, parts); };
+        return install_imported_scene(imported.scene, std::move(summary), imported.format, options, upload);
     }
 
     log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
