@@ -45,7 +45,8 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
     auto diagnostic_mesh = std::move(imported->diagnostic_mesh);
     auto raw_json = std::move(imported->raw_json);
     auto model = TRY(load_by_format(*std::move(imported), options));
-    model.diagnostic_mesh = std::move(diagnostic_mesh);
+    // A loader that reads geometry the import could not makes the diagnostic itself.
+    if (!model.diagnostic_mesh) model.diagnostic_mesh = std::move(diagnostic_mesh);
     model.raw_json = std::move(raw_json);
     return model;
 }

@@ -1,3 +1,6 @@
+#include <draco/compression/encode.h>
+#include <draco/mesh/triangle_soup_mesh_builder.h>
+
 #include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "image/encode.hpp"
@@ -140,6 +143,44 @@ TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
         "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])"));
     EXPECT_THAT(model.scene_graphs, IsEmpty());
     EXPECT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
+}
+
+/// A file whose one primitive is a triangle that only a Draco decoder can read.
+std::string compressed_triangle() {
+    constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    draco::TriangleSoupMeshBuilder builder;
+    builder.Start(1);
+    const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
+    builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    draco::Encoder encoder;
+    draco::EncoderBuffer bytes;
+    encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
+    if (!encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok()) return {};
+    return fmt::format(
+        R"({{"asset":{{"version":"2.0"}},"extensionsRequired":["KHR_draco_mesh_compression"],
+            "buffers":[{{"byteLength":{0},"uri":"data:application/gltf-buffer;base64,{1}"}}],
+            "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
+            "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
+            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
+                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,"attributes":{{"POSITION":{2}}}}}}}}}]}}]}})",
+        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position);
+}
+
+TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
+    const TempDir folder;
+    const std::pair<std::string_view, Result<RuntimeModel>> cases[] = {
+        {"skinned", load_gltf(one_mesh + R"("skins":[{"joints":[0]}],"nodes":[{"mesh":0,"skin":0}])")},
+        {"animated", load_gltf(one_mesh + one_clip + R"("nodes":[{"mesh":0}])")},
+        {"compressed", load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored)}};
+    for (const auto& [name, model] : cases) {
+        ASSERT_TRUE(model && model->diagnostic_mesh) << name;
+        const auto mesh = model->diagnostic_mesh();
+        EXPECT_EQ(mesh.name, "GLTF mesh");
+        EXPECT_THAT(std::vector(mesh.positions.begin(), mesh.positions.end()),
+                    ElementsAre(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)))
+            << name;
+        EXPECT_THAT(std::vector(mesh.indices.begin(), mesh.indices.end()), ElementsAre(0, 1, 2)) << name;
+    }
 }
 
 TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {

@@ -99,17 +99,6 @@ bool lacks_some_normals(const Document& document) {
     });
 }
 
-OnDemand<DiagnosticMesh> diagnostic_mesh_of(const Document& document, const ImportedScene& scene,
-                                            std::span<const Placement> placements) {
-    std::vector<PlacedPrimitive> parts;
-    for (const auto& placement : placements) {
-        for (const auto mesh : scene.nodes[placement.node].meshes) {
-            for (const auto& primitive : scene.meshes[mesh].primitives) parts.push_back({primitive, placement.world});
-        }
-    }
-    return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));
-}
-
 Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, GltfMode mode) {
     const auto source = std::make_shared<const GltfSource>(TRY(load_contents(std::move(file), path)));
     const auto& document = source->document;
@@ -128,7 +117,9 @@ Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, G
     if (lower_extension(path) == "glb") model.raw_json = read_glb_json_chunk(*source);
     if (!skip_scene(document, mode)) {
         model.scene = read_gltf_scene(*source, model.summary.clips);
-        model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);
+        const auto& meshes = model.scene.meshes;
+        model.diagnostic_mesh = gltf_diagnostic_mesh(
+            document, placements, [&](std::size_t mesh) { return std::span(meshes[mesh].primitives); });
     }
     return model;
 }
@@ -158,6 +149,24 @@ Result<void, ImportError> check_required_extensions(const Document& document) {
 }
 
 }  // namespace
+
+OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const Document& document, std::span<const Placement> placements,
+                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> mesh) {
+    std::vector<PlacedPrimitive> parts;
+    for (const auto& placement : placements) {
+        const auto index = document.nodes[placement.node].mesh;
+        if (!index) continue;
+        for (const auto& primitive : mesh(*index)) {
+            // Only what the diagnosis reads, so that the rest of a loaded model's geometry can go.
+            const ImportedPrimitive shape{.positions = primitive.positions,
+                                          .normals = primitive.normals,
+                                          .indices = primitive.indices,
+                                          .is_points = primitive.is_points};
+            parts.push_back({shape, placement.world});
+        }
+    }
+    return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));
+}
 
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode) {
     auto file = TRY(with_import_error(read_document(path)));

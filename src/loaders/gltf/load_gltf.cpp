@@ -9,6 +9,7 @@
 #include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
 #include "loaders/static_scene.hpp"
+#include "model-import/gltf/import_gltf.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -101,6 +102,17 @@ Result<RuntimeModel> load_gltf_rigged(const DrawnScene& scene, const Mat4& sourc
     return model;
 }
 
+Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
+                                        const LoadOptions& options) {
+    const auto placed = TRY(place_in_world(scene, source_axis));
+    if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
+    const auto& document = scene.source.document;
+    if (document.skins.empty() && !moves_nodes(document)) {
+        return load_gltf_static(scene, placed, std::move(summary), options);
+    }
+    return load_gltf_rigged(scene, source_axis, std::move(summary), options);
+}
+
 }  // namespace
 
 Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& options) {
@@ -113,15 +125,11 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     }
 
     log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
-    const Mat4& source_axis = imported.scene.source_axis;
     const auto scene = TRY(read_drawn_scene(*retained, options));
-    const auto placed = TRY(place_in_world(scene, source_axis));
-    if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
-    const auto& document = retained->document;
-    if (document.skins.empty() && !moves_nodes(document)) {
-        return load_gltf_static(scene, placed, std::move(summary), options);
-    }
-    return load_gltf_rigged(scene, source_axis, std::move(summary), options);
+    auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
+    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements,
+                                                 [&](std::size_t mesh) { return std::span(scene.meshes[mesh]); });
+    return model;
 }
 
 }  // namespace kestrune
