@@ -101,12 +101,9 @@ SceneMaterials upload_imported_materials(const ImportedModel& model, std::span<c
     const auto* gltf = source_document_of<GltfSource>(model);
     if (!is_gltf(model.format) || !gltf) return upload_scene_materials(model.scene, model.format);
 
-    const auto& textures = model.scene.textures;
-    if (textures.size() != gltf->document.textures.size()) {
-        return gltf::load_gltf_materials(*gltf, gltf::texture_images(*gltf), parts);
-    }
+    // The scene has a texture for each of the document's, whose image a thumbnail may have made smaller.
     std::vector<SharedImage> images;
-    for (const auto& texture : textures) images.push_back(texture.image);
+    for (const auto& texture : model.scene.textures) images.push_back(texture.image);
     return gltf::load_gltf_materials(*gltf, images, parts);
 }
 

@@ -142,8 +142,9 @@ ImportError unsupported_extension(std::string_view extension) {
 /// A file that requires an extension may rely on it anywhere, so one that is not read refuses the whole file.
 Result<void, ImportError> check_required_extensions(const Document& document) {
     for (const auto& name : document.extensions_required) {
-        if (std::ranges::find(read_extensions, name) == read_extensions.end())
+        if (std::ranges::find(read_extensions, name) == read_extensions.end()) {
             return fail_with(unsupported_extension(name));
+        }
     }
     return {};
 }
