@@ -30,7 +30,7 @@ struct Solid {
 bool is_ascii_stl(ByteSpan preamble, std::uint64_t file_size) {
     const auto text = as_text(preamble);
     const auto keyword = text.substr(0, ascii_keyword.size());
-    if (!equals_ignore_ascii_case(keyword, ascii_keyword) || keyword.size() < ascii_keyword.size()) return false;
+    if (!equals_ignore_ascii_case(keyword, ascii_keyword)) return false;
     if (text.size() > keyword.size() && !is_ascii_space(text[keyword.size()])) return false;
     if (preamble.size() < preamble_size) return true;
     return file_size != preamble_size + face_record_size * load_le<std::uint32_t>(&preamble[header_size]);

@@ -29,6 +29,8 @@ struct LoadedPart {
     ModelPart part;
     /// Positions in `part.objects`. Where two objects share an id, the first counts.
     std::unordered_map<std::uint64_t, std::size_t> by_id;
+    /// The numbers of the objects that have been named, by their positions.
+    std::unordered_map<std::size_t, std::size_t> numbers;
     Aabb bounds;
 };
 
@@ -68,7 +70,7 @@ class SceneBuilder {
 public:
     explicit SceneBuilder(Package& package) : package_(package) {}
 
-    Result<> add_build(const std::string& start_part) {
+    Result<> add_model(const std::string& start_part) {
         const auto start = TRY(load_part(start_part));
         if (parts_[start].part.build.empty()) return add_every_object();
 
@@ -144,11 +146,13 @@ public:
 
     std::vector<Model3mfInfo> part_summaries() {
         std::vector<Model3mfInfo> summaries;
-        for (auto& [name, part, by_id, bounds] : parts_) {
+        for (auto& loaded : parts_) {
+            auto& part = loaded.part;
+            const auto size = loaded.bounds.size();
             std::erase_if(part.metadata,
                           [](const auto& entry) { return trim(entry.name).empty() || trim(entry.value).empty(); });
-            summaries.push_back({std::move(part.unit), std::move(part.metadata),
-                                 is_finite(bounds.size()) ? std::optional(bounds.size()) : std::nullopt});
+            summaries.push_back(
+                {std::move(part.unit), std::move(part.metadata), is_finite(size) ? std::optional(size) : std::nullopt});
         }
         return summaries;
     }
@@ -203,8 +207,7 @@ private:
     }
 
     std::size_t number_of(ObjectKey key) {
-        auto& numbers = numbers_[key.part];
-        const auto [known, is_new] = numbers.try_emplace(key.object, objects_.size());
+        const auto [known, is_new] = parts_[key.part].numbers.try_emplace(key.object, objects_.size());
         if (is_new) {
             objects_.push_back(key);
             components_.emplace_back();
@@ -290,8 +293,6 @@ private:
     /// Parts are read while the lists of others are worked through, so they must stay where they are.
     std::deque<LoadedPart> parts_;
     std::unordered_map<std::string, std::size_t> part_by_name_;
-    /// By part, the number of each object that has been named.
-    std::unordered_map<std::size_t, std::unordered_map<std::size_t, std::size_t>> numbers_;
 
     // One to an object that has been named.
     std::vector<ObjectKey> objects_;
@@ -309,7 +310,7 @@ Result<ImportedModel> import_3mf(const std::string& path) {
     const auto bytes = TRY(read_file(path));
     auto package = TRY(Package::open(bytes));
     SceneBuilder builder(package);
-    TRY(builder.add_build(TRY(find_start_part(package))));
+    TRY(builder.add_model(TRY(find_start_part(package))));
     const auto instances = TRY(builder.place(bytes.size()));
     builder.measure_build(instances);
 
