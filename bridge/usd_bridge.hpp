@@ -66,6 +66,8 @@ struct usd_mesh_info {
     char* path;
     char* name;
     float world_transform[16];
+    /// The skeleton that its binding names, for `usd_mesh_get_skinning`; null for none.
+    char* skeleton_path;
 };
 
 struct usd_mesh_list {
@@ -101,6 +103,9 @@ std::int32_t usd_stage_get_metadata(usd_stage_handle stage, usd_stage_metadata* 
 /// These list the prims of the default traversal, which does not enter instances.
 std::int32_t usd_stage_collect_meshes(usd_stage_handle stage, usd_mesh_list* out);
 std::int32_t usd_stage_collect_scene(usd_stage_handle stage, usd_scene_contents* out);
+/// What a renderer draws: the same and the prims inside instances, each where its instance stands, but no mesh that is
+/// invisible or whose purpose is guide or proxy. `USD_ERR_ALLOC_FAILED` when instances make too many prims.
+std::int32_t usd_stage_collect_drawn(usd_stage_handle stage, usd_scene_contents* out);
 
 void usd_free_mesh_list(usd_mesh_list* list);
 void usd_free_skeleton_list(usd_skeleton_list* list);

@@ -158,6 +158,20 @@ Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
     return entry;
 }
 
+Result<std::vector<const Prim*>> Stage::traverse_instance_proxies() {
+    std::vector<const Prim*> prims;
+    for (std::vector<const Prim*> pending{&prims_.at(layers_.root()).prim}; !pending.empty();) {
+        const Prim* prim = pending.back();
+        pending.pop_back();
+        if (prim->parent) prims.push_back(prim);
+        if (prims.size() > max_prims) return too_many_prims();
+        const auto below = children(*prim);
+        std::copy_if(below.rbegin(), below.rend(), std::back_inserter(pending),
+                     [](const Prim* child) { return child->is_visited(); });
+    }
+    return prims;
+}
+
 std::span<const Prim* const> Stage::children(const Prim& prim) {
     auto& entry = prims_.at(prim.path);
     // Outside the default traversal, what exceeds the limits is just not there.

@@ -63,6 +63,9 @@ public:
 
     /// The active, defined prims that are neither abstract nor inside an instance, parents before their children.
     std::span<const Prim* const> traverse() const { return traversal_; }
+    /// The same with what is inside instances, each instance's prims below it as they stand there, as a renderer draws
+    /// them. Fails when instances multiply the prims beyond the stage's limit.
+    Result<std::vector<const Prim*>> traverse_instance_proxies();
     std::span<const Prim* const> children(const Prim& prim);
 
     /// Null when there is no such prim. Reaches inside instances.

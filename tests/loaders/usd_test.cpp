@@ -124,6 +124,27 @@ TEST_F(UsdLoader, SaysWhyAFileGivesNoModel) {
                 HasSubstr("exceeds GPU limit"));
 }
 
+TEST_F(UsdLoader, DrawsEachInstanceWhereItStandsAndNothingHidden) {
+    const auto model = load(R"(
+        class "Chair" { def Mesh "Seat" { QUADS } }
+        def Xform "Kitchen" (instanceable = true; references = </Chair>) {
+            double3 xformOp:translate = (10, 0, 0); token[] xformOpOrder = ["xformOp:translate"] }
+        def Xform "Hall" (instanceable = true; references = </Chair>) {
+            double3 xformOp:translate = (20, 0, 0); token[] xformOpOrder = ["xformOp:translate"]
+            def Mesh "Lamp" { QUADS } }
+        def Mesh "Ghost" { QUADS token visibility = "invisible" }
+        def Xform "Attic" { token visibility = "invisible" def Mesh "Box" { QUADS } }
+        def Mesh "Gizmo" { QUADS uniform token purpose = "guide" }
+        def Xform "Standin" { uniform token purpose = "proxy" def Mesh "Low" { QUADS } }
+        def Xform "Final" { uniform token purpose = "render" def Mesh "High" { QUADS } }
+        def Mesh "Table" { QUADS token visibility = "inherited" })");
+    std::vector<std::string> drawn;
+    for (const auto& node : model.inspection.hierarchy) drawn.push_back(node.name);
+    EXPECT_THAT(drawn, ElementsAre("Final", "Hall", "Kitchen", "Table"));
+    EXPECT_EQ(model.triangle_count(), 16u) << "an instance ignores what is authored below it";
+    EXPECT_EQ(model.bounds->max, Vec3(22, 1, 0));
+}
+
 TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     folder.write("green.png", test::must(encode_png({1, 1, {0, 255, 0, 255}})));
     const auto model = load(R"(
@@ -189,26 +210,93 @@ TEST_F(UsdLoader, PlaysTheSkeletonsAnimation) {
 }
 
 TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
-    const auto scene = [](std::string_view joint_indices) {
+    const auto scene = [](std::string_view binding) {
         return fmt::format(R"(def SkelRoot "R" {{
             float xformOp:rotateX = 90; float xformOp:scaleZ = -1
             token[] xformOpOrder = ["xformOp:rotateX", "xformOp:scaleZ"]
             def Skeleton "S" {{ token[] joints = ["A", "A/B"] }}
-            def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
-                int[] primvars:skel:jointIndices = [{0}]; float[] primvars:skel:jointWeights = [{0}]
+            def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS {}
+                int[] primvars:skel:jointIndices = [1, 2, 1, 1, 1, 1]; float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1]
             }} }})",
-                           joint_indices);
+                           binding);
     };
-    const auto model = load(scene("1, 2, 1, 1, 1, 1"));
+    const auto model = load(scene("rel skel:skeleton = </R/S>"));
     const auto& skinned = std::get<Bulk<SkinnedVertex>>(model.vertices);
     EXPECT_THAT(std::vector({skinned[0].joints[0], skinned[1].joints[0]}), ElementsAre(1, 0));
     EXPECT_LT(glm::distance(model.bounds->max, Vec3(0.02f, 0, 0.01f)), 1e-6f);
     EXPECT_EQ(model.indices[1], 2u) << "the mirror turns the winding";
 
-    EXPECT_EQ(vertices(load(scene("1"))).size(), 8u);
-    const auto log = test::take_log();
-    EXPECT_THAT(log, HasSubstr("USD: mesh 'M' vertex count (6) != skinning vertex count (1)"));
-    EXPECT_THAT(log, HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
+    EXPECT_EQ(vertices(load(scene(""))).size(), 8u) << "a mesh bound to no skeleton is not skinned";
+    EXPECT_THAT(test::take_log(),
+                HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
+}
+
+/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint.
+std::string moving_character(std::string_view name, std::string_view place, std::string_view step) {
+    return fmt::format(R"(
+        def SkelRoot "{0}" (apiSchemas = ["SkelBindingAPI"]) {{
+            rel skel:skeleton = </{0}/Bones>
+            double3 xformOp:translate = {1}; token[] xformOpOrder = ["xformOp:translate"]
+            def Skeleton "Bones" (apiSchemas = ["SkelBindingAPI"]) {{
+                token[] joints = ["A", "A/B"]
+                matrix4d[] bindTransforms = [((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,0,1)), ((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,1,1))]
+                matrix4d[] restTransforms = [((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,0,1)), ((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,1,1))]
+                rel skel:animationSource = </{0}/Bones/Move>
+                def SkelAnimation "Move" {{
+                    token[] joints = ["A", "A/B"]
+                    float3[] translations.timeSamples = {{0: [(0, 0, 0), (0, 0, 1)], 24: [(0, 0, 0), {2}]}}
+                    quatf[] rotations = [(1, 0, 0, 0), (1, 0, 0, 0)]; half3[] scales = [(1, 1, 1), (1, 1, 1)]
+                }}
+            }}
+            def Mesh "Body" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
+                int[] primvars:skel:jointIndices = [0, 0, 0, 0, 0, 0] (interpolation = "vertex")
+                float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+            }}
+            def Mesh "Hat" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
+                int[] primvars:skel:jointIndices = [1] (interpolation = "constant")
+                float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
+            }}
+        }})",
+                       name, place, step);
+}
+
+/// Where the first vertex of a draw unit stands after a second of the first clip.
+Vec3 moved_position(RuntimeModel& model, std::size_t unit) {
+    for (auto& graph : model.scene_graphs) {
+        play_clip(graph, 0);
+        advance_playback(graph, 1.0f);
+    }
+    const auto& sub_mesh = model.sub_meshes.at(unit);
+    const auto& vertex = std::get<Bulk<SkinnedVertex>>(model.vertices)[model.indices[sub_mesh.first]];
+    if (!sub_mesh.skin) return vertex.position;
+    const auto palette = compute_joint_matrices(model.scene_graphs.at(sub_mesh.skin->graph), sub_mesh.skin->skin);
+    Vec3 position(0.0f);
+    for (int i = 0; i < 4; ++i)
+        position += vertex.weights[i] * transform_point(palette.at(vertex.joints[i]), vertex.position);
+    return position;
+}
+
+TEST_F(UsdLoader, DrawsRigidAndUnskinnedMeshesBesideTheSkinnedOnes) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)") + R"(
+        def Xform "Props" { double3 xformOp:translate = (0, 0, 3); token[] xformOpOrder = ["xformOp:translate"]
+            def Mesh "Shield" { QUADS } })");
+    ASSERT_EQ(model.sub_meshes.size(), 3u);
+    EXPECT_EQ(moved_position(model, 0), Vec3(0, 0, 0)) << "the body follows A, which stays";
+    EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0)) << "the hat follows B";
+    EXPECT_EQ(moved_position(model, 2), Vec3(0, 0, 3)) << "the shield stands where it is";
+    EXPECT_EQ(model.inspection.node_count, 3u);
+}
+
+TEST_F(UsdLoader, MovesEachMeshByTheSkeletonItIsBoundTo) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)") +
+                      moving_character("Squire", "(0, 10, 0)", "(0, 0, 4)"));
+    ASSERT_EQ(model.scene_graphs.size(), 2u);
+    EXPECT_EQ(model.inspection.skin_count, 2u);
+    EXPECT_EQ(model.inspection.animation_count, 2u);
+    ASSERT_EQ(model.sub_meshes.size(), 4u);
+    EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0));
+    EXPECT_EQ(moved_position(model, 2), Vec3(0, 10, 0)) << "the squire stands where his skeleton does";
+    EXPECT_EQ(moved_position(model, 3), Vec3(0, 10, 3));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view binding_schema = "SkelBindingAPI";
 constexpr std::string_view animation_source = "skel:animationSource";
+constexpr std::string_view skeleton_binding = "skel:skeleton";
 
 std::vector<Matrix> read_matrices(const Prim& prim, std::string_view name) {
     std::vector<Matrix> matrices;
@@ -31,18 +32,23 @@ bool parents_come_first(const Skeleton& skeleton) {
     return true;
 }
 
+/// The first target of the nearest binding relationship of that name, on the prim or above it, even if that is no
+/// prim.
+std::optional<Path> inherited_binding(Stage& stage, const Prim& prim, std::string_view name) {
+    const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
+    for (const Prim* owner = &prim; owner; owner = owner->parent) {
+        if (!strongest_opinion(*owner, name, has_targets) || !has_api_schema(*owner, binding_schema)) continue;
+        const auto paths = forwarded_targets(stage, *owner, name);
+        return paths.empty() ? Path() : paths[0];
+    }
+    return std::nullopt;
+}
+
 /// The nearest source that is authored decides, even if it names nothing.
 const Prim* find_animation_source(Stage& stage, const Prim& skeleton) {
-    const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
-    for (const Prim* owner = &skeleton; owner; owner = owner->parent) {
-        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema)) {
-            continue;
-        }
-        const auto paths = forwarded_targets(stage, *owner, animation_source);
-        const Prim* source = paths.empty() ? nullptr : stage.prim_at(paths[0]);
-        return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
-    }
-    return nullptr;
+    const auto path = inherited_binding(stage, skeleton, animation_source);
+    const Prim* source = path ? stage.prim_at(*path) : nullptr;
+    return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
 }
 
 Matrix joint_transform(const float* translation, const float* rotation, const float* scale) {
@@ -94,6 +100,13 @@ std::optional<SkinBinding> read_skin_binding(const Prim& mesh) {
         binding.geom_bind_transform = matrix_at(*transform, 0);
     }
     return binding;
+}
+
+const Prim* bound_skeleton(Stage& stage, const Prim& prim) {
+    if (!is_below_skeleton_root(prim)) return nullptr;
+    const auto path = inherited_binding(stage, prim, skeleton_binding);
+    const Prim* skeleton = path ? stage.prim_at(*path) : nullptr;
+    return skeleton && is_skeleton(*skeleton) && skeleton->is_active ? skeleton : nullptr;
 }
 
 std::optional<SkeletonAnimation> SkeletonAnimation::find(Stage& stage, const Prim& skeleton) {

@@ -42,6 +42,10 @@ struct SkinBinding {
 /// Nothing unless the SkelBindingAPI is applied to the mesh.
 std::optional<SkinBinding> read_skin_binding(const Prim& mesh);
 
+/// The skeleton named by the nearest binding on the prim or above it, which only counts below a SkelRoot. Null when
+/// there is none.
+const Prim* bound_skeleton(Stage& stage, const Prim& prim);
+
 /// The animation that drives a skeleton.
 class SkeletonAnimation {
 public:
