@@ -148,6 +148,9 @@ std::int32_t usd_mesh_get_points(usd_mesh_handle mesh, usd_float_array* out);
 /// Normals and texture coordinates come with their indices resolved.
 std::int32_t usd_mesh_get_normals(usd_mesh_handle mesh, usd_float_array* out);
 std::int32_t usd_mesh_get_uvs(usd_mesh_handle mesh, usd_float_array* out);
+/// The texture coordinates of the primvar `name` and how they vary, or where it has none those of `usd_mesh_get_uvs`.
+std::int32_t usd_mesh_get_named_uvs(usd_mesh_handle mesh, const char* name, usd_float_array* out,
+                                    usd_interpolation* out_interpolation);
 std::int32_t usd_mesh_get_layout(usd_mesh_handle mesh, usd_mesh_layout* out);
 std::int32_t usd_mesh_get_uv_set_count(usd_mesh_handle mesh, std::int32_t* out);
 
@@ -163,6 +166,16 @@ void usd_free_subset_list(usd_subset_list* list);
 
 // Materials
 
+/// Which part of a texture an input takes.
+enum usd_texture_channel : std::int32_t {
+    /// All colours, or the file does not say.
+    USD_CHANNEL_RGB,
+    USD_CHANNEL_RED,
+    USD_CHANNEL_GREEN,
+    USD_CHANNEL_BLUE,
+    USD_CHANNEL_ALPHA,
+};
+
 struct usd_preview_surface {
     float diffuse_color[3];
     float metallic;
@@ -176,6 +189,10 @@ struct usd_preview_surface {
     char* normal_texture;
     std::uint8_t use_specular_workflow;
     std::uint8_t reserved_flag;
+    usd_texture_channel metallic_channel;
+    usd_texture_channel roughness_channel;
+    /// The primvar that the textures take their coordinates from, where a primvar reader names one.
+    char* uv_set;
 };
 
 /// `USD_ERR_NO_DATA` unless the material's surface is connected directly to a UsdPreviewSurface shader.

@@ -75,6 +75,7 @@ void usd_free_preview_surface(usd_preview_surface* surface) {
     release(surface->metallic_texture);
     release(surface->roughness_texture);
     release(surface->normal_texture);
+    release(surface->uv_set);
 }
 
 void usd_free_joint_list(usd_joint_list* list) {

@@ -44,6 +44,17 @@ std::int32_t usd_mesh_get_uvs(usd_mesh_handle mesh, usd_float_array* out) {
     return get_array(mesh, out, [](const usd::Prim& prim) { return usd::mesh_uvs(prim).values; });
 }
 
+std::int32_t usd_mesh_get_named_uvs(usd_mesh_handle mesh, const char* name, usd_float_array* out,
+                                    usd_interpolation* out_interpolation) {
+    if (!mesh || !name || !out || !out_interpolation) return USD_ERR_INVALID_PRIM;
+    return guarded([&]() -> std::int32_t {
+        const auto uvs = usd::mesh_uvs(mesh->prim, name);
+        if (!uvs.values) return USD_ERR_NO_DATA;
+        *out_interpolation = interpolation_of(uvs);
+        return copy_array(uvs.values->floats, *out);
+    });
+}
+
 std::int32_t usd_mesh_get_face_vertex_counts(usd_mesh_handle mesh, usd_uint32_array* out) {
     return get_array(mesh, out, usd::mesh_face_vertex_counts);
 }

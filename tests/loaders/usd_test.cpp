@@ -153,9 +153,9 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
             token outputs:surface.connect = <S.outputs:surface>
             def Shader "S" {
                 token info:id = "UsdPreviewSurface"; token outputs:surface; float inputs:opacity = 0.5
-                float inputs:metallic.connect = <../Found.outputs:r>; float inputs:roughness.connect = <../Lost.outputs:r>
+                float inputs:metallic.connect = <../Found.outputs:rgb>; float inputs:roughness.connect = <../Lost.outputs:r>
             }
-            def Shader "Found" { token info:id = "UsdUVTexture"; float outputs:r; asset inputs:file = @green.png@ }
+            def Shader "Found" { token info:id = "UsdUVTexture"; float outputs:r; float3 outputs:rgb; asset inputs:file = @green.png@ }
             def Shader "Lost" (references = </Glass/Found>) { asset inputs:file = @lost.png@ }
         }
         def Mesh "M" { QUADS
@@ -179,6 +179,44 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     EXPECT_THAT(*model.materials[pane.material].textures[TextureSlot::Metallic]->pixels, ElementsAre(182));
     ASSERT_EQ(model.inspection.materials.size(), 1u);
     EXPECT_EQ(model.inspection.materials[0].name, "Glass");
+}
+
+TEST_F(UsdLoader, ReadsTheChannelsAndCoordinatesThatTexturesAreConnectedTo) {
+    folder.write("packed.png", test::must(encode_png({1, 1, {10, 90, 200, 255}})));
+    const auto scene = [](std::string_view varname) {
+        return fmt::format(R"(
+            def Material "Packed" {{
+                token inputs:frame:stPrimvarName = "baked"
+                token outputs:surface.connect = <S.outputs:surface>
+                def Shader "S" {{
+                    token info:id = "UsdPreviewSurface"; token outputs:surface
+                    float inputs:metallic.connect = <../Orm.outputs:b>; float inputs:roughness.connect = <../Orm.outputs:g>
+                }}
+                def Shader "Orm" {{
+                    token info:id = "UsdUVTexture"; asset inputs:file = @packed.png@
+                    float outputs:g; float outputs:b; float2 inputs:st.connect = <../Reader.outputs:result>
+                }}
+                def Shader "Reader" {{ token info:id = "UsdPrimvarReader_float2"; float2 outputs:result; {} }}
+            }}
+            def Mesh "M" {{ QUADS rel material:binding = </Packed>
+                float2[] primvars:st = [(1, 0)] (interpolation = "constant")
+                texCoord2f[] primvars:baked = [(2, 0), (3, 0), (4, 0), (5, 0), (6, 0), (7, 0)] (interpolation = "vertex")
+            }})",
+                           varname);
+    };
+    const std::pair<std::string_view, float> cases[] = {
+        {"token inputs:varname.connect = </Packed.inputs:frame:stPrimvarName>", 2},
+        {R"(string inputs:varname = "baked")", 2},
+        {R"(token inputs:varname = "baked")", 2},
+        {R"(token inputs:varname = "absent")", 1},
+        {"", 1}};
+    for (const auto& [varname, u] : cases) {
+        const auto model = load(scene(varname));
+        EXPECT_EQ(vertices(model)[0].uv.x, u) << varname;
+        const auto& material = model.materials.at(0);
+        EXPECT_THAT(*material.textures[TextureSlot::Metallic]->pixels, ElementsAre(200));
+        EXPECT_THAT(*material.textures[TextureSlot::Roughness]->pixels, ElementsAre(90));
+    }
 }
 
 TEST_F(UsdLoader, CutsTheDisplayTreeAtItsLimit) {
