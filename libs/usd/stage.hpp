@@ -86,7 +86,7 @@ private:
     };
 
     Stage() = default;
-    Result<> check_prim_count(const Prim& root);
+    Result<> check_prim_count(const Prim& root, bool enters_instances);
     Result<> compose_traversal(const Prim& root);
     Result<> compose_children(Entry& entry);
     Entry& add_prim(const Prim* parent, PrimIndex index);

@@ -71,7 +71,7 @@ Result<std::vector<UsdMeshEntry>> collect_usd_meshes(usd_stage_handle stage) {
 StageContents collect_contents(usd_stage_handle stage) {
     BridgeRecord<usd_scene_contents, usd_free_scene_contents> scene;
     if (usd_stage_collect_drawn(stage, &scene) != USD_OK) {
-        log_warn("USD: what is inside instances can't be listed, leaving it out");
+        log_warn("USD: the instances hold too much to draw, leaving them out");
         if (usd_stage_collect_scene(stage, &scene) != USD_OK) {
             return {collect_usd_meshes(stage).value_or(std::vector<UsdMeshEntry>())};
         }
