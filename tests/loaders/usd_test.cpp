@@ -5,6 +5,7 @@
 #include "loaders/load_model.hpp"
 #include "scene/playback.hpp"
 #include "support/files.hpp"
+#include "support/loaded_model.hpp"
 #include "support/log.hpp"
 
 namespace kestrune {
@@ -298,20 +299,10 @@ std::string moving_character(std::string_view name, std::string_view place, std:
                        name, place, step);
 }
 
-/// Where the first vertex of a draw unit stands after a second of the first clip.
+/// Where the first corner of a draw unit stands after a second of the first clip.
 Vec3 moved_position(RuntimeModel& model, std::size_t unit) {
-    for (auto& graph : model.scene_graphs) {
-        play_clip(graph, 0);
-        advance_playback(graph, 1.0f);
-    }
-    const auto& sub_mesh = model.sub_meshes.at(unit);
-    const auto& vertex = std::get<Bulk<SkinnedVertex>>(model.vertices)[model.indices[sub_mesh.first]];
-    if (!sub_mesh.skin) return vertex.position;
-    const auto palette = compute_joint_matrices(model.scene_graphs.at(sub_mesh.skin->graph), sub_mesh.skin->skin);
-    Vec3 position(0.0f);
-    for (int i = 0; i < 4; ++i)
-        position += vertex.weights[i] * transform_point(palette.at(vertex.joints[i]), vertex.position);
-    return position;
+    test::pose_at(model, 0, 1.0f);
+    return test::skinned_corner(model, unit, 0);
 }
 
 TEST_F(UsdLoader, DrawsRigidAndUnskinnedMeshesBesideTheSkinnedOnes) {
