@@ -1,5 +1,7 @@
 #include "loaders/usd/skinned.hpp"
 
+#include <algorithm>
+
 #include "base/decompose.hpp"
 #include "base/parallel.hpp"
 #include "base/path.hpp"
@@ -183,7 +185,7 @@ void add_mesh(UsdAssembly& assembly, const UsdMaterials& materials, const UsdMes
     }
 }
 
-/// Whether the mesh's skeleton moves it. Nothing is added when it does not.
+/// False when the mesh's skeleton does not move it, and nothing is added. A mesh that can't be converted is left out.
 Result<bool> add_skinned_mesh(UsdPass& pass, UsdRigs& rigs, const UsdMeshEntry& entry, usd_mesh_handle mesh,
                               UsdAssembly& assembly) {
     if (entry.skeleton_path.empty()) return false;
@@ -210,20 +212,15 @@ Result<bool> add_skinned_mesh(UsdPass& pass, UsdRigs& rigs, const UsdMeshEntry& 
     return true;
 }
 
-/// Counts the meshes that a skeleton moves.
-Result<std::size_t> add_meshes(UsdPass& pass, UsdRigs& rigs, std::span<const UsdMeshEntry> meshes,
-                               UsdAssembly& assembly) {
-    std::size_t skinned = 0;
+Result<> add_meshes(UsdPass& pass, UsdRigs& rigs, std::span<const UsdMeshEntry> meshes, UsdAssembly& assembly) {
     for (const auto& entry : meshes) {
         const auto mesh = open_usd_mesh(pass.stage, entry);
-        if (!mesh) continue;
-        if (TRY(add_skinned_mesh(pass, rigs, entry, mesh.get(), assembly))) {
-            ++skinned;
-        } else if (auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, entry.world_transform))) {
+        if (!mesh || TRY(add_skinned_mesh(pass, rigs, entry, mesh.get(), assembly))) continue;
+        if (auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, entry.world_transform))) {
             add_mesh(assembly, pass.materials, entry, *data, nullptr, std::nullopt);
         }
     }
-    return skinned;
+    return {};
 }
 
 }  // namespace
@@ -234,8 +231,9 @@ Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, std::span<const Us
     UsdPass pass{stage, options, sizeof(SkinnedVertex)};
     UsdRigs rigs(stage);
     UsdAssembly assembly{{.vertices = Bulk<SkinnedVertex>()}};
-    const auto skinned = TRY(add_meshes(pass, rigs, meshes, assembly));
-    if (skinned == 0 || assembly.model.indices.empty()) {
+    TRY(add_meshes(pass, rigs, meshes, assembly));
+    const auto& units = assembly.model.sub_meshes;
+    if (std::ranges::none_of(units, [](const SubMesh& unit) { return unit.skin && unit.count > 0; })) {
         return fail("No renderable skinned mesh data found in USD file");
     }
 
