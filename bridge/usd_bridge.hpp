@@ -160,6 +160,7 @@ std::int32_t usd_mesh_get_face_vertex_indices(usd_mesh_handle mesh, usd_uint32_a
 
 /// The subsets of faces, of every family; those of points and edges are not listed.
 std::int32_t usd_mesh_get_subsets(usd_mesh_handle mesh, usd_subset_list* out);
+/// The copies of one material in the instances of one prototype come back as one path, here and in the subsets.
 std::int32_t usd_mesh_get_bound_material(usd_mesh_handle mesh, char** out_path);
 
 void usd_free_subset_list(usd_subset_list* list);

@@ -127,7 +127,10 @@ TEST_F(UsdLoader, SaysWhyAFileGivesNoModel) {
 
 TEST_F(UsdLoader, DrawsEachInstanceWhereItStandsAndNothingHidden) {
     const auto model = load(R"(
-        class "Chair" { def Mesh "Seat" { QUADS } }
+        class "Chair" {
+            def Mesh "Seat" { QUADS rel material:binding = </Chair/Oak> }
+            def Material "Oak" { token outputs:surface.connect = <S.outputs:surface>
+                def Shader "S" { token info:id = "UsdPreviewSurface"; token outputs:surface } } }
         def Xform "Kitchen" (instanceable = true; references = </Chair>) {
             double3 xformOp:translate = (10, 0, 0); token[] xformOpOrder = ["xformOp:translate"] }
         def Xform "Hall" (instanceable = true; references = </Chair>) {
@@ -144,6 +147,7 @@ TEST_F(UsdLoader, DrawsEachInstanceWhereItStandsAndNothingHidden) {
     EXPECT_THAT(drawn, ElementsAre("Final", "Hall", "Kitchen", "Table"));
     EXPECT_EQ(model.triangle_count(), 16u) << "an instance ignores what is authored below it";
     EXPECT_EQ(model.bounds->max, Vec3(22, 1, 0));
+    EXPECT_EQ(model.materials.size(), 2u) << "the instances share their material, the others take the default";
 }
 
 TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
