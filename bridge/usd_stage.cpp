@@ -29,9 +29,10 @@ std::int32_t list_prims(Prims prims, IsListed is_listed, List& out, Complete com
 template <class IsListed>
 std::int32_t list_meshes(usd::Stage& stage, Prims prims, IsListed is_listed, usd_mesh_list& out) {
     usd::TransformCache transforms;
+    usd::SkeletonBindings skeletons(stage);
     return list_prims(prims, is_listed, out, [&](const usd::Prim& prim, usd_mesh_info& entry) {
         copy_matrix(transforms.local_to_world(prim), entry.world_transform);
-        entry.skeleton_path = path_string(usd::bound_skeleton(stage, prim));
+        entry.skeleton_path = path_string(skeletons.bound_skeleton(prim));
     });
 }
 
@@ -42,8 +43,6 @@ std::int32_t list_scene(usd::Stage& stage, Prims prims, IsListed is_mesh_listed,
     if (status != USD_OK) usd_free_scene_contents(&out);
     return status;
 }
-
-bool is_drawn_mesh(const usd::Prim& prim) { return usd::is_mesh(prim) && usd::is_drawn(prim); }
 
 }  // namespace
 
@@ -90,8 +89,11 @@ std::int32_t usd_stage_collect_scene(usd_stage_handle stage, usd_scene_contents*
 
 std::int32_t usd_stage_collect_drawn(usd_stage_handle stage, usd_scene_contents* out) {
     if (!stage || !out) return USD_ERR_INVALID_STAGE;
-    return guarded([&] {
+    return guarded([&]() -> std::int32_t {
         const auto prims = stage->get().traverse_instance_proxies();
-        return prims ? list_scene(stage->get(), *prims, is_drawn_mesh, *out) : USD_ERR_ALLOC_FAILED;
+        if (!prims) return USD_ERR_ALLOC_FAILED;
+        usd::DrawnPrims drawn;
+        const auto is_drawn_mesh = [&](const usd::Prim& prim) { return usd::is_mesh(prim) && drawn.is_drawn(prim); };
+        return list_scene(stage->get(), *prims, is_drawn_mesh, *out);
     });
 }

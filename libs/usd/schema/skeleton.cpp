@@ -32,14 +32,18 @@ bool parents_come_first(const Skeleton& skeleton) {
     return true;
 }
 
-/// The first target of the nearest binding relationship of that name, on the prim or above it, even if that is no
-/// prim.
-std::optional<Path> inherited_binding(Stage& stage, const Prim& prim, std::string_view name) {
+/// The first target of the prim's own binding relationship of that name, even if that is no prim.
+std::optional<Path> own_binding(Stage& stage, const Prim& prim, std::string_view name) {
     const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
+    if (!strongest_opinion(prim, name, has_targets) || !has_api_schema(prim, binding_schema)) return std::nullopt;
+    const auto paths = forwarded_targets(stage, prim, name);
+    return paths.empty() ? Path() : paths[0];
+}
+
+/// The same on the prim or the nearest prim above it that has one.
+std::optional<Path> inherited_binding(Stage& stage, const Prim& prim, std::string_view name) {
     for (const Prim* owner = &prim; owner; owner = owner->parent) {
-        if (!strongest_opinion(*owner, name, has_targets) || !has_api_schema(*owner, binding_schema)) continue;
-        const auto paths = forwarded_targets(stage, *owner, name);
-        return paths.empty() ? Path() : paths[0];
+        if (auto path = own_binding(stage, *owner, name)) return path;
     }
     return std::nullopt;
 }
@@ -102,10 +106,18 @@ std::optional<SkinBinding> read_skin_binding(const Prim& mesh) {
     return binding;
 }
 
-const Prim* bound_skeleton(Stage& stage, const Prim& prim) {
-    if (!is_below_skeleton_root(prim)) return nullptr;
-    const auto path = inherited_binding(stage, prim, skeleton_binding);
-    const Prim* skeleton = path ? stage.prim_at(*path) : nullptr;
+const Prim* SkeletonBindings::bound_skeleton(const Prim& prim) {
+    std::vector<const Prim*> unknown;
+    for (const Prim* above = &prim; !known_.contains(above); above = above->parent) unknown.push_back(above);
+    for (; !unknown.empty(); unknown.pop_back()) {
+        const Prim& next = *unknown.back();
+        auto binding = known_.at(next.parent);
+        binding.is_below_root = binding.is_below_root || next.type_name == "SkelRoot";
+        if (auto own = own_binding(stage_, next, skeleton_binding)) binding.skeleton = own;
+        known_.emplace(&next, binding);
+    }
+    const auto& binding = known_.at(&prim);
+    const Prim* skeleton = binding.is_below_root && binding.skeleton ? stage_.prim_at(*binding.skeleton) : nullptr;
     return skeleton && is_skeleton(*skeleton) && skeleton->is_active ? skeleton : nullptr;
 }
 
