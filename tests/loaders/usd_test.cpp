@@ -210,7 +210,7 @@ TEST_F(UsdLoader, ReadsTheChannelsAndCoordinatesThatTexturesAreConnectedTo) {
                            varname);
     };
     const std::pair<std::string_view, float> cases[] = {
-        {"token inputs:varname.connect = </Packed.inputs:frame:stPrimvarName>", 2},
+        {R"(token inputs:varname = "st"; token inputs:varname.connect = </Packed.inputs:frame:stPrimvarName>)", 2},
         {R"(string inputs:varname = "baked")", 2},
         {R"(token inputs:varname = "baked")", 2},
         {R"(token inputs:varname = "absent")", 1},

@@ -51,17 +51,19 @@ std::optional<Texture> read_texture(Stage& stage, const Prim& shader, std::strin
     return Texture{*std::move(file), texture->source, output};
 }
 
-/// A text value, or that of what it is connected to, such as an input of the material.
+/// The text of what an input is connected to, such as an input of the material, or else its own.
 std::optional<std::string_view> text_input(Stage& stage, const Prim& prim, std::string_view name) {
     constexpr int max_links = 16;
     Connection at{&prim, name};
     for (int link = 0; link < max_links; ++link) {
+        if (const auto next = connection_of(stage, *at.source, at.property)) {
+            at = *next;
+            continue;
+        }
         for (const auto type : {types::token, types::string}) {
             if (const auto value = default_value(*at.source, at.property, type)) return single_text(*value);
         }
-        const auto next = connection_of(stage, *at.source, at.property);
-        if (!next) break;
-        at = *next;
+        break;
     }
     return std::nullopt;
 }
