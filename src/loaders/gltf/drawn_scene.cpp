@@ -35,8 +35,9 @@ std::vector<PrimitiveJob> primitive_jobs(const Document& document, std::span<con
     return jobs;
 }
 
-std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive) {
-    auto geometry = decode_draco_primitive(source, primitive);
+std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive,
+                                               DracoBudget& budget) {
+    auto geometry = decode_draco_primitive(source, primitive, budget);
     if (!geometry) geometry = read_gltf_primitive(source, primitive);
     if (!geometry || geometry->positions.empty()) return std::nullopt;
     geometry->uses_vertex_colors = geometry->colors.size() == geometry->positions.size();
@@ -52,9 +53,10 @@ Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions&
     // Any number of primitives may name the same data, and compressed ones show their size only once decoded.
     std::atomic<std::uint64_t> vertex_bytes = 0;
     std::atomic<std::uint64_t> index_bytes = 0;
+    DracoBudget draco_budget;
     parallel_tasks(jobs.size(), [&](std::size_t i) {
         if (vertex_bytes > options.max_buffer_size || index_bytes > options.max_buffer_size) return;
-        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive);
+        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, draco_budget);
         if (result) vertex_bytes += result->positions.size() * sizeof(StaticVertex);
         if (result && result->indices) index_bytes += result->indices->size() * sizeof(std::uint32_t);
     });
