@@ -91,7 +91,7 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     state.thumbnail_scheduler.thumbnail_import_paused->store(false, std::memory_order_release);
     if (!model) {
         log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
-        open_drawer(state.gui.drawers, DrawerKind::Log);
+        show_log_panel(state.gui.drawers);
         return;
     }
 

@@ -51,6 +51,22 @@ TEST_F(Application, AnErrorFromTheStartIsStillShownAfterTheFirstLoad) {
     EXPECT_TRUE(app.gui.drawers.log_panel_open);
 }
 
+TEST_F(Application, AnErrorRaisesTheLogAndLeavesTheDrawersInUseOpen) {
+    auto& app = start({}, figurine);
+    run_frames(1);
+    auto& drawers = app.gui.drawers;
+    for (const auto kind : {DrawerKind::Library, DrawerKind::View}) open_drawer(drawers, kind);
+    const auto before = drawers;
+
+    log_error("Failed to save model library: disk full");
+    run_frames(1);
+    perform(action::LoadModel{home.write("broken.glb", "glTF")});
+    EXPECT_TRUE(drawers.log_panel_open);
+    auto expected = before;
+    expected.log_panel_open = true;
+    EXPECT_EQ(drawers, expected);
+}
+
 TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     const test::RecordingScript dialog("zenity", home / "out.json");
     platform.dialog_program = dialog.path();
