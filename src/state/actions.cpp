@@ -77,7 +77,7 @@ void save_preference(std::string_view what, std::optional<std::string> UserSetti
 
 void execute(State& state, const action::SetLanguage& set) {
     set_locale(set.code);
-    state.window.set_title(window_title_text());
+    state.window.set_title(window_title(state.titled_model_path));
     save_preference("language", &UserSettings::language, set.code);
 }
 

@@ -81,6 +81,15 @@ TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     EXPECT_THAT(saved_by(action::ExportRawData{}), HasSubstr(R"("bufferViews": [)"));
 }
 
+TEST_F(Application, TheTitleKeepsTheModelsNameThroughAChangeOfLanguage) {
+    start({}, figurine);
+    run_frames(1);
+    perform(action::LoadModel{home.write("broken.glb", "glTF")});
+    perform(action::SetLanguage{"ja"});
+    EXPECT_EQ(window->title(), "Molvar Kestrune - Quennow.glb");
+    set_locale("en");
+}
+
 TEST_F(Application, AModelDroppedBeforeTheFirstFrameWins) {
     auto& app = start({}, "never-opened.glb");
     SDL_Event drop{.drop = {.type = SDL_DROPFILE, .file = const_cast<char*>(figurine.c_str())}};
