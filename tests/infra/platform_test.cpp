@@ -89,6 +89,22 @@ TEST(Desktop, AutoLanguageFollowsTheSystem) {
     }
 }
 
+TEST(Desktop, AnEmptyLocaleVariableLeavesTheChoiceToTheNext) {
+    using Variables = std::array<std::optional<std::string>, 3>;
+    const std::pair<Variables, const char*> cases[] = {
+        {{"", "de_DE.UTF-8", "fr_FR.UTF-8"}, "de"},
+        {{"", "", "ja_JP.UTF-8"}, "ja"},
+        {{std::nullopt, "", "ko_KR"}, "ko"},
+        {{"ru_RU", "", "ja_JP"}, "ru"},
+        {{"", "", ""}, "en"},
+    };
+    for (const auto& [values, expected] : cases) {
+        const test::ScopedVariable all("LC_ALL", values[0]), messages("LC_MESSAGES", values[1]),
+            lang("LANG", values[2]);
+        EXPECT_EQ(detect_ui_locale(linux_platform(), "auto"), expected);
+    }
+}
+
 TEST(Desktop, RegistersAsViewerUntilItHasWorkedOnce) {
     const test::TempDir settings;
     auto platform = macos_platform();
