@@ -14,11 +14,13 @@
 namespace kestrune {
 namespace {
 
+/// The bytes as the system has them: a name that is not UTF-8 is judged by what reads it, and the file can still be
+/// opened again.
 std::string recorded_path(const std::string& path) {
     constexpr std::string_view verbatim_prefix = R"(\\?\)";
-    auto text = utf8_lossy(canonical_path(path).value_or(path));
-    if (text.starts_with(verbatim_prefix)) text.erase(0, verbatim_prefix.size());
-    return text;
+    auto recorded = canonical_path(path).value_or(path);
+    if (recorded.starts_with(verbatim_prefix)) recorded.erase(0, verbatim_prefix.size());
+    return recorded;
 }
 
 /// Frees the last model before the next one needs the memory. Every model is first shown textured.

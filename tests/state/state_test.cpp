@@ -10,6 +10,7 @@ namespace kestrune {
 namespace {
 
 using test::Application;
+using testing::Contains;
 using testing::HasSubstr;
 
 const std::string figurine = test::project_path("assets/Quennow.glb");
@@ -88,6 +89,20 @@ TEST_F(Application, TheTitleKeepsTheModelsNameThroughAChangeOfLanguage) {
     perform(action::SetLanguage{"ja"});
     EXPECT_EQ(window->title(), "Molvar Kestrune - Quennow.glb");
     set_locale("en");
+}
+
+TEST_F(Application, AFileNameThatIsNotUtf8IsJudgedAsItIs) {
+    const test::RecordingScript dialog("zenity", home / "out.json");
+    platform.dialog_program = dialog.path();
+    const auto model = home.write("Quennow\xFF.glb", test::file_text(figurine));
+    const auto& dialogs = start({}, model).gui.dialogs;
+    run_frames(1);
+    EXPECT_EQ(window->title(), "Molvar Kestrune - unknown");
+
+    perform(action::SaveInspectionReport{});
+    while (dialogs.report_save_pending) run_frames(1);
+    EXPECT_THAT(dialog.next_call(), Contains("--filename=" + home / "model_inspection.json"));
+    EXPECT_THAT(test::file_text(home / "out.json"), HasSubstr(R"("file_name": "unknown")"));
 }
 
 TEST_F(Application, AModelDroppedBeforeTheFirstFrameWins) {
