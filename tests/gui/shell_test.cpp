@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "gui/gui_actions.hpp"
+#include "gui/nav_rail.hpp"
 #include "gui/shared/dropdown.hpp"
 #include "gui/shared/dropdown_lists.hpp"
 #include "gui/shared/list_card.hpp"
@@ -65,6 +66,19 @@ TEST(Fonts, WithNoFontAtAllTheBuiltInFaceDrawsTheLatinText) {
             inked += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4] > 80;
     }
     EXPECT_GT(inked, 20);
+}
+
+TEST_F(Shell, TheLogRisesBesideAnOpenLeftDrawerAndNotUnderIt) {
+    gui.log.append({{LogLevel::Error, "09:15:42", "disk full"}});
+    open_drawer(gui.drawers, DrawerKind::Library);
+    show_log_panel(gui.drawers);
+    settle();
+    EXPECT_TRUE(gui.drawers.library_drawer_open);
+    EXPECT_GE(find("disk full").min.x, rail_width + drawer_width);
+
+    gui.drawers.library_drawer_open = false;
+    settle();
+    EXPECT_LT(find("disk full").min.x, rail_width + drawer_width);
 }
 
 TEST_F(Shell, RailButtonsOpenOnePanelOfAGroupAtATime) {

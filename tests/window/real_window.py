@@ -42,7 +42,7 @@ WHOLE_WINDOW = (0, 0, WIDTH, HEIGHT)
 MODEL = (330, 120, 250, 340)
 SIDEBAR = (820, 70, 220, 430)
 CARDS = (70, 100, 230, 130)
-LOG_LEVELS = (110, 470, 60, 120)
+LOG_LEVELS = (370, 470, 60, 120)
 ANIMATION_SYMBOL, PLAY_SYMBOL = (18, 106, 20, 20), (115, 543, 10, 10)
 
 # No mouse bindings, so that clicks reach the program without waiting for the window manager.
@@ -385,8 +385,9 @@ class RealWindow(unittest.TestCase):
             viewer.wait_for_log("[ERROR] - Model load failed")
             viewer.wait_for_color(LOG_LEVELS, is_red)
 
+            # The library stays open beside the log.
             self.desktop.answer_dialogs_with(self.desktop.write("sound.gltf", waving_strip()))
-            viewer.click(LIBRARY_BUTTON, OPEN_BUTTON)
+            viewer.click(OPEN_BUTTON)
             viewer.wait_for_model("sound.gltf")
             viewer.wait_for_color(MODEL, is_green)
 
