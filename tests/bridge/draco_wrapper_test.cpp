@@ -127,6 +127,9 @@ void leave_memory(std::size_t room) {
 }
 
 TEST(DracoWrapperDeathTest, AMeshThatDoesNotFitHereLeavesNoChildBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's heap does not keep to the limit on the address space";
+#endif
     constexpr int faces = 200'000;
     draco::TriangleSoupMeshBuilder builder;
     builder.Start(faces);
