@@ -164,7 +164,9 @@ Vec3 last_corner(const RuntimeModel& model) { return drawn_corners(model, y_up_t
 
 TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
     auto scene = rigged_scene();
-    add_prop(scene, 20, bone, {property("PreRotation", {0, 0, 90}), property("RotationPivot", {1, 0, 0})});
+    add_prop(
+        scene, 20, bone,
+        {property("RotationActive", 1), property("PreRotation", {0, 0, 90}), property("RotationPivot", {1, 0, 0})});
     scene.add_curve_node(30, take_layer, 20, "Lcl Rotation");
     scene.add_curve(31, 30, "d|Z", {0, 1}, {0, 90});
     auto model = must(load(scene));

@@ -107,10 +107,11 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
          layer("LayerElementNormal", "ByPolygon", "IndexToDirect",
                {{"Normals", {doubles({3, 3, 0})}}, {"NormalIndex", {ints({0, -1, 5})}}}),
          layer("LayerElementColor", "ByVertice", "Direct", {{"Colors", {floats({1, 0, 0, 0, 1, 0, 7})}}}),
-         layer("LayerElementUV", "ByVertice", "Direct", {{"UV", {floats({0, 0})}}}),
+         layer("LayerElementUV", "ByVertice", "IndexToDirect",
+               {{"UV", {floats({0.5f, 0, 1, 1})}}, {"UVIndex", {ints({1, 1, 0, 1})}}}),
          layer("LayerElementUV", "ByPolygonVertex", "Direct", {{"UV", {floats({9, 9, 9, 9, 0.5f, 0.25f})}}})});
     scene.add("Model", 1, "", "Mesh",
-              {properties({property("GeometricScaling", {2, 1, 0}), property("GeometricTranslation", {0, 0, 10})})});
+              {properties({property("GeometricScaling", {2, 1, 1}), property("GeometricTranslation", {0, 0, 10})})});
     scene.add("Material", 3, "", "");
     scene.add("Material", 2, "", "");
     for (const int child : {7, 3}) scene.connect(child, 1);
@@ -129,9 +130,12 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(quad.normals[0], IsNear(glm::normalize(Vec3(1, 2, 0))));
     EXPECT_EQ(triangle.normals[0], Vec3(0, 0, -1));
     EXPECT_THAT(triangle.colors, ElementsAre(Vec4(0.8f, 0.8f, 0.8f, 1), Vec4(0, 1, 0, 1), Vec4(1, 0, 0, 1)));
-    ASSERT_EQ(quad.uv_sets.size(), 1u);
-    EXPECT_EQ(quad.uv_sets[0][0], Vec2(0.5f, 0.75f));
-    EXPECT_EQ(quad.uv_sets[0][1], Vec2(0.0f));
+    // Laid out by control point, the first set gives the quad's corners 0, 1, 2 and 0, 2, 3 its values 1, 1, 0 and 1.
+    ASSERT_EQ(quad.uv_sets.size(), 2u);
+    EXPECT_THAT(quad.uv_sets[0],
+                ElementsAre(Vec2(1, 0), Vec2(1, 0), Vec2(0.5f, 1), Vec2(1, 0), Vec2(0.5f, 1), Vec2(1, 0)));
+    EXPECT_EQ(quad.uv_sets[1][0], Vec2(0.5f, 0.75f));
+    EXPECT_EQ(quad.uv_sets[1][1], Vec2(0.0f));
 
     const auto& summary = model.summary;
     EXPECT_EQ(std::tuple(summary.vertices, summary.faces, summary.tri_faces, summary.quad_faces, summary.uv_sets),
@@ -166,12 +170,18 @@ TEST(Fbx, TakesAxesAndUnitFromTheGlobalSettings) {
 
 TEST(Fbx, ComposesRotationsInTheirOrder) {
     const auto turn = property("Lcl Rotation", {0, 90, 90});
+    const auto active = property("RotationActive", 1);
     const std::pair<Records, Vec3> x_axis_goes_to[] = {
         {{turn}, {0, 0, -1}},
-        {{turn, property("RotationOrder", 6)}, {0, 1, 0}},
-        {{property("PreRotation", {0, 90, 90}), property("RotationOrder", 5)}, {0, 0, -1}},
-        {{property("PostRotation", {0, 0, 90})}, {0, -1, 0}},
-        {{property("Lcl Scaling", {5, 5, 5}), property("Lcl Scaling", {0, 2, 2})}, {1, 0, 0}},
+        {{turn, active, property("RotationOrder", 6)}, {0, 1, 0}},
+        {{active, property("PreRotation", {0, 90, 90}), property("RotationOrder", 5)}, {0, 0, -1}},
+        {{active, property("PostRotation", {0, 0, 90})}, {0, -1, 0}},
+        // An inactive rotation turns by Lcl Rotation alone, in the order X, Y, Z.
+        {{turn, property("RotationOrder", 5), property("PreRotation", {0, 0, 90})}, {0, 0, -1}},
+        {{turn, active, property("RotationSpaceForLimitOnly", 1), property("RotationOrder", 5)}, {0, 0, -1}},
+        {{property("RotationActive", 0), property("PostRotation", {0, 0, 90})}, {1, 0, 0}},
+        // A part is hidden by a scale of zero, which stays zero; the later of two entries counts.
+        {{property("Lcl Scaling", {5, 5, 5}), property("Lcl Scaling", {1e-9, 2, 2})}, {1e-9, 0, 0}},
     };
     for (const auto& [entries, expected] : x_axis_goes_to) {
         Scene scene;

@@ -22,13 +22,6 @@ void add_geometry_fallback_nodes(ImportedScene& scene, const FbxDocumentIndex& i
     }
 }
 
-/// The parts that give the node's local matrix, in which a scale of zero counts as 1.
-std::shared_ptr<const FbxNodeTransform> local_matrix_parts(const FbxTransformProperties& properties) {
-    auto parts = to_node_transform(properties);
-    parts.scaling = invertible_scale(parts.scaling);
-    return std::make_shared<const FbxNodeTransform>(parts);
-}
-
 }  // namespace
 
 void build_model_nodes(ImportedScene& scene, const FbxDocumentIndex& index, const IndexById& geometry_mesh_index,
@@ -44,7 +37,7 @@ void build_model_nodes(ImportedScene& scene, const FbxDocumentIndex& index, cons
         node.children = model.children;
         node.local_matrix = compose_fbx_local_transform(model.transform);
         node.is_joint = object.subclass == "Root" || object.subclass == "LimbNode";
-        node.fbx_transform = local_matrix_parts(model.transform);
+        node.fbx_transform = std::make_shared<const FbxNodeTransform>(to_node_transform(model.transform));
     }
 }
 

@@ -127,8 +127,8 @@ ImportedSkin read_joint_transforms(std::string name, std::span<const Cluster> cl
     link_parent_joints(skin.joint_transforms, forest);
     for (auto& joint : skin.joint_transforms) {
         if (joint.parent_joint) continue;
-        const auto local = compose_fbx_local_transform(index.models[joint.node].transform);
-        joint.parent_bind_matrix = mat4_mul(joint.transform_link, glm::inverse(local));
+        joint.parent_bind_matrix =
+            mat4_mul(joint.transform_link, invert_fbx_local_transform(index.models[joint.node].transform));
     }
     return skin;
 }
