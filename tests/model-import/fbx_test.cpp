@@ -254,9 +254,12 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     add_texture(12, "NormalMap", {{"FileName", {"./Maps/Bump.PNG"}}});
     scene.add("Video", 20, "", "Clip", {{"Filename", {".\\maps\\bump.png"}}, {"Content", {png(2)}}});
     add_texture(13, "TransparencyFactor", {{"FileName", {"/" + wood}}});
+    const auto leaf = folder.write("Textures/leaf.png", png(3));
+    add_texture(14, "EmissiveColor",
+                {{"RelativeFilename", {"..\\art\\leaf.png"}}, {"FileName", {"C:\\art\\leaf.png"}}});
     const auto model = must(import_bytes(scene.bytes(), folder));
 
-    ASSERT_EQ(model.scene.textures.size(), 2u);
+    ASSERT_EQ(model.scene.textures.size(), 3u);
     EXPECT_EQ(model.scene.textures[0].key, wood);
     EXPECT_EQ(model.scene.textures[1].key, "fbx_embedded_20");
     const auto& material = model.scene.materials[0];
@@ -266,7 +269,9 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     EXPECT_EQ(material.opacity_texture, std::nullopt) << "a path that starts with // is on the network";
     EXPECT_TRUE(material.texture_connected.opacity);
     EXPECT_EQ(material.alpha_mode, AlphaMode::Blend);
-    EXPECT_EQ(model.summary.texture_count, 4u);
+    EXPECT_EQ(model.scene.textures[2].key, leaf) << "found beside the model that names another machine's folder";
+    EXPECT_EQ(material.emissive_texture, 2u);
+    EXPECT_EQ(model.summary.texture_count, 5u);
     EXPECT_EQ(model.summary.has_embedded_media, true);
 }
 
@@ -394,6 +399,8 @@ TEST(FbxSamples, EmbeddedTexturesReachTheirMaterials) {
         })) << name;
         EXPECT_THAT(must(model.raw_json()), HasSubstr("<raw bytes: "));
     }
+    const auto sword = must(import_model(test::sample_path("fbx/sword_1handed/sword_1handed.fbx")));
+    EXPECT_TRUE(sword.scene.materials.at(0).base_color_texture) << "it names the folder of the machine that made it";
 }
 
 TEST(FbxSamples, DamagedAndUnsupportedFilesAreRefused) {
