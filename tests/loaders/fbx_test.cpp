@@ -162,6 +162,50 @@ Result<RuntimeModel> load(const Scene& scene, const LoadOptions& options = test:
 
 Vec3 last_corner(const RuntimeModel& model) { return drawn_corners(model, y_up_to_z_up).back(); }
 
+constexpr double ticks_per_second = 46'186'158'000.0;
+
+/// A triangle on a node without a skin, and a take that moves it along X by 4 between two keys.
+Scene moving_prop(std::vector<double> key_seconds, std::optional<double> take_start = std::nullopt) {
+    Records take;
+    if (take_start) {
+        const auto ticks = static_cast<std::int64_t>(*take_start * ticks_per_second);
+        take.push_back({"P", {"LocalStart", "KTime", "Time", "", Value('L', binary(ticks))}});
+    }
+    Scene scene{{property("UnitScaleFactor", 100)}};
+    add_prop(scene, 20, 0, {});
+    scene.add("AnimationStack", 10, "", "", {properties(std::move(take))});
+    scene.add("AnimationLayer", 11, "", "");
+    scene.connect(11, 10);
+    scene.add_curve_node(12, 11, 20, "Lcl Translation");
+    scene.add_curve(13, 12, "d|X", key_seconds, {0, 4});
+    return scene;
+}
+
+TEST(FbxLoader, PlaysTheClipsOfAModelWithoutASkin) {
+    auto model = must(load(moving_prop({0, 1})));
+    ASSERT_EQ(model.scene_graphs.size(), 1u);
+    pose(model, 0, 0.5f);
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(3, 1, 0)));
+}
+
+TEST(FbxLoader, BeginsAClipWhereItsTakeBegins) {
+    // The keys, where the take says that it starts, and where the first key then stands in the clip.
+    const std::tuple<std::vector<double>, std::optional<double>, float> cases[] = {
+        {{40 / 24.0, 50 / 24.0}, 40 / 24.0, 0.0f},
+        {{2, 3}, std::nullopt, 0.0f},
+        {{2, 3}, 1.0, 1.0f},
+    };
+    for (const auto& [keys, take_start, first_key] : cases) {
+        auto model = must(load(moving_prop(keys, take_start)));
+        const auto length = static_cast<float>(keys[1] - keys[0]);
+        EXPECT_NEAR(model.scene_graphs.at(0).clips.at(0).duration, first_key + length, 1e-5f);
+        pose(model, 0, first_key);
+        EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 0)));
+        pose(model, 0, first_key + length / 2);
+        EXPECT_THAT(last_corner(model), IsNear(Vec3(3, 1, 0)));
+    }
+}
+
 TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
     auto scene = rigged_scene();
     add_prop(

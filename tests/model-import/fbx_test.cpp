@@ -319,8 +319,9 @@ TEST(Fbx, AnAxisWithoutACurveKeepsTheCurveNodesValueOrTheModels) {
     EXPECT_THAT(channels.at(0).values, ElementsAre(Vec4(4, 7, 3, 0), Vec4(5, 7, 3, 0)));
     EXPECT_THAT(channels.at(1).values, ElementsAre(Vec4(1, 1, 2, 0)));
     const auto& clip = model.summary.clips.at(0);
+    // Without a start of its own the take begins at its first key, at -1 s.
     EXPECT_EQ(std::tuple(clip.name, clip.channel_count, clip.target_node_count, clip.duration),
-              std::tuple("Animation 0", 2u, 1u, 2.0f));
+              std::tuple("Animation 0", 2u, 1u, 3.0f));
 }
 
 TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
@@ -348,7 +349,7 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
                          {"KeyAttrDataFloat", {floats(all_data)}}});
         scene.add_curve(22, 20, "d|Y", {0.25, 1.0000005}, {0, 0});
         const auto channel = import_scene(scene).scene.animations.at(0).channels.at(0);
-        ASSERT_THAT(channel.key_times, ElementsAre(-2, -1, 0, 0.25f, 1));
+        ASSERT_THAT(channel.key_times, ElementsAre(0, 1, 2, 2.25f, 3));
         EXPECT_NEAR(channel.values[3].x, expected, 1e-3f) << flags;
     }
 }

@@ -1,5 +1,7 @@
 #include "loaders/fbx/load_fbx.hpp"
 
+#include <algorithm>
+
 #include "loaders/fbx/hierarchy.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
@@ -73,6 +75,12 @@ Result<> check_vertex_buffer(const InstanceList& list, const LoadOptions& option
 }
 
 }  // namespace
+
+bool needs_fbx_scene_graph(const ImportedScene& scene) {
+    return !scene.skins.empty() || std::ranges::any_of(scene.animations, [](const ImportedAnimation& animation) {
+        return !animation.channels.empty();
+    });
+}
 
 Result<RuntimeModel> load_fbx_model(const ImportedScene& scene, ImportSummary summary, const LoadOptions& options) {
     const auto tree = TRY(build_fbx_parent_map(scene.nodes));
