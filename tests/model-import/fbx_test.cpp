@@ -148,6 +148,24 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(polygons.normal_lengths, ElementsAre(std::sqrt(18.0f)));
 }
 
+TEST(Fbx, PlacesASharedMeshByTheGeometricTransformOfEachModel) {
+    Scene scene;
+    scene.add_mesh(5);
+    for (const auto& [id, height] : {std::pair(1, 2), {2, 3}, {3, 0}, {4, 3}}) {
+        scene.add("Model", id, "", "Mesh", {properties({property("GeometricTranslation", Vec3(0, 0, height))})});
+        scene.connect(5, id);
+    }
+    const auto model = import_scene(scene);
+
+    std::vector<float> heights;
+    for (const auto& node : model.scene.nodes) {
+        heights.push_back(model.scene.meshes.at(node.meshes.at(0)).primitives.at(0).positions[0].z);
+    }
+    EXPECT_THAT(heights, ElementsAre(2, 3, 0, 3));
+    EXPECT_EQ(model.scene.meshes.size(), 3u) << "the two Models that place it alike share it";
+    EXPECT_EQ(model.summary.vertices, 3u);
+}
+
 TEST(Fbx, TakesAxesAndUnitFromTheGlobalSettings) {
     const std::tuple<Records, std::string, Vec3, Vec3> cases[] = {
         {{}, "Up: +Y | Front: -Z | Coord: +X", {0.01f, -0.03f, 0.02f}, {0, 1, 0}},
