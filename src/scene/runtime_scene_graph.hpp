@@ -57,10 +57,22 @@ struct SceneNode {
     Mat4 rest_world_matrix{1.0f};
 };
 
+/// Where a node of the graph puts a skinned mesh: the mesh is deformed as it was bound and then moves with the node.
+struct MeshPlacement {
+    std::size_t node;
+    /// Fixed between the node's world matrix and the inverse of the ancestor's.
+    Mat4 from_bind{1.0f};
+    /// The nearest node above both the mesh and its joints, whose motion the joints already carry.
+    std::optional<std::size_t> shared_ancestor;
+};
+
 struct RuntimeSkin {
     /// Nodes of the same graph.
     std::vector<std::size_t> joints;
     std::vector<Mat4> inverse_bind_matrices;
+    /// With one, the palette has one more entry after the joints: the node's own world matrix, for the vertices that
+    /// no joint moves.
+    std::optional<MeshPlacement> placement;
 };
 
 struct AnimationChannel {

@@ -234,6 +234,53 @@ TEST(FbxLoader, RestsInTheBindPoseAndPlaysFromTheNodesOwnTransforms) {
     EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 3.5f)));
 }
 
+TEST(FbxLoader, ASkinnedMeshMovesWithItsNodeAndStandsWhereEachOfItsNodesPutsIt) {
+    auto scene = rigged_scene();
+    scene.add("Model", 20, "Copy", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
+    scene.connect(4, 20);
+    scene.add_curve_node(14, take_layer, skinned_model, "Lcl Translation");
+    scene.add_curve(15, 14, "d|Y", {0, 1}, {0, 2});
+    auto model = must(load(scene));
+    // The last corner of the mesh at its own node, then of the copy.
+    const auto last_corners = [&] {
+        const auto corners = drawn_corners(model, y_up_to_z_up);
+        return std::vector{corners.at(2), corners.at(5)};
+    };
+
+    EXPECT_THAT(last_corners(), ElementsAre(IsNear(Vec3(1, 1, 0)), IsNear(Vec3(1, 1, 5))));
+    pose(model, 0, 1.0f);
+    EXPECT_THAT(last_corners(), ElementsAre(IsNear(Vec3(1, 3, 0)), IsNear(Vec3(1, 1, 5))));
+}
+
+TEST(FbxLoader, ANodeAboveBothAMeshAndItsJointsMovesTheMeshOnce) {
+    auto scene = rigged_scene();
+    scene.connect(skinned_model, armature);
+    scene.add_curve(14, 12, "d|Y", {0, 1}, {0, 2});
+    auto model = must(load(scene));
+    pose(model, 0, 1.0f);
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 3, 0)));
+}
+
+TEST(FbxLoader, AVertexWithoutWeightsFollowsItsMeshNode) {
+    const auto matrix = [](const Mat4& m) { return doubles(std::vector<double>(&m[0][0], &m[0][0] + 16)); };
+    Scene scene{{property("UnitScaleFactor", 100)}};
+    scene.add("Model", bone, "Bone", "LimbNode");
+    scene.add("Model", skinned_model, "Body", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
+    scene.add_mesh(4);
+    scene.add("Deformer", 5, "", "Skin");
+    // Bound where the node stands, with the first two corners alone.
+    scene.add_cluster(6, 5, bone,
+                      {{"Indexes", {ints({0, 1})}},
+                       {"Weights", {doubles({1, 1})}},
+                       {"Transform", {matrix(identity_matrix)}},
+                       {"TransformLink", {matrix(translation_matrix({0, 0, 5}))}}});
+    for (const auto& [child, parent] : {std::pair(4, skinned_model), {5, 4}}) scene.connect(child, parent);
+    const auto model = must(load(scene));
+
+    EXPECT_THAT(drawn_corners(model, y_up_to_z_up),
+                ElementsAre(IsNear(Vec3(0, 0, 5)), IsNear(Vec3(1, 0, 5)), IsNear(Vec3(1, 1, 5))));
+}
+
 TEST(FbxLoader, AScaleAboveTheParentReachesNodesThatIgnoreTheirParents) {
     const auto step = property("Lcl Translation", {1, 0, 0});
     auto scene = rigged_scene();
