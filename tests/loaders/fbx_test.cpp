@@ -267,6 +267,10 @@ TEST(FbxPoses, StandAndMoveAsTheirFilesSay) {
     for (const auto& [what, scene, seconds, corners] : cases) {
         SCOPED_TRACE(what);
         auto model = must(load(scene));
+        if (seconds && model.scene_graphs.empty()) {
+            ADD_FAILURE() << "nothing plays";
+            continue;
+        }
         if (seconds) pose(model, 0, *seconds);
         const auto drawn = drawn_corners(model, y_up_to_z_up);
         ASSERT_EQ(drawn.size(), corners.size());
