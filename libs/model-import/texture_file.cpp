@@ -16,14 +16,13 @@ std::string side_file_path(std::string_view folder, std::string_view name) {
 std::optional<std::string> find_side_file(std::string_view folder, std::string_view name) {
     constexpr std::string_view texture_folders[] = {"", "textures", "Textures"};
 
-    std::vector<std::string> candidates;
-    if (auto written = side_file_path(folder, name); !written.starts_with("//"))
-        candidates.push_back(std::move(written));
+    std::vector<std::string> candidates{side_file_path(folder, name)};
     if (const auto bare = after_last_separator(name); !bare.empty()) {
         for (const auto below : texture_folders) candidates.push_back(join_path(join_path(folder, below), bare));
     }
     for (auto& candidate : candidates) {
-        if (is_regular_file(candidate)) return std::move(candidate);
+        const bool is_on_network = candidate.starts_with("//");
+        if (!is_on_network && is_regular_file(candidate)) return std::move(candidate);
     }
     return std::nullopt;
 }

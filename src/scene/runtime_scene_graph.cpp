@@ -71,10 +71,14 @@ void compute_node_transforms(RuntimeSceneGraph& graph) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) compute_node_transform(graph, i);
 }
 
+std::size_t palette_size(const RuntimeSkin& skin) {
+    return std::min(skin.joints.size(), skin.inverse_bind_matrices.size()) + (skin.placement ? 1 : 0);
+}
+
 std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index) {
     const RuntimeSkin& skin = graph.skins[skin_index];
     const auto joint_count = std::min(skin.joints.size(), skin.inverse_bind_matrices.size());
-    std::vector<Mat4> palette(joint_count + (skin.placement ? 1 : 0));
+    std::vector<Mat4> palette(palette_size(skin));
     Mat4 placed = identity_matrix;
     if (const auto& placement = skin.placement) {
         const Mat4& mesh_node = graph.nodes[placement->node].world_matrix;

@@ -122,7 +122,10 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
 /// Brings every world matrix up to date, in one pass and without allocating.
 void compute_node_transforms(RuntimeSceneGraph& graph);
 
-/// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix.
+/// The entries of a skin's joint palette, before the GPU's limit.
+std::size_t palette_size(const RuntimeSkin& skin);
+
+/// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix, and the placing node's.
 std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index);
 
 std::vector<AnimationClipInfo> summarize_clips(std::span<const AnimationClip> clips);
