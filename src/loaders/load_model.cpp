@@ -3,6 +3,7 @@
 #include <new>
 
 #include "loaders/fbx/load_fbx.hpp"
+#include "loaders/finish_model.hpp"
 #include "loaders/gltf/load_gltf.hpp"
 #include "loaders/pmx/load_pmx.hpp"
 #include "loaders/static_scene.hpp"
@@ -45,7 +46,8 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
     auto diagnostic_mesh = std::move(imported->diagnostic_mesh);
     auto raw_json = std::move(imported->raw_json);
     auto model = TRY(load_by_format(*std::move(imported), options));
-    model.diagnostic_mesh = std::move(diagnostic_mesh);
+    // A loader that reads geometry the import could not makes the diagnostic itself.
+    if (!model.diagnostic_mesh) model.diagnostic_mesh = std::move(diagnostic_mesh);
     model.raw_json = std::move(raw_json);
     return model;
 }
@@ -54,7 +56,9 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
 
 Result<RuntimeModel> load_runtime_model(const std::string& path, const LoadOptions& options) {
     try {
-        return import_and_load(path, options);
+        auto model = TRY(import_and_load(path, options));
+        model.inspection.has_tangents = makes_tangents(model);
+        return model;
     } catch (const std::bad_alloc&) {
         return fail("Not enough memory for this model");
     }
