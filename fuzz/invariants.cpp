@@ -41,8 +41,8 @@ Result<> check_joints(const RuntimeModel& model, const SubMesh& sub_mesh) {
     const auto& skins = model.scene_graphs[sub_mesh.skin->graph].skins;
     REQUIRE(sub_mesh.skin->skin < skins.size());
 
-    const auto& skin = skins[sub_mesh.skin->skin];
-    const auto entries = std::min(palette_size(skin), max_skin_joints);
+    const auto entries =
+        std::min(palette_size(model.scene_graphs[sub_mesh.skin->graph], sub_mesh.skin->skin), max_skin_joints);
     for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
         const auto joints = (*vertices)[index].joints;
         REQUIRE(std::max({joints.x, joints.y, joints.z, joints.w}) < std::max<std::size_t>(entries, 1));

@@ -70,9 +70,6 @@ struct RuntimeSkin {
     /// Nodes of the same graph.
     std::vector<std::size_t> joints;
     std::vector<Mat4> inverse_bind_matrices;
-    /// With one, the palette has one more entry after the joints: the node's own world matrix, for the vertices that
-    /// no joint moves.
-    std::optional<MeshPlacement> placement;
 };
 
 struct AnimationChannel {
@@ -96,6 +93,9 @@ enum class PlaybackState : std::uint8_t { Stopped, Playing, Paused };
 struct RuntimeSceneGraph {
     std::vector<SceneNode> nodes;
     std::vector<RuntimeSkin> skins;
+    /// By skin; a skin beyond the list has none. A placed skin's palette has one more entry after its joints: the
+    /// node's own world matrix, for the vertices that no joint moves.
+    std::vector<std::optional<MeshPlacement>> skin_placements;
     std::vector<AnimationClip> clips;
 
     PlaybackState playback = PlaybackState::Stopped;
@@ -123,7 +123,7 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
 void compute_node_transforms(RuntimeSceneGraph& graph);
 
 /// The entries of a skin's joint palette, before the GPU's limit.
-std::size_t palette_size(const RuntimeSkin& skin);
+std::size_t palette_size(const RuntimeSceneGraph& graph, std::size_t skin_index);
 
 /// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix, and the placing node's.
 std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index);

@@ -64,7 +64,8 @@ public:
             entry->second = graph_.skins.size();
             graph_.skins.push_back({graph_.skins[skin].joints, graph_.skins[skin].inverse_bind_matrices});
         }
-        graph_.skins[entry->second].placement = placement(skin, node, reference);
+        if (graph_.skin_placements.size() <= entry->second) graph_.skin_placements.resize(entry->second + 1);
+        graph_.skin_placements[entry->second] = placement(skin, node, reference);
         return entry->second;
     }
 

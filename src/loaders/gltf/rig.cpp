@@ -158,8 +158,7 @@ RuntimeSkin read_skin(const GltfSource& source, const Skin& skin) {
 /// The first skin that has a node in its palette anchors it.
 void anchor_joints(Rig& rig, std::size_t graph_index, const Skin& skin) {
     auto& graph = rig.graphs[graph_index];
-    const auto& joints = graph.skins.front().joints;
-    const auto& inverse_bind_matrices = graph.skins.front().inverse_bind_matrices;
+    const auto& [joints, inverse_bind_matrices] = graph.skins.front();
     for (const auto joint : joints) graph.nodes[joint].is_joint = true;
 
     const auto palette_size = std::min({joints.size(), inverse_bind_matrices.size(), max_skin_joints});
