@@ -61,7 +61,8 @@ struct RuntimeModel {
     std::optional<std::size_t> placed_vertex_count;
 
     ModelInspection inspection;
-    OnDemand<DiagnosticMesh> diagnostic_mesh;
+    /// Absent where the file has changed since it was loaded.
+    OnDemand<std::optional<DiagnosticMesh>> diagnostic_mesh;
     OnDemand<Result<std::string>> raw_json;
 
     /// What the buffers hold.
