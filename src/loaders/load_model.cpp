@@ -76,6 +76,10 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
 
     RuntimeModel empty;
     read_again_when_asked(empty, path, *imported);
+    // They would keep the lists of the import alive, which the loaders need only while they run.
+    imported->diagnostic_mesh = nullptr;
+    imported->raw_json = nullptr;
+    imported->polygon_meshes = nullptr;
     auto model = TRY(load_by_format(*std::move(imported), options));
     model.diagnostic_mesh = std::move(empty.diagnostic_mesh);
     model.raw_json = std::move(empty.raw_json);

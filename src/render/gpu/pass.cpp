@@ -27,14 +27,14 @@ GLenum gl_primitive(Primitive primitive) {
 }
 
 /// A software device sets up every triangle of a draw before it fills one, and lets the setup run ahead of the filling
-/// by as much memory as it likes: a few hundred megabytes for a large mesh. So it gets large draws in slices, with two
+/// by as much memory as it likes: a few hundred megabytes for a large mesh. So it gets large draws in slices, with four
 /// at most on their way. A slice is a whole number of triangles and of lines.
 template <class Draw>
 void draw_in_slices(std::size_t count, Draw draw) {
     constexpr std::size_t slice_size = 3 * 32768;
 
     if (!device().is_software || count <= slice_size) return draw(0, count);
-    std::array<GLsync, 2> in_flight{};
+    std::array<GLsync, 4> in_flight{};
     for (std::size_t first = 0, slice = 0; first < count; first += slice_size, ++slice) {
         auto& fence = in_flight[slice % in_flight.size()];
         if (fence) {
