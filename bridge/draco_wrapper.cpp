@@ -1,29 +1,36 @@
 #include "bridge/draco_wrapper.hpp"
 
-#include <draco/compression/decode.h>
 #include <draco/compression/point_cloud/point_cloud_decoder.h>
 #include <draco/core/varint_decoding.h>
 #include <draco/metadata/metadata_decoder.h>
 
 #include <algorithm>
 #include <exception>
-#include <limits>
-#include <memory>
 #include <optional>
 
+#include "bridge/draco_process.hpp"
+
 struct draco_mesh {
-    std::unique_ptr<draco::Mesh> decoded;
+    kestrune::bridge::DecodedMesh decoded;
 };
 
 namespace {
 
-/// Draco counts the components of a value in a signed byte.
-constexpr std::uint32_t max_components = std::numeric_limits<std::int8_t>::max();
+using std::chrono::milliseconds;
 
 // The decoder fills tables for all that a stream announces before it reads any of it. Real meshes take a byte or more
 // to a face; only flat grids come anywhere near these.
 constexpr std::uint64_t free_elements = 1 << 20;
 constexpr std::uint64_t elements_per_byte = 64;
+
+// Real streams decode ten times faster than this, even under a sanitiser. The least is what starting the child costs.
+constexpr milliseconds least_time(20);
+constexpr std::size_t bytes_per_ms = 1024;
+constexpr std::uint32_t default_extra_ms = 1000;
+// The decoder's tables take about a hundred bytes to a face, and a dense stream holds ten faces to a byte. A small
+// stream stays under 512 MiB.
+constexpr std::uint64_t free_memory = 448 << 20;
+constexpr std::uint64_t memory_per_byte = 1024;
 
 /// The larger of the numbers of faces and of points that a stream announces.
 std::optional<std::uint32_t> announced_size(draco::DecoderBuffer stream) {
@@ -51,61 +58,72 @@ std::optional<std::uint32_t> announced_size(draco::DecoderBuffer stream) {
     return largest;
 }
 
-std::unique_ptr<draco::Mesh> decode_triangle_mesh(const void* data, std::size_t size) {
+draco_mesh* decode_triangle_mesh(const void* data, std::size_t size, std::uint32_t extra_ms,
+                                 std::uint32_t* used_extra_ms) {
     draco::DecoderBuffer buffer;
     buffer.Init(static_cast<const char*>(data), size);
     const auto announced = announced_size(buffer);
     if (!announced || *announced > free_elements + elements_per_byte * size) return nullptr;
-    auto mesh = draco::Decoder().DecodeMeshFromBuffer(&buffer);
-    return mesh.ok() ? std::move(mesh).value() : nullptr;
+
+    const auto own_time = least_time + milliseconds(size / bytes_per_ms);
+    const kestrune::bridge::DecodeLimits limits{.processor_time = own_time + milliseconds(extra_ms),
+                                                .memory_bytes = free_memory + memory_per_byte * size};
+    auto [mesh, spent] = kestrune::bridge::decode_in_child({static_cast<const char*>(data), size}, limits);
+    if (used_extra_ms)
+        *used_extra_ms = static_cast<std::uint32_t>(std::clamp(spent - own_time, {}, milliseconds(extra_ms)).count());
+    return mesh ? new draco_mesh{std::move(*mesh)} : nullptr;
 }
 
-bool convert_point(const draco::PointAttribute& attribute, std::uint32_t point, std::uint32_t components, float* out) {
-    // A damaged stream can leave an attribute with fewer values than points, which Draco does not check.
-    if (!attribute.is_mapping_identity() && point >= attribute.indices_map_size()) return false;
-    const draco::AttributeValueIndex value = attribute.mapped_index(draco::PointIndex(point));
-    return value.value() < attribute.size() &&
-           attribute.ConvertValue(value, static_cast<std::int8_t>(std::min(components, max_components)), out);
+const kestrune::bridge::DecodedAttribute* find_attribute(const draco_mesh& mesh, std::int32_t unique_id) {
+    const auto& attributes = mesh.decoded.attributes;
+    const auto found = std::find_if(attributes.begin(), attributes.end(),
+                                    [&](const auto& attribute) { return attribute.unique_id == unique_id; });
+    return found == attributes.end() ? nullptr : &*found;
 }
 
 }  // namespace
 
 draco_mesh* draco_decode_mesh(const void* data, std::size_t size) {
+    return draco_decode_mesh_within(data, size, default_extra_ms, nullptr);
+}
+
+draco_mesh* draco_decode_mesh_within(const void* data, std::size_t size, std::uint32_t extra_ms,
+                                     std::uint32_t* used_extra_ms) {
+    if (used_extra_ms) *used_extra_ms = 0;
     if (data == nullptr || size == 0) return nullptr;
     try {
-        auto decoded = decode_triangle_mesh(data, size);
-        return decoded ? new draco_mesh{std::move(decoded)} : nullptr;
+        return decode_triangle_mesh(data, size, extra_ms, used_extra_ms);
     } catch (const std::exception&) {
-        // The decoder sizes its lists by counts in the stream, so damaged data can exhaust memory.
+        // The decoded lists are as long as the stream says, so damaged data can exhaust memory.
         return nullptr;
     }
 }
 
 void draco_mesh_free(draco_mesh* mesh) { delete mesh; }
 
-std::uint32_t draco_mesh_num_points(const draco_mesh* mesh) { return mesh ? mesh->decoded->num_points() : 0; }
+std::uint32_t draco_mesh_num_points(const draco_mesh* mesh) { return mesh ? mesh->decoded.points : 0; }
 
-std::uint32_t draco_mesh_num_faces(const draco_mesh* mesh) { return mesh ? mesh->decoded->num_faces() : 0; }
+std::uint32_t draco_mesh_num_faces(const draco_mesh* mesh) {
+    return mesh ? static_cast<std::uint32_t>(mesh->decoded.indices.size() / 3) : 0;
+}
 
 int draco_mesh_copy_attribute_f32(const draco_mesh* mesh, std::int32_t unique_id, std::uint32_t components, float* out,
                                   std::size_t out_length) {
     if (mesh == nullptr || components == 0 || out == nullptr) return 0;
-    const auto* attribute = mesh->decoded->GetAttributeByUniqueId(static_cast<std::uint32_t>(unique_id));
+    const auto* attribute = find_attribute(*mesh, unique_id);
     const std::uint32_t points = draco_mesh_num_points(mesh);
     if (attribute == nullptr || out_length / components < points) return 0;
 
-    std::fill_n(out, std::size_t{points} * components, 0.0f);
+    const std::uint32_t kept = std::min(components, attribute->components);
     for (std::uint32_t point = 0; point < points; ++point, out += components) {
-        if (!convert_point(*attribute, point, components, out)) std::fill_n(out, components, 0.0f);
+        const float* value = attribute->values.data() + std::size_t{point} * attribute->components;
+        std::fill(std::copy_n(value, kept, out), out + components, 0.0f);
     }
     return 1;
 }
 
 std::size_t draco_mesh_copy_indices(const draco_mesh* mesh, std::uint32_t* out, std::size_t out_length) {
-    const std::uint32_t faces = draco_mesh_num_faces(mesh);
-    if (out == nullptr || out_length / 3 < faces) return 0;
-    for (std::uint32_t face = 0; face < faces; ++face) {
-        for (const auto& corner : mesh->decoded->face(draco::FaceIndex(face))) *out++ = corner.value();
-    }
-    return std::size_t{faces} * 3;
+    if (mesh == nullptr || out == nullptr || out_length < mesh->decoded.indices.size()) return 0;
+    std::copy(mesh->decoded.indices.begin(), mesh->decoded.indices.end(), out);
+    return mesh->decoded.indices.size();
 }

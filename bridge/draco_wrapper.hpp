@@ -11,7 +11,13 @@ extern "C" {
 struct draco_mesh;
 
 /// Null when the bytes are not a Draco triangle mesh. The caller releases the result with `draco_mesh_free`.
+/// Decoding may take 20 ms of processor time and a millisecond for each KiB of the stream, and then a second more.
 draco_mesh* draco_decode_mesh(const void* data, std::size_t size);
+
+/// `draco_decode_mesh` with `extra_ms` in place of that second. `used_extra_ms`, when given, receives how much of
+/// that extra time the decoding took.
+draco_mesh* draco_decode_mesh_within(const void* data, std::size_t size, std::uint32_t extra_ms,
+                                     std::uint32_t* used_extra_ms);
 
 void draco_mesh_free(draco_mesh* mesh);
 

@@ -66,6 +66,8 @@ struct usd_mesh_info {
     char* path;
     char* name;
     float world_transform[16];
+    /// The skeleton that its binding names, for `usd_mesh_get_skinning`; null for none.
+    char* skeleton_path;
 };
 
 struct usd_mesh_list {
@@ -101,6 +103,9 @@ std::int32_t usd_stage_get_metadata(usd_stage_handle stage, usd_stage_metadata* 
 /// These list the prims of the default traversal, which does not enter instances.
 std::int32_t usd_stage_collect_meshes(usd_stage_handle stage, usd_mesh_list* out);
 std::int32_t usd_stage_collect_scene(usd_stage_handle stage, usd_scene_contents* out);
+/// What a renderer draws: the same and the prims inside instances, each where its instance stands, but no mesh that is
+/// invisible or whose purpose is guide or proxy. `USD_ERR_ALLOC_FAILED` when instances make too many prims.
+std::int32_t usd_stage_collect_drawn(usd_stage_handle stage, usd_scene_contents* out);
 
 void usd_free_mesh_list(usd_mesh_list* list);
 void usd_free_skeleton_list(usd_skeleton_list* list);
@@ -143,6 +148,9 @@ std::int32_t usd_mesh_get_points(usd_mesh_handle mesh, usd_float_array* out);
 /// Normals and texture coordinates come with their indices resolved.
 std::int32_t usd_mesh_get_normals(usd_mesh_handle mesh, usd_float_array* out);
 std::int32_t usd_mesh_get_uvs(usd_mesh_handle mesh, usd_float_array* out);
+/// The texture coordinates of the primvar `name` and how they vary, or where it has none those of `usd_mesh_get_uvs`.
+std::int32_t usd_mesh_get_named_uvs(usd_mesh_handle mesh, const char* name, usd_float_array* out,
+                                    usd_interpolation* out_interpolation);
 std::int32_t usd_mesh_get_layout(usd_mesh_handle mesh, usd_mesh_layout* out);
 std::int32_t usd_mesh_get_uv_set_count(usd_mesh_handle mesh, std::int32_t* out);
 
@@ -152,11 +160,22 @@ std::int32_t usd_mesh_get_face_vertex_indices(usd_mesh_handle mesh, usd_uint32_a
 
 /// The subsets of faces, of every family; those of points and edges are not listed.
 std::int32_t usd_mesh_get_subsets(usd_mesh_handle mesh, usd_subset_list* out);
+/// The copies of one material in the instances of one prototype come back as one path, here and in the subsets.
 std::int32_t usd_mesh_get_bound_material(usd_mesh_handle mesh, char** out_path);
 
 void usd_free_subset_list(usd_subset_list* list);
 
 // Materials
+
+/// Which part of a texture an input takes.
+enum usd_texture_channel : std::int32_t {
+    /// All colours, or the file does not say.
+    USD_CHANNEL_RGB,
+    USD_CHANNEL_RED,
+    USD_CHANNEL_GREEN,
+    USD_CHANNEL_BLUE,
+    USD_CHANNEL_ALPHA,
+};
 
 struct usd_preview_surface {
     float diffuse_color[3];
@@ -171,6 +190,10 @@ struct usd_preview_surface {
     char* normal_texture;
     std::uint8_t use_specular_workflow;
     std::uint8_t reserved_flag;
+    usd_texture_channel metallic_channel;
+    usd_texture_channel roughness_channel;
+    /// The primvar that the textures take their coordinates from, where a primvar reader names one.
+    char* uv_set;
 };
 
 /// `USD_ERR_NO_DATA` unless the material's surface is connected directly to a UsdPreviewSurface shader.

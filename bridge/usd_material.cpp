@@ -11,6 +11,13 @@ char* texture_string(const std::optional<usd::AssetPath>& texture) {
     return make_usd_string(texture->resolved.empty() ? std::string(texture->authored) : texture->resolved);
 }
 
+usd_texture_channel channel_of(std::string_view output) {
+    if (output == "r") return USD_CHANNEL_RED;
+    if (output == "g") return USD_CHANNEL_GREEN;
+    if (output == "b") return USD_CHANNEL_BLUE;
+    return output == "a" ? USD_CHANNEL_ALPHA : USD_CHANNEL_RGB;
+}
+
 }  // namespace
 
 std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char* material_path,
@@ -33,7 +40,10 @@ std::int32_t usd_material_get_preview_surface(usd_stage_handle stage, const char
                 .metallic_texture = texture_string(surface->metallic_texture),
                 .roughness_texture = texture_string(surface->roughness_texture),
                 .normal_texture = texture_string(surface->normal_texture),
-                .use_specular_workflow = surface->use_specular_workflow};
+                .use_specular_workflow = surface->use_specular_workflow,
+                .metallic_channel = channel_of(surface->metallic_channel),
+                .roughness_channel = channel_of(surface->roughness_channel),
+                .uv_set = make_usd_string(std::string(surface->uv_set.value_or("")))};
         return USD_OK;
     });
 }

@@ -48,7 +48,12 @@ void usd_free_float_array(usd_float_array* array) { release_array(array); }
 void usd_free_uint32_array(usd_uint32_array* array) { release_array(array); }
 void usd_free_byte_array(usd_byte_array* array) { release_array(array); }
 
-void usd_free_mesh_list(usd_mesh_list* list) { release_list(list, release_path_and_name); }
+void usd_free_mesh_list(usd_mesh_list* list) {
+    release_list(list, [](usd_mesh_info& entry) {
+        release_path_and_name(entry);
+        release(entry.skeleton_path);
+    });
+}
 void usd_free_skeleton_list(usd_skeleton_list* list) { release_list(list, release_path_and_name); }
 
 void usd_free_scene_contents(usd_scene_contents* contents) {
@@ -70,6 +75,7 @@ void usd_free_preview_surface(usd_preview_surface* surface) {
     release(surface->metallic_texture);
     release(surface->roughness_texture);
     release(surface->normal_texture);
+    release(surface->uv_set);
 }
 
 void usd_free_joint_list(usd_joint_list* list) {

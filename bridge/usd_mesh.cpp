@@ -24,7 +24,22 @@ usd_interpolation interpolation_of(const usd::Primvar& primvar) {
     return name == "faceVarying" ? USD_INTERPOLATION_PER_CORNER : USD_INTERPOLATION_UNSTATED;
 }
 
+bool is_inside_instance(const usd::Prim& prim) {
+    for (const usd::Prim* above = prim.parent; above; above = above->parent) {
+        if (above->is_instance) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+const usd::Prim* kestrune::bridge::OpenStage::bound_material(const usd::Prim& prim) {
+    const usd::Prim* material = bindings.bound_material(prim);
+    if (!material || !is_inside_instance(*material)) return material;
+    std::vector<const usd::PrimSpec*> specs;
+    for (const auto& opinion : material->opinions) specs.push_back(opinion.spec);
+    return instanced_materials.try_emplace(std::move(specs), material).first->second;
+}
 
 std::int32_t usd_mesh_open(usd_stage_handle stage, const char* prim_path, usd_mesh_handle* out_mesh) {
     return open_prim(stage, prim_path, usd::is_mesh, out_mesh);
@@ -42,6 +57,17 @@ std::int32_t usd_mesh_get_normals(usd_mesh_handle mesh, usd_float_array* out) {
 
 std::int32_t usd_mesh_get_uvs(usd_mesh_handle mesh, usd_float_array* out) {
     return get_array(mesh, out, [](const usd::Prim& prim) { return usd::mesh_uvs(prim).values; });
+}
+
+std::int32_t usd_mesh_get_named_uvs(usd_mesh_handle mesh, const char* name, usd_float_array* out,
+                                    usd_interpolation* out_interpolation) {
+    if (!mesh || !name || !out || !out_interpolation) return USD_ERR_INVALID_PRIM;
+    return guarded([&]() -> std::int32_t {
+        const auto uvs = usd::mesh_uvs(mesh->prim, name);
+        if (!uvs.values) return USD_ERR_NO_DATA;
+        *out_interpolation = interpolation_of(uvs);
+        return copy_array(uvs.values->floats, *out);
+    });
 }
 
 std::int32_t usd_mesh_get_face_vertex_counts(usd_mesh_handle mesh, usd_uint32_array* out) {
@@ -83,7 +109,7 @@ std::int32_t usd_mesh_get_subsets(usd_mesh_handle mesh, usd_subset_list* out) {
                 usd_free_subset_list(out);
                 return USD_ERR_ALLOC_FAILED;
             }
-            entry++->material_path = path_string(mesh->owner->bindings.bound_material(*subset.prim));
+            entry++->material_path = path_string(mesh->owner->bound_material(*subset.prim));
         }
         return USD_OK;
     });
@@ -92,7 +118,7 @@ std::int32_t usd_mesh_get_subsets(usd_mesh_handle mesh, usd_subset_list* out) {
 std::int32_t usd_mesh_get_bound_material(usd_mesh_handle mesh, char** out_path) {
     if (!mesh || !out_path) return USD_ERR_INVALID_PRIM;
     return guarded([&] {
-        const usd::Prim* material = mesh->owner->bindings.bound_material(mesh->prim);
+        const usd::Prim* material = mesh->owner->bound_material(mesh->prim);
         *out_path = path_string(material);
         return material ? USD_OK : USD_ERR_NO_DATA;
     });

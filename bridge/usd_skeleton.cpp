@@ -53,16 +53,26 @@ void keep_heaviest(std::vector<Influence>& influences, std::int32_t* joints, flo
     }
 }
 
+/// One set of influences for the whole mesh binds it rigidly to its joints. Constant is the fallback interpolation, but
+/// where it is not stated only a single set is taken for one.
+bool is_rigid(const usd::SkinBinding& binding) {
+    const auto& indices = binding.joint_indices;
+    const auto sets = indices.values->size() / indices.element_size;
+    return indices.interpolation ? indices.interpolation == "constant" && sets >= 1 : sets == 1;
+}
+
 /// `skeleton_joint_of` translates the mesh's own joint numbers; it is empty when the mesh has none.
 void fill_influences(const usd::SkinBinding& binding, std::span<const std::int32_t> skeleton_joint_of,
                      usd_skin_weights& out) {
     const auto& joints = binding.joint_indices.values->ints;
     const auto& weights = binding.joint_weights.values->floats;
     const auto stride = binding.joint_indices.element_size;
+    const bool rigid = is_rigid(binding);
     std::vector<Influence> influences;
     for (std::size_t point = 0; point < out.vertex_count; ++point) {
         influences.clear();
-        for (auto i = point * stride; i < (point + 1) * stride; ++i) {
+        const auto first = (rigid ? 0 : point) * stride;
+        for (auto i = first; i < first + stride; ++i) {
             auto joint = joints[i];
             if (!skeleton_joint_of.empty()) {
                 joint = static_cast<std::uint32_t>(joint) < skeleton_joint_of.size() ? skeleton_joint_of[joint]
@@ -86,7 +96,9 @@ std::int32_t fill_skinning(const usd::Prim& mesh, const usd::Prim& skeleton, usd
     if (!joints || !weights || joints->size() == 0 || joints->size() != weights->size()) return USD_ERR_NO_DATA;
 
     const auto points = usd::mesh_points(mesh);
-    const auto count = std::min(points ? points->size() : 0, joints->size() / binding.joint_indices.element_size);
+    const auto point_count = points ? points->size() : 0;
+    const auto count =
+        is_rigid(binding) ? point_count : std::min(point_count, joints->size() / binding.joint_indices.element_size);
     const auto slots = count * influences_to_a_point;
     if (!allocate(out.joint_indices, slots) || !allocate(out.joint_weights, slots)) {
         usd_free_skin_weights(&out);

@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 #include "bridge/usd_support.hpp"
+#include "usd/schema/imageable.hpp"
 #include "usd/schema/skeleton.hpp"
 
 using namespace kestrune;
@@ -7,10 +8,11 @@ using namespace kestrune::bridge;
 
 namespace {
 
+using Prims = std::span<const usd::Prim* const>;
+
 /// Lists the prims of one kind with their paths and names, and lets `complete` fill in the rest.
-template <class List, class Complete>
-std::int32_t list_prims(const usd::Stage& stage, bool (*is_listed)(const usd::Prim&), List& out, Complete complete) {
-    const auto prims = stage.traverse();
+template <class List, class IsListed, class Complete>
+std::int32_t list_prims(Prims prims, IsListed is_listed, List& out, Complete complete) {
     if (!allocate_list(out, std::ranges::count_if(prims, [&](const usd::Prim* prim) { return is_listed(*prim); }))) {
         return USD_ERR_ALLOC_FAILED;
     }
@@ -24,11 +26,22 @@ std::int32_t list_prims(const usd::Stage& stage, bool (*is_listed)(const usd::Pr
     return USD_OK;
 }
 
-std::int32_t list_meshes(const usd::Stage& stage, usd_mesh_list& out) {
+template <class IsListed>
+std::int32_t list_meshes(usd::Stage& stage, Prims prims, IsListed is_listed, usd_mesh_list& out) {
     usd::TransformCache transforms;
-    return list_prims(stage, usd::is_mesh, out, [&](const usd::Prim& prim, usd_mesh_info& entry) {
+    usd::SkeletonBindings skeletons(stage);
+    return list_prims(prims, is_listed, out, [&](const usd::Prim& prim, usd_mesh_info& entry) {
         copy_matrix(transforms.local_to_world(prim), entry.world_transform);
+        entry.skeleton_path = path_string(skeletons.bound_skeleton(prim));
     });
+}
+
+template <class IsListed>
+std::int32_t list_scene(usd::Stage& stage, Prims prims, IsListed is_mesh_listed, usd_scene_contents& out) {
+    auto status = list_meshes(stage, prims, is_mesh_listed, out.meshes);
+    if (status == USD_OK) status = list_prims(prims, usd::is_skeleton, out.skeletons, [](auto&, auto&) {});
+    if (status != USD_OK) usd_free_scene_contents(&out);
+    return status;
 }
 
 }  // namespace
@@ -66,15 +79,21 @@ std::int32_t usd_stage_get_metadata(usd_stage_handle stage, usd_stage_metadata* 
 
 std::int32_t usd_stage_collect_meshes(usd_stage_handle stage, usd_mesh_list* out) {
     if (!stage || !out) return USD_ERR_INVALID_STAGE;
-    return guarded([&] { return list_meshes(stage->get(), *out); });
+    return guarded([&] { return list_meshes(stage->get(), stage->get().traverse(), usd::is_mesh, *out); });
 }
 
 std::int32_t usd_stage_collect_scene(usd_stage_handle stage, usd_scene_contents* out) {
     if (!stage || !out) return USD_ERR_INVALID_STAGE;
-    return guarded([&] {
-        auto status = list_meshes(stage->get(), out->meshes);
-        if (status == USD_OK) status = list_prims(stage->get(), usd::is_skeleton, out->skeletons, [](auto&, auto&) {});
-        if (status != USD_OK) usd_free_scene_contents(out);
-        return status;
+    return guarded([&] { return list_scene(stage->get(), stage->get().traverse(), usd::is_mesh, *out); });
+}
+
+std::int32_t usd_stage_collect_drawn(usd_stage_handle stage, usd_scene_contents* out) {
+    if (!stage || !out) return USD_ERR_INVALID_STAGE;
+    return guarded([&]() -> std::int32_t {
+        const auto prims = stage->get().traverse_instance_proxies();
+        if (!prims) return USD_ERR_ALLOC_FAILED;
+        usd::DrawnPrims drawn;
+        const auto is_drawn_mesh = [&](const usd::Prim& prim) { return usd::is_mesh(prim) && drawn.is_drawn(prim); };
+        return list_scene(stage->get(), *prims, is_drawn_mesh, *out);
     });
 }

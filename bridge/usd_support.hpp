@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <new>
 
 #include "bridge/usd_bridge.hpp"
@@ -14,8 +15,13 @@ namespace kestrune::bridge {
 struct OpenStage {
     explicit OpenStage(std::unique_ptr<usd::Stage> opened) : stage(std::move(opened)), bindings(*stage) {}
 
+    /// The material bound to a prim. The copies of one material in the instances of one prototype are the same, so the
+    /// first of them stands for all.
+    const usd::Prim* bound_material(const usd::Prim& prim);
+
     std::unique_ptr<usd::Stage> stage;
     usd::MaterialBindings bindings;
+    std::map<std::vector<const usd::PrimSpec*>, const usd::Prim*> instanced_materials;
 };
 
 struct OpenPrim {

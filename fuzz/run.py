@@ -1,10 +1,8 @@
 """Runs the fuzzers: run.py [NAME] [SECONDS]. With 0 seconds they only replay their seeds and kept cases.
 
 What a fuzzer learns stays in build/fuzz/corpus/NAME, and what it finds in build/fuzz/findings. Give the path of a
-finding in place of SECONDS to run it again.
-
-One finding is known, and out of our reach: Draco 1.5.5 believes the count of orientations in a stream's texture
-coordinates, and spends several seconds and up to 256 MB on a false one. The "draco" fuzzer soon reports it as a timeout.
+finding in place of SECONDS to run it again. An input that takes longer than SLOW_SECONDS is a finding too: once it is
+mended, keep it in fuzz/cases/NAME, where the tests and every run replay it.
 """
 
 import os
@@ -23,7 +21,9 @@ BUILD = ROOT / "build/fuzz"
 SEED_FOLDERS = [ROOT / "tests", ROOT / "assets", ROOT.parent / "shared/samples"]
 
 DEFAULT_SECONDS = 300
-LIMITS = ["-timeout=10", "-rss_limit_mb=2048"]
+SLOW_SECONDS = 2
+# libFuzzer writes a slow input to the findings as a slow-unit file, and goes on.
+LIMITS = ["-timeout=10", "-rss_limit_mb=2048", f"-report_slow_units={SLOW_SECONDS}"]
 # Each of the things that these turn off takes more time than a small load.
 QUICK_FUZZER = ["-entropic=0", "-print_funcs=0"]
 QUICK_ASAN = {"ASAN_OPTIONS": "malloc_context_size=0:quarantine_size_mb=16"}
@@ -117,10 +117,14 @@ def fuzz(name, seconds):
         command += [f"-dict={ROOT}/fuzz/dictionaries/{dictionary}.dict"] if dictionary else []
         command += [f"-max_total_time={seconds}", *QUICK_FUZZER, corpus] if seconds else ["-runs=0"]
         command += [seeds, *(ROOT / "fuzz/cases").glob(name)]
-        is_clean = subprocess.run(command, stdout=output, stderr=output, env=os.environ | QUICK_ASAN).returncode == 0
+        is_finished = subprocess.run(command, stdout=output, stderr=output, env=os.environ | QUICK_ASAN).returncode == 0
 
-    progress = re.findall(r"^#(\d+)\s.*?cov: (\d+)", log.read_text(errors="replace"), re.MULTILINE) or [(0, 0)]
+    text = log.read_text(errors="replace")
+    slow_units = re.findall(r"Test unit written to (\S*slow-unit-\S*)", text)
+    is_clean = is_finished and not slow_units
+    progress = re.findall(r"^#(\d+)\s.*?cov: (\d+)", text, re.MULTILINE) or [(0, 0)]
     verdict = "clean" if is_clean else f"FAILED: see {log}"
+    verdict += "".join(f"\n      slower than {SLOW_SECONDS} s: {unit}" for unit in slow_units)
     print("{:6}{:>10} runs{:>7} edges  {}".format(name, *progress[-1], verdict), flush=True)
     return is_clean
 

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/file.hpp"
@@ -21,7 +22,9 @@ constexpr Target targets[] = {
     {"obj"},
     {"stl"},
     {"ply"},
-    {"3mf", Wrapper::Zip, "3D/3dmodel.model"},
+    {"3mf", Wrapper::Zip, "3D/3dmodel.model", "_rels/.rels",
+     R"(<Relationships><Relationship Id="r" Target="/3D/3dmodel.model" )"
+     R"(Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>)"},
     {"pmx"},
     {"usda"},
     {"usdc"},
@@ -92,6 +95,10 @@ std::vector<NamedFile> files_of(const Target& target, std::string_view input) {
         case Wrapper::Glb: return {{model_name, input.starts_with("glTF") ? std::string(input) : glb_of(files)}};
         case Wrapper::Zip:
             files[0].name = target.member;
+            if (!target.index_member.empty() &&
+                std::ranges::none_of(files, [&](const NamedFile& file) { return file.name == target.index_member; })) {
+                files.push_back({std::string(target.index_member), std::string(target.index)});
+            }
             return {{model_name, input.starts_with("PK") ? std::string(input) : zip_of(files)}};
         case Wrapper::Draco:
             return {{"model.glb", glb_of({{"", draco_document(input.size())}, {"", std::string(input)}})}};

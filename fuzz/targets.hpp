@@ -28,6 +28,9 @@ struct Target {
     Wrapper wrapper = Wrapper::None;
     /// The model's name within an archive.
     std::string_view member = {};
+    /// A file that the archive holds beside the model, unless the input brings one of that name: its name and text.
+    std::string_view index_member = {};
+    std::string_view index = {};
 };
 
 /// Null when there is none of that name.

@@ -62,7 +62,7 @@ Result<std::unique_ptr<Stage>> Stage::open(const std::string& file_path) {
     const auto location = anchor_asset_path(join_path(working_directory().value_or(""), file_path), "");
     stage->stack_ = TRY(stage->layers_.open_stack(location));
     const Prim& root = stage->add_prim(nullptr, PrimIndex(*stage->stack_, stage->layers_.root())).prim;
-    TRY(stage->check_prim_count(root));
+    TRY(stage->check_prim_count(root, false));
     TRY(stage->compose_traversal(root));
     return stage;
 }
@@ -78,7 +78,7 @@ StageMetadata Stage::metadata() const {
 
 /// A few lines of references to references multiply into any number of prims. Prims that are made of the same specs
 /// have as many descendants, so composing one of each kind counts them all.
-Result<> Stage::check_prim_count(const Prim& root) {
+Result<> Stage::check_prim_count(const Prim& root, bool enters_instances) {
     struct Step {
         const Prim* prim;
         /// Set for the step that leaves the prim.
@@ -92,7 +92,7 @@ Result<> Stage::check_prim_count(const Prim& root) {
         auto& entry = prims_.at(prim->path);
         if (count_on_entering) {
             descendants_by_specs[specs_of(*prim)] = count - *count_on_entering;
-        } else if (!entry.index || prim->is_instance) {
+        } else if (prim->is_instance && !enters_instances) {
             continue;
         } else if (const auto known = descendants_by_specs.find(specs_of(*prim)); known != descendants_by_specs.end()) {
             count += known->second;
@@ -156,6 +156,24 @@ Stage::Entry& Stage::add_prim(const Prim* parent, PrimIndex index) {
     const auto has_children = [](const Opinion& opinion) { return !opinion.spec->children.empty(); };
     if (std::ranges::any_of(entry.prim.opinions, has_children)) entry.index = std::move(index);
     return entry;
+}
+
+Result<std::vector<const Prim*>> Stage::traverse_instance_proxies() {
+    const Prim& root = prims_.at(layers_.root()).prim;
+    TRY(check_prim_count(root, true));
+    std::vector<const Prim*> prims;
+    for (std::vector<const Prim*> pending{&root}; !pending.empty();) {
+        const Prim* prim = pending.back();
+        pending.pop_back();
+        if (prim->parent) prims.push_back(prim);
+        if (prims.size() > max_prims) return too_many_prims();
+        auto& entry = prims_.at(prim->path);
+        TRY(compose_children(entry));
+        const auto& below = entry.children;
+        std::copy_if(below.rbegin(), below.rend(), std::back_inserter(pending),
+                     [](const Prim* child) { return child->is_visited(); });
+    }
+    return prims;
 }
 
 std::span<const Prim* const> Stage::children(const Prim& prim) {

@@ -63,6 +63,9 @@ public:
 
     /// The active, defined prims that are neither abstract nor inside an instance, parents before their children.
     std::span<const Prim* const> traverse() const { return traversal_; }
+    /// The same with what is inside instances, each instance's prims below it as they stand there, as a renderer draws
+    /// them. Fails when instances multiply the prims beyond the stage's limit.
+    Result<std::vector<const Prim*>> traverse_instance_proxies();
     std::span<const Prim* const> children(const Prim& prim);
 
     /// Null when there is no such prim. Reaches inside instances.
@@ -83,7 +86,7 @@ private:
     };
 
     Stage() = default;
-    Result<> check_prim_count(const Prim& root);
+    Result<> check_prim_count(const Prim& root, bool enters_instances);
     Result<> compose_traversal(const Prim& root);
     Result<> compose_children(Entry& entry);
     Entry& add_prim(const Prim* parent, PrimIndex index);

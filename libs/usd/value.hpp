@@ -58,6 +58,7 @@ inline constexpr ValueType float3{Scalar::Float, Shape::Vec3};
 inline constexpr ValueType half3{Scalar::Half, Shape::Vec3};
 inline constexpr ValueType quatf{Scalar::Float, Shape::Quaternion};
 inline constexpr ValueType matrix4d{Scalar::Double, Shape::Matrix4};
+inline constexpr ValueType string{Scalar::String};
 inline constexpr ValueType token{Scalar::Token};
 inline constexpr ValueType asset{Scalar::Asset};
 }  // namespace types

@@ -12,12 +12,6 @@ namespace {
 
 using Palette = std::vector<Mat4>;
 
-bool has_normal_map(const RuntimeModel& model) {
-    return std::ranges::any_of(model.materials, [](const RuntimeMaterial& material) {
-        return material.textures[TextureSlot::Normal] != nullptr;
-    });
-}
-
 /// By graph and skin, cut to what the GPU holds.
 std::vector<std::vector<Palette>> rest_palettes(std::span<const RuntimeSceneGraph> graphs) {
     std::vector<std::vector<Palette>> palettes(graphs.size());
@@ -98,12 +92,18 @@ void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
 
 }  // namespace
 
+bool makes_tangents(const RuntimeModel& model) {
+    return std::ranges::any_of(model.materials, [](const RuntimeMaterial& material) {
+        return material.textures[TextureSlot::Normal] != nullptr;
+    });
+}
+
 void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
     weld_vertices(model, vertices);
     model.bounds = usable_bounds(options.normalize ? normalize_vertices_by_aabb(vertices) : vertex_bounds(vertices));
     model.is_normalized = options.normalize;
-    if (has_normal_map(model)) compute_static_tangents(vertices, model.indices);
+    if (makes_tangents(model)) compute_static_tangents(vertices, model.indices);
 }
 
 void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const LoadOptions& options) {
@@ -114,7 +114,7 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.model_matrix = fit.matrix() * source_axis;
     model.bounds = usable_bounds(fit(bounds));
     model.is_normalized = options.normalize;
-    if (has_normal_map(model)) compute_skinned_tangents(vertices, model.indices);
+    if (makes_tangents(model)) compute_skinned_tangents(vertices, model.indices);
 }
 
 }  // namespace kestrune

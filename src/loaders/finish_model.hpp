@@ -9,6 +9,9 @@
 
 namespace kestrune {
 
+/// Whether the steps below give the model's vertices tangents.
+bool makes_tangents(const RuntimeModel& model);
+
 /// For static vertices that stand in the world: fits them into the unit box if the options say so, and gives them
 /// tangents and the model its bounds.
 void finish_static_model(RuntimeModel& model, const LoadOptions& options);

@@ -4,8 +4,8 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
-
 #include "loaders/fbx/load_fbx.hpp"
+#include "loaders/finish_model.hpp"
 #include "loaders/gltf/load_gltf.hpp"
 #include "loaders/pmx/load_pmx.hpp"
 #include "loaders/static_scene.hpp"
@@ -81,7 +81,8 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
     imported->raw_json = nullptr;
     imported->polygon_meshes = nullptr;
     auto model = TRY(load_by_format(*std::move(imported), options));
-    model.diagnostic_mesh = std::move(empty.diagnostic_mesh);
+    // A loader that reads geometry the import could not makes the diagnostic itself.
+    if (!model.diagnostic_mesh) model.diagnostic_mesh = std::move(empty.diagnostic_mesh);
     model.raw_json = std::move(empty.raw_json);
     return model;
 }
@@ -90,7 +91,9 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
 
 Result<RuntimeModel> load_runtime_model(const std::string& path, const LoadOptions& options) {
     try {
-        return import_and_load(path, options);
+        auto model = TRY(import_and_load(path, options));
+        model.inspection.has_tangents = makes_tangents(model);
+        return model;
     } catch (const std::bad_alloc&) {
         return fail("Not enough memory for this model");
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "loaders/gltf/material.hpp"
+
 namespace kestrune {
 namespace {
 
@@ -44,14 +46,11 @@ void assign_base_color(LoadedMaterial& loaded, const TextureSource& color, const
     cache.assign(loaded, TextureSlot::BaseColor, std::move(texture), color.image ? color.path : opacity.path);
 }
 
+/// Unlike glTF, these formats have a map replace its factor.
 void assign_metallic_roughness(LoadedMaterial& loaded, const ImportedMaterial& source, const TextureSource& map,
-                               ImportFormat format, TextureCache& cache) {
-    // Only glTF multiplies a map by its factor; elsewhere the map replaces it.
-    const bool multiplies = is_gltf(format);
+                               TextureCache& cache) {
     const auto assign = [&](TextureSlot slot, ColorChannel channel, float factor, bool is_mapped, const char* label) {
-        if (is_mapped) {
-            cache.assign(loaded, slot, cache.channel(map.image, channel, multiplies ? factor : 1.0f, label), map.path);
-        }
+        if (is_mapped) cache.assign(loaded, slot, cache.channel(map.image, channel, 1.0f, label), map.path);
         if (!loaded.material.textures[slot]) loaded.material.textures[slot] = cache.constant(factor, label);
     };
     assign(TextureSlot::Roughness, ColorChannel::Green, source.roughness_factor, source.packed_roles.roughness,
@@ -75,8 +74,7 @@ LoadedMaterial upload_material_textures(const ImportedMaterial& source, std::spa
 
     assign_base_color(loaded, texture_source(textures, source.base_color_texture),
                       texture_source(textures, source.opacity_texture), cache);
-    assign_metallic_roughness(loaded, source, texture_source(textures, source.metallic_roughness_texture), format,
-                              cache);
+    assign_metallic_roughness(loaded, source, texture_source(textures, source.metallic_roughness_texture), cache);
     assign_rgba(TextureSlot::Normal, source.normal_texture, TextureKind::Linear, "Imported Normal");
     assign_rgba(TextureSlot::Emissive, source.emissive_texture, TextureKind::Color, "Imported Emissive");
     assign_rgba(TextureSlot::Specular, source.specular_texture, TextureKind::Color, "Imported Specular");
@@ -97,6 +95,16 @@ SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat f
     }
     result.materials.push_back(default_material(format));
     return result;
+}
+
+SceneMaterials upload_imported_materials(const ImportedModel& model, std::span<const MeshPart> parts) {
+    const auto* gltf = source_document_of<GltfSource>(model);
+    if (!is_gltf(model.format) || !gltf) return upload_scene_materials(model.scene, model.format);
+
+    // The scene has a texture for each of the document's, whose image a thumbnail may have made smaller.
+    std::vector<SharedImage> images;
+    for (const auto& texture : model.scene.textures) images.push_back(texture.image);
+    return gltf::load_gltf_materials(*gltf, images, parts);
 }
 
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,

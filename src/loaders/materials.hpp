@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "loaders/texture_cache.hpp"
+#include "loaders/triangle_mesh.hpp"
 #include "model-import/imported_model.hpp"
 #include "scene/runtime_model.hpp"
 
@@ -23,7 +24,12 @@ RuntimeMaterial default_material(ImportFormat format);
 LoadedMaterial upload_material_textures(const ImportedMaterial& source, std::span<const ImportedTexture> textures,
                                         ImportFormat format, TextureCache& cache);
 
+/// For every format but glTF, whose materials come from its document.
 SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat format);
+
+/// For a model whose import filled its scene, with the materials that the parts use: a glTF file's as on its other
+/// roads, with the images of the scene's textures.
+SceneMaterials upload_imported_materials(const ImportedModel& model, std::span<const MeshPart> parts);
 
 /// A draw unit over a range. Without a `material`, or with one out of range, it takes the last of the list.
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,

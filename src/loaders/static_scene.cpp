@@ -46,12 +46,12 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
 }
 
 Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                        const LoadOptions& options) {
+                                        const LoadOptions& options, const MaterialUpload& upload) {
     auto mesh = TRY(build_static_triangle_mesh(scene, format, options));
     std::optional<std::vector<HierarchyNode>> hierarchy;
     if (!scene.nodes.empty()) hierarchy = TRY(build_runtime_hierarchy(scene, draw_units_by_node(mesh.parts)));
 
-    auto [materials, infos] = upload_scene_materials(scene, format);
+    auto [materials, infos] = upload ? upload(mesh.parts) : upload_scene_materials(scene, format);
     auto model = assemble_model(std::move(mesh), std::move(materials));
     finish_static_model(model, options);
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
@@ -61,13 +61,13 @@ Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummar
 }  // namespace
 
 Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                            const LoadOptions& options) {
+                                            const LoadOptions& options, const MaterialUpload& upload) {
     const auto list = TRY(collect_primitives(scene, format));
     if (list.has_only_points()) return load_point_cloud(list, std::move(summary), options);
     if (format == ImportFormat::Stl && !list.instances().empty()) {
         return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
     }
-    return load_triangle_mesh(scene, std::move(summary), format, options);
+    return load_triangle_mesh(scene, std::move(summary), format, options, upload);
 }
 
 NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts) {

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 
+#include "loaders/materials.hpp"
 #include "loaders/triangle_mesh.hpp"
 #include "model-import/imported_model.hpp"
 
 namespace kestrune {
 
-/// A scene that no joint moves, as a point cloud, as the plain vertices of an STL file or as one triangle mesh.
+/// Makes the materials for the parts that a triangle mesh draws.
+using MaterialUpload = std::function<SceneMaterials(std::span<const MeshPart>)>;
+
+/// A scene that no joint moves, as a point cloud, as the plain vertices of an STL file or as one triangle mesh. Its
+/// materials are made by `upload`, else from the scene.
 Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                            const LoadOptions& options);
+                                            const LoadOptions& options, const MaterialUpload& upload = {});
 
 /// The draw units that stand at each node.
 using NodeDrawUnits = std::unordered_map<std::size_t, std::vector<std::size_t>>;

@@ -77,7 +77,8 @@ ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
     const LoadOptions options{.normalize = job.normalize};
     auto mesh = build_static_triangle_mesh(imported.scene, imported.format, options);
     if (!mesh || mesh->indices.empty()) return fail_with(NoMesh);
-    auto model = assemble_model(std::move(*mesh), upload_scene_materials(imported.scene, imported.format).materials);
+    auto materials = upload_imported_materials(imported, mesh->parts).materials;
+    auto model = assemble_model(std::move(*mesh), std::move(materials));
     finish_static_model(model, options);
     return std::make_shared<const RuntimeModel>(std::move(model));
 }

@@ -8,7 +8,6 @@ ModelInspection build_model_inspection(ImportSummary summary, std::vector<Materi
                                        std::optional<std::vector<HierarchyNode>> hierarchy) {
     ModelInspection inspection{std::move(summary), std::move(materials)};
     if (hierarchy) inspection.hierarchy = *std::move(hierarchy);
-    inspection.has_tangents = true;
     collect_texture_stats(inspection);
     return inspection;
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "base/function.hpp"
+#include "support/files.hpp"
 
 namespace kestrune {
 namespace {
@@ -42,6 +43,43 @@ TEST(DracoWrapper, CopiesWhatFitsAndPadsMissingComponents) {
     ASSERT_EQ(draco_mesh_copy_indices(mesh.get(), indices, 3), 3u);
     EXPECT_THAT(indices, ElementsAre(0, 1, 2));
     EXPECT_FALSE(Decoded(draco_decode_mesh(bytes.data(), bytes.size() / 2)));
+}
+
+TEST(DracoWrapper, StopsADecodingThatOutrunsItsTime) {
+    // Draco believes the count of texture coordinate orientations in this stream, 2^31 - 1, and reads as many bits.
+    const auto stream = test::file_text(test::project_path("fuzz/cases/draco/false-orientation-count"));
+    std::uint32_t used_ms = 0;
+    EXPECT_FALSE(Decoded(draco_decode_mesh_within(stream.data(), stream.size(), 100, &used_ms)));
+    EXPECT_EQ(used_ms, 100u);
+    EXPECT_FALSE(Decoded(draco_decode_mesh(stream.data(), stream.size())));
+
+    // The same prediction in a sound stream, decoded with no more than a stream's own time.
+    auto mesh = triangle();
+    constexpr float corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    draco::GeometryAttribute texcoords;
+    texcoords.Init(draco::GeometryAttribute::TEX_COORD, nullptr, 2, draco::DT_FLOAT32, false, 8, 0);
+    const int id = mesh->AddAttribute(texcoords, true, 3);
+    for (int corner = 0; corner < 3; ++corner)
+        mesh->attribute(id)->SetAttributeValue(draco::AttributeValueIndex(corner), corners[corner]);
+    draco::Encoder encoder;
+    encoder.SetEncodingMethod(draco::MESH_EDGEBREAKER_ENCODING);
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 11);
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::TEX_COORD, 10);
+    encoder.SetAttributePredictionScheme(draco::GeometryAttribute::TEX_COORD,
+                                         draco::MESH_PREDICTION_TEX_COORDS_PORTABLE);
+    draco::EncoderBuffer bytes;
+    ASSERT_TRUE(encoder.EncodeMeshToBuffer(*mesh, &bytes).ok());
+    const Decoded decoded(draco_decode_mesh_within(bytes.data(), bytes.size(), 0, &used_ms));
+    ASSERT_TRUE(decoded);
+
+    std::vector<float> positions(9), values(6);
+    ASSERT_EQ(draco_mesh_copy_attribute_f32(decoded.get(), 0, 3, positions.data(), 9), 1);
+    ASSERT_EQ(draco_mesh_copy_attribute_f32(decoded.get(), mesh->attribute(id)->unique_id(), 2, values.data(), 6), 1);
+    for (int point = 0; point < 3; ++point) {
+        const auto corner = std::lround(positions[point * 3] - 1) / 3;  // x is 1, 4 or 7
+        EXPECT_NEAR(values[point * 2], corners[corner][0], 1e-3) << point;
+        EXPECT_NEAR(values[point * 2 + 1], corners[corner][1], 1e-3) << point;
+    }
 }
 
 TEST(DracoWrapper, RefusesPointCloudsAndNull) {

@@ -2,6 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/path.hpp"
+#include "base/text.hpp"
+#include "image/encode.hpp"
 #include "loaders/load_model.hpp"
 #include "scene/inspection_report.hpp"
 #include "support/files.hpp"
@@ -40,6 +42,37 @@ TEST(LoadedModel, KeepsNoCopyOfItsImportAndReadsTheFileAgainForAReport) {
     folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
     EXPECT_FALSE(model.diagnostic_mesh());
     EXPECT_THAT(model.raw_json().error().message, testing::HasSubstr("has changed since it was loaded"));
+}
+
+/// A triangle whose texture runs up it, with a material that has a normal map when `normal_map` names one.
+const std::pair<std::string_view, std::string_view> textured_triangles[] = {
+    {"triangle.obj",
+     "mtllib triangle.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 0 1\nvt 1 0\nusemtl M\nf 1/1 2/2 3/3\n"},
+    {"triangle.usda", R"(#usda 1.0
+        def Material "M" {
+            token outputs:surface.connect = <S.outputs:surface>
+            def Shader "S" { token info:id = "UsdPreviewSurface"; token outputs:surface; normal3f inputs:normal.connect = <../N.outputs:rgb> }
+            def Shader "N" { token info:id = "UsdUVTexture"; float3 outputs:rgb; asset inputs:file = @MAP@ }
+        }
+        def Mesh "T" {
+            point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]; int[] faceVertexCounts = [3]; int[] faceVertexIndices = [0, 1, 2]
+            float2[] primvars:st = [(0, 0), (0, 1), (1, 0)] (interpolation = "vertex")
+            rel material:binding = </M>
+        })"}};
+
+TEST(Inspection, SaysWhetherTheVerticesHaveTangents) {
+    TempDir folder;
+    folder.write("blue.png", must(encode_png({1, 1, {128, 128, 255, 255}})));
+    for (const auto& [name, text] : textured_triangles) {
+        for (const auto* normal_map : {"blue.png", ""}) {
+            folder.write("triangle.mtl", fmt::format("newmtl M\nKd 1 1 1\n{}", *normal_map ? "map_Bump blue.png" : ""));
+            const auto model = must(load_runtime_model(folder.write(name, replace_all(text, "MAP", normal_map))));
+            const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+            const bool has_tangents = vertices.front().tangent != default_tangent;
+            EXPECT_EQ(has_tangents, *normal_map != '\0') << name;
+            EXPECT_EQ(model.inspection.has_tangents, has_tangents) << name;
+        }
+    }
 }
 
 }  // namespace

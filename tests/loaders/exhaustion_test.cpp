@@ -5,6 +5,7 @@
 #include "loaders/load_model.hpp"
 #include "support/fbx_file.hpp"
 #include "support/files.hpp"
+#include "support/log.hpp"
 
 // Small files that ask for a great deal of time or memory.
 
@@ -74,6 +75,26 @@ TEST(Exhaustion, ReferencesMayNotRepeatALongListWithoutEnd) {
     };
     EXPECT_EQ(with_copies(100), "(loaded)");
     EXPECT_THAT(with_copies(1000), HasSubstr("too much mesh data"));
+}
+
+TEST(Exhaustion, InstancesMayNotMultiplyWithoutEnd) {
+    const auto mesh = R"(def Mesh "m" {
+        point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]; int[] faceVertexCounts = [3]; int[] faceVertexIndices = [0, 1, 2]
+    })";
+    const auto with_levels = [&](int levels) {
+        std::string text = fmt::format("#usda 1.0\nclass \"L0\" {{ {} }}\n", mesh);
+        for (int level = 1; level <= levels; ++level) {
+            const auto copies = numbered(
+                10, "def \"c{0}\" (instanceable = true; references = </L" + std::to_string(level - 1) + ">) {{}}\n");
+            text += fmt::format("class \"L{}\" {{ {} }}\n", level, copies);
+        }
+        text += fmt::format("def \"Top\" (instanceable = true; references = </L{}>) {{}}\n{}", levels, mesh);
+        test::take_log();
+        return must(load_runtime_model(TempDir().write("a.usda", text))).triangle_count();
+    };
+    EXPECT_EQ(with_levels(2), 101u);
+    EXPECT_EQ(with_levels(7), 1u) << "what is outside the instances is drawn all the same";
+    EXPECT_THAT(test::take_log(), HasSubstr("USD: the instances hold too much to draw, leaving them out"));
 }
 
 }  // namespace

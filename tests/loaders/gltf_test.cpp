@@ -1,5 +1,9 @@
+#include <draco/compression/encode.h>
+#include <draco/mesh/triangle_soup_mesh_builder.h>
+
 #include "base/encoding.hpp"
 #include "base/text.hpp"
+#include "image/encode.hpp"
 #include "loaders/gltf/material.hpp"
 #include "loaders/load_model.hpp"
 #include "support/files.hpp"
@@ -97,18 +101,88 @@ TEST(GltfSkinned, SurvivesCyclesAndSkinsWithoutJoints) {
     EXPECT_THAT(skinned_corner(model, 0, 0), IsNear(Vec3(3, 0, 4)));
 }
 
-TEST(GltfStatic, AnimationWithoutASkinIsDrawnStill) {
-    const auto model = must(load_gltf(one_clip + R"(
+TEST(GltfAnimated, NodesWithoutASkinPlayTheirClips) {
+    auto model = must(load_gltf(one_clip + R"(
         "materials":[{"name":"unused"},{"alphaMode":"BLEND","pbrMetallicRoughness":{"baseColorFactor":[1,1,1,0.5]}}],
         "meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":1},{"attributes":{"POSITION":0},"mode":1}]}],
         "nodes":[{"children":[1],"scale":[-1,1,1]},{"mesh":0}])"));
-    EXPECT_THAT(model.scene_graphs, IsEmpty());
+    ASSERT_THAT(model.scene_graphs, Not(IsEmpty()));
     EXPECT_THAT(model.indices, ElementsAre(0, 2, 1));
-    EXPECT_EQ(model.bounds, (Aabb{{-1, 0, 0}, {0, 0, 1}}));
     EXPECT_TRUE(model.sub_meshes.at(0).transparent);
     EXPECT_THAT(model.inspection.materials,
                 ElementsAre(AllOf(Field(&MaterialTextureInfo::name, "Material 0"),
                                   Field(&MaterialTextureInfo::material_slot, model.sub_meshes[0].material))));
+
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(-1, 0, 0)));
+    // The parent slides along x, the child on a spline up z, and the parent's mirror carries the child.
+    pose_at(model, 0, 1);
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(2, 0, 4)));
+    pose_at(model, 0, 2);
+    EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(5, 0, 8)));
+}
+
+TEST(GltfAnimated, MoreAnimatedNodesThanAPaletteHoldsAllMove) {
+    constexpr std::size_t count = max_skin_joints + 2;
+    std::vector<std::string> nodes, channels;
+    for (std::size_t i = 0; i < count; ++i) {
+        nodes.push_back(R"({"mesh":0})");
+        channels.push_back(fmt::format(R"({{"sampler":0,"target":{{"node":{},"path":"translation"}}}})", i));
+    }
+    auto model = must(load_gltf(fmt::format(
+        R"("animations":[{{"samplers":[{{"input":3,"output":5}}],"channels":[{}]}}],
+           "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}}}}]}}],"nodes":[{}])",
+        join(channels, ","), join(nodes, ","))));
+    pose_at(model, 0, 1);
+    ASSERT_EQ(model.sub_meshes.size(), count);
+    for (std::size_t unit = 0; unit < count; ++unit) EXPECT_THAT(skinned_corner(model, unit, 1), IsNear(Vec3(4, 0, 0)));
+}
+
+TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
+    const auto model = must(load_gltf(R"(
+        "animations":[{"samplers":[{"input":3,"output":5}],"channels":[{"sampler":0,"target":{"node":0,"path":"weights"}}]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])"));
+    EXPECT_THAT(model.scene_graphs, IsEmpty());
+    EXPECT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
+}
+
+/// A file whose one primitive is a triangle that only a Draco decoder can read.
+std::string compressed_triangle() {
+    constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    draco::TriangleSoupMeshBuilder builder;
+    builder.Start(1);
+    const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
+    builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    draco::Encoder encoder;
+    draco::EncoderBuffer bytes;
+    encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
+    if (!encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok()) return {};
+    return fmt::format(
+        R"({{"asset":{{"version":"2.0"}},"extensionsRequired":["KHR_draco_mesh_compression"],
+            "buffers":[{{"byteLength":{0},"uri":"data:application/gltf-buffer;base64,{1}"}}],
+            "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
+            "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
+            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
+                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,"attributes":{{"POSITION":{2}}}}}}}}}]}}]}})",
+        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position);
+}
+
+TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
+    const TempDir folder;
+    const std::pair<std::string_view, Result<RuntimeModel>> cases[] = {
+        {"skinned", load_gltf(one_mesh + R"("skins":[{"joints":[0]}],"nodes":[{"mesh":0,"skin":0}])")},
+        {"animated", load_gltf(one_mesh + one_clip + R"("nodes":[{"mesh":0}])")},
+        {"compressed", load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored)}};
+    for (const auto& [name, model] : cases) {
+        ASSERT_TRUE(model && model->diagnostic_mesh) << name;
+        const auto made = model->diagnostic_mesh();
+        ASSERT_TRUE(made) << name;
+        const auto& mesh = *made;
+        EXPECT_EQ(mesh.name, "GLTF mesh");
+        EXPECT_THAT(std::vector(mesh.positions.begin(), mesh.positions.end()),
+                    ElementsAre(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)))
+            << name;
+        EXPECT_THAT(std::vector(mesh.indices.begin(), mesh.indices.end()), ElementsAre(0, 1, 2)) << name;
+    }
 }
 
 TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
@@ -150,19 +224,60 @@ TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
         {{.specular_glossiness = legacy}, {10, -1, -1, 215, -1, -1, 10}},
         {{.base_color_texture = 0, .specular_glossiness = legacy}, {10, -1, 255, 255, -1, -1, -1}},
     };
+    const auto images = gltf::texture_images(source);
     TextureCache cache;
     for (const auto& [material, expected] : cases) {
-        const auto loaded = gltf::load_gltf_material(source, material, cache);
+        const auto loaded = gltf::load_gltf_material(source, images, material, cache);
         for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
             EXPECT_EQ(first_texel(loaded.material, static_cast<TextureSlot>(slot)), expected[slot]) << slot;
         }
     }
 
-    const auto [material, info] = gltf::load_gltf_material(source, cases[2].first, cache);
+    const auto [material, info] = gltf::load_gltf_material(source, images, cases[2].first, cache);
     EXPECT_EQ(material.textures[Specular]->pixels->back(), 255);
     EXPECT_EQ(info.previews[BaseColor]->label, "wood.png");
     EXPECT_EQ(info.previews[Roughness]->label, "gltf_image_1_roughness");
     EXPECT_THAT(info.previews[Roughness]->thumbnail.pixels, ElementsAre(215, 215, 215, 255));
+}
+
+/// What a material shows: its factors and switches, and what each slot holds.
+auto shown(const RuntimeMaterial& material) {
+    std::vector<std::tuple<std::string, TextureKind, std::vector<std::uint8_t>>> slots;
+    for (const auto& texture : material.textures) {
+        if (!texture) slots.emplace_back();
+        if (texture)
+            slots.emplace_back(texture->label, texture->kind,
+                               std::vector(texture->pixels->begin(), texture->pixels->end()));
+    }
+    return std::tuple(material.alpha_mode, material.opacity, material.base_color_factor, material.emissive_factor,
+                      material.specular_factor, material.unlit, material.double_sided, slots);
+}
+
+auto shown(const MaterialTextureInfo& info) {
+    std::vector<std::string> labels;
+    for (const auto& preview : info.previews) labels.push_back(preview ? preview->label : "");
+    return std::tuple(info.name, info.material_slot, info.base_color_factor, info.specular_workflow, info.kind, labels);
+}
+
+TEST(GltfMaterial, IsTheSameOnEveryRoad) {
+    const auto png = must(encode_png(Image{1, 1, {10, 255, 30, 40}}));
+    const auto members = fmt::format(R"(
+        "images":[{{"uri":"data:image/png;base64,{}"}}],"textures":[{{"source":0}}],
+        "materials":[{{"name":"leather","extensions":{{"KHR_materials_pbrSpecularGlossiness":{{
+            "diffuseFactor":[0.5,0.25,1,1],"specularFactor":[0.2,0.2,0.2],
+            "diffuseTexture":{{"index":0}},"specularGlossinessTexture":{{"index":0}}}}}}}}],
+        "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},"material":0}}]}}],"nodes":[{{"mesh":0}}])",
+                                     encode_base64(png));
+    const auto still = must(load_gltf(members));
+    const auto animated = must(load_gltf(one_clip + members));
+    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+    ASSERT_THAT(animated.scene_graphs, Not(IsEmpty()));
+
+    const auto slot = still.sub_meshes.at(0).material;
+    EXPECT_EQ(shown(still.materials.at(slot)), shown(animated.materials.at(animated.sub_meshes.at(0).material)));
+    EXPECT_EQ(first_texel(still.materials[slot], Specular), 10);
+    ASSERT_EQ(still.inspection.materials.size(), 1u);
+    EXPECT_EQ(shown(still.inspection.materials[0]), shown(animated.inspection.materials.at(0)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "loaders/pmx/load_pmx.hpp"
 #include "model-import/pmx/parser.hpp"
+#include "scene/camera.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
 #include "support/log.hpp"
@@ -48,10 +49,10 @@ TEST(PmxLoader, BonesBeyondThePaletteBecomeTheFirst) {
     const auto model = must(load(pmx, {}));
     EXPECT_EQ(std::get<Bulk<SkinnedVertex>>(model.vertices)[0].joints, UVec4(1023, 0, 0, 5));
     EXPECT_THAT(take_log(), HasSubstr("PMX model has 1200 bones (max 1024)"));
-    EXPECT_THAT(transform_point(model.model_matrix, {1, 3, 0}), IsNear(Vec3(-0.5f, 0, -0.5f)));
+    EXPECT_THAT(transform_point(model.model_matrix, {1, 3, 0}), IsNear(Vec3(0.5f, 0, -0.5f)));
 }
 
-TEST(PmxLoader, AModelThatFollowsNoBoneIsStaticAndTurnedWithItsMirror) {
+TEST(PmxLoader, AModelThatFollowsNoBoneIsStaticAndTurnedToFaceTheHomeView) {
     auto pmx = triangle();
     pmx.bones = {{"unused", {}, -1}};
     pmx.indices = {0, 1, 2, 1, 0, 1, 3};
@@ -59,10 +60,27 @@ TEST(PmxLoader, AModelThatFollowsNoBoneIsStaticAndTurnedWithItsMirror) {
     pmx.materials.push_back({"damaged", Vec4(1), 900, 8, 3});
 
     const auto model = must(load(pmx));
-    EXPECT_EQ(std::get<Bulk<StaticVertex>>(model.vertices)[1].position, Vec3(-1, 0, 3));
+    EXPECT_EQ(std::get<Bulk<StaticVertex>>(model.vertices)[1].position, Vec3(1, 0, 3));
     EXPECT_THAT(model.indices, ElementsAre(0, 2, 1));
     EXPECT_EQ(first_texel(model.materials[0], TextureSlot::Roughness), 170);
     EXPECT_EQ(first_texel(model.materials[1], TextureSlot::Roughness), 13);
+}
+
+TEST(PmxLoader, TheHomeViewSeesTheFrontOfSkinnedAndStaticModels) {
+    // A character looks down its own -Z: the corner in front must come nearer the camera than the one behind.
+    auto pmx = triangle();
+    pmx.vertices[1].position = {0, 3, -1};
+    pmx.vertices[2].position = {0, 3, 1};
+    auto skinned = pmx;
+    skinned.bones = {{"root", {}, -1}};
+    skinned.vertices[0].weight = {PmxDeform::Bdef1, {0}};
+
+    const Vec3 eye = Camera{}.eye();
+    const auto static_model = must(load(pmx));
+    const auto& corners = std::get<Bulk<StaticVertex>>(static_model.vertices);
+    EXPECT_GT(glm::dot(corners[1].position - corners[2].position, eye), 0.0f);
+    const auto skinned_model = must(load(skinned));
+    EXPECT_GT(glm::dot(transform_vector(skinned_model.model_matrix, Vec3(0, 0, -2)), eye), 0.0f);
 }
 
 TEST(PmxLoader, RefusesWhatCannotBeDrawn) {

@@ -54,8 +54,8 @@ TEST(Samples, DamagedFilesAreRefusedOrDrawable) {
 
 TEST(Samples, CharactersMoveAndStayInOnePiece) {
     SKIP_WITHOUT_SAMPLES();
-    for (const auto* name : {"gltf/Fox.glb", "gltf/Knight.glb", "gltf/RiggedFigureDraco/RiggedFigure.gltf",
-                             "pmx/humanoid/yw_test_model.pmx"}) {
+    for (const auto* name : {"gltf/Fox.glb", "gltf/Knight.glb", "gltf/InterpolationTest.glb",
+                             "gltf/RiggedFigureDraco/RiggedFigure.gltf", "pmx/humanoid/yw_test_model.pmx"}) {
         SCOPED_TRACE(name);
         auto model = must(load_runtime_model(sample_path(name)));
         const auto some_corners = [&] {

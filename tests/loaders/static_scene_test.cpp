@@ -127,14 +127,14 @@ TEST(StaticScene, AnFbxPrimitiveNamesAMaterialOfItsNode) {
     EXPECT_THAT(must(load(scene, ImportFormat::Fbx)).sub_meshes, ElementsAre(uses(2), uses(0), uses(3)));
 }
 
-TEST(SceneMaterials, OnlyGltfMultipliesAMapByItsFactor) {
+TEST(SceneMaterials, AMapReplacesItsFactor) {
     const ImportedScene scene{.materials = {{.metallic_roughness_texture = 0,
 
                                              .metallic_factor = 0,
                                              .roughness_factor = 0.5f}},
                               .textures = {{"packed.png", image_of({0, 255, 200, 255})}}};
     for (const auto& [format, metallic, roughness] :
-         {std::tuple(ImportFormat::Glb, 0, 128), {ImportFormat::Obj, 200, 255}}) {
+         {std::tuple(ImportFormat::Fbx, 200, 255), {ImportFormat::Obj, 200, 255}}) {
         const auto material = upload_scene_materials(scene, format).materials.front();
         EXPECT_EQ(first_texel(material, Metallic), metallic);
         EXPECT_EQ(first_texel(material, Roughness), roughness);

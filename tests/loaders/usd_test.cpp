@@ -5,6 +5,7 @@
 #include "loaders/load_model.hpp"
 #include "scene/playback.hpp"
 #include "support/files.hpp"
+#include "support/loaded_model.hpp"
 #include "support/log.hpp"
 
 namespace kestrune {
@@ -125,6 +126,31 @@ TEST_F(UsdLoader, SaysWhyAFileGivesNoModel) {
                 HasSubstr("exceeds GPU limit"));
 }
 
+TEST_F(UsdLoader, DrawsEachInstanceWhereItStandsAndNothingHidden) {
+    const auto model = load(R"(
+        class "Chair" {
+            def Mesh "Seat" { QUADS rel material:binding = </Chair/Oak> }
+            def Material "Oak" { token outputs:surface.connect = <S.outputs:surface>
+                def Shader "S" { token info:id = "UsdPreviewSurface"; token outputs:surface } } }
+        def Xform "Kitchen" (instanceable = true; references = </Chair>) {
+            double3 xformOp:translate = (10, 0, 0); token[] xformOpOrder = ["xformOp:translate"] }
+        def Xform "Hall" (instanceable = true; references = </Chair>) {
+            double3 xformOp:translate = (20, 0, 0); token[] xformOpOrder = ["xformOp:translate"]
+            def Mesh "Lamp" { QUADS } }
+        def Mesh "Ghost" { QUADS token visibility = "invisible" }
+        def Xform "Attic" { token visibility = "invisible" def Mesh "Box" { QUADS } }
+        def Mesh "Gizmo" { QUADS uniform token purpose = "guide" }
+        def Xform "Standin" { uniform token purpose = "proxy" def Mesh "Low" { QUADS } }
+        def Xform "Final" { uniform token purpose = "render" def Mesh "High" { QUADS } }
+        def Mesh "Table" { QUADS token visibility = "inherited" })");
+    std::vector<std::string> drawn;
+    for (const auto& node : model.inspection.hierarchy) drawn.push_back(node.name);
+    EXPECT_THAT(drawn, ElementsAre("Final", "Hall", "Kitchen", "Table"));
+    EXPECT_EQ(model.triangle_count(), 16u) << "an instance ignores what is authored below it";
+    EXPECT_EQ(model.bounds->max, Vec3(22, 1, 0));
+    EXPECT_EQ(model.materials.size(), 2u) << "the instances share their material, the others take the default";
+}
+
 TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     folder.write("green.png", test::must(encode_png({1, 1, {0, 255, 0, 255}})));
     const auto model = load(R"(
@@ -133,9 +159,9 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
             token outputs:surface.connect = <S.outputs:surface>
             def Shader "S" {
                 token info:id = "UsdPreviewSurface"; token outputs:surface; float inputs:opacity = 0.5
-                float inputs:metallic.connect = <../Found.outputs:r>; float inputs:roughness.connect = <../Lost.outputs:r>
+                float inputs:metallic.connect = <../Found.outputs:rgb>; float inputs:roughness.connect = <../Lost.outputs:r>
             }
-            def Shader "Found" { token info:id = "UsdUVTexture"; float outputs:r; asset inputs:file = @green.png@ }
+            def Shader "Found" { token info:id = "UsdUVTexture"; float outputs:r; float3 outputs:rgb; asset inputs:file = @green.png@ }
             def Shader "Lost" (references = </Glass/Found>) { asset inputs:file = @lost.png@ }
         }
         def Mesh "M" { QUADS
@@ -159,6 +185,44 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     EXPECT_THAT(*model.materials[pane.material].textures[TextureSlot::Metallic]->pixels, ElementsAre(182));
     ASSERT_EQ(model.inspection.materials.size(), 1u);
     EXPECT_EQ(model.inspection.materials[0].name, "Glass");
+}
+
+TEST_F(UsdLoader, ReadsTheChannelsAndCoordinatesThatTexturesAreConnectedTo) {
+    folder.write("packed.png", test::must(encode_png({1, 1, {10, 90, 200, 255}})));
+    const auto scene = [](std::string_view varname) {
+        return fmt::format(R"(
+            def Material "Packed" {{
+                token inputs:frame:stPrimvarName = "baked"
+                token outputs:surface.connect = <S.outputs:surface>
+                def Shader "S" {{
+                    token info:id = "UsdPreviewSurface"; token outputs:surface
+                    float inputs:metallic.connect = <../Orm.outputs:b>; float inputs:roughness.connect = <../Orm.outputs:g>
+                }}
+                def Shader "Orm" {{
+                    token info:id = "UsdUVTexture"; asset inputs:file = @packed.png@
+                    float outputs:g; float outputs:b; float2 inputs:st.connect = <../Reader.outputs:result>
+                }}
+                def Shader "Reader" {{ token info:id = "UsdPrimvarReader_float2"; float2 outputs:result; {} }}
+            }}
+            def Mesh "M" {{ QUADS rel material:binding = </Packed>
+                float2[] primvars:st = [(1, 0)] (interpolation = "constant")
+                texCoord2f[] primvars:baked = [(2, 0), (3, 0), (4, 0), (5, 0), (6, 0), (7, 0)] (interpolation = "vertex")
+            }})",
+                           varname);
+    };
+    const std::pair<std::string_view, float> cases[] = {
+        {R"(token inputs:varname = "st"; token inputs:varname.connect = </Packed.inputs:frame:stPrimvarName>)", 2},
+        {R"(string inputs:varname = "baked")", 2},
+        {R"(token inputs:varname = "baked")", 2},
+        {R"(token inputs:varname = "absent")", 1},
+        {"", 1}};
+    for (const auto& [varname, u] : cases) {
+        const auto model = load(scene(varname));
+        EXPECT_EQ(vertices(model)[0].uv.x, u) << varname;
+        const auto& material = model.materials.at(0);
+        EXPECT_THAT(*material.textures[TextureSlot::Metallic]->pixels, ElementsAre(200));
+        EXPECT_THAT(*material.textures[TextureSlot::Roughness]->pixels, ElementsAre(90));
+    }
 }
 
 TEST_F(UsdLoader, CutsTheDisplayTreeAtItsLimit) {
@@ -190,27 +254,84 @@ TEST_F(UsdLoader, PlaysTheSkeletonsAnimation) {
 }
 
 TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
-    const auto scene = [](std::string_view joint_indices) {
+    const auto scene = [](std::string_view binding) {
         return fmt::format(R"(def SkelRoot "R" {{
             float xformOp:rotateX = 90; float xformOp:scaleZ = -1
             token[] xformOpOrder = ["xformOp:rotateX", "xformOp:scaleZ"]
             def Skeleton "S" {{ token[] joints = ["A", "A/B"] }}
-            def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
-                int[] primvars:skel:jointIndices = [{0}]; float[] primvars:skel:jointWeights = [{0}]
+            def Mesh "M" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS {}
+                int[] primvars:skel:jointIndices = [1, 2, 1, 1, 1, 1]; float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1]
             }} }})",
-                           joint_indices);
+                           binding);
     };
-    const auto model = load(scene("1, 2, 1, 1, 1, 1"));
+    const auto model = load(scene("rel skel:skeleton = </R/S>"));
     const auto& skinned = std::get<Bulk<SkinnedVertex>>(model.vertices);
     EXPECT_THAT(std::vector({skinned[0].joints[0], skinned[1].joints[0]}), ElementsAre(1, 0));
     EXPECT_LT(glm::distance(model.bounds->max, Vec3(0.02f, 0, 0.01f)), 1e-6f);
     EXPECT_EQ(model.indices[1], 2u) << "the mirror turns the winding";
 
     // Static, with the two corners that the quads share.
-    EXPECT_EQ(vertices(load(scene("1"))).size(), 6u);
-    const auto log = test::take_log();
-    EXPECT_THAT(log, HasSubstr("USD: mesh 'M' vertex count (6) != skinning vertex count (1)"));
-    EXPECT_THAT(log, HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
+    EXPECT_EQ(vertices(load(scene(""))).size(), 6u) << "a mesh bound to no skeleton is not skinned";
+    EXPECT_THAT(test::take_log(),
+                HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
+}
+
+/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint.
+std::string moving_character(std::string_view name, std::string_view place, std::string_view step) {
+    return fmt::format(R"(
+        def SkelRoot "{0}" (apiSchemas = ["SkelBindingAPI"]) {{
+            rel skel:skeleton = </{0}/Bones>
+            double3 xformOp:translate = {1}; token[] xformOpOrder = ["xformOp:translate"]
+            def Skeleton "Bones" (apiSchemas = ["SkelBindingAPI"]) {{
+                token[] joints = ["A", "A/B"]
+                matrix4d[] bindTransforms = [((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,0,1)), ((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,1,1))]
+                matrix4d[] restTransforms = [((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,0,1)), ((1,0,0,0),(0,1,0,0),(0,0,1,0),(0,0,1,1))]
+                rel skel:animationSource = </{0}/Bones/Move>
+                def SkelAnimation "Move" {{
+                    token[] joints = ["A", "A/B"]
+                    float3[] translations.timeSamples = {{0: [(0, 0, 0), (0, 0, 1)], 24: [(0, 0, 0), {2}]}}
+                    quatf[] rotations = [(1, 0, 0, 0), (1, 0, 0, 0)]; half3[] scales = [(1, 1, 1), (1, 1, 1)]
+                }}
+            }}
+            def Mesh "Body" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
+                int[] primvars:skel:jointIndices = [0, 0, 0, 0, 0, 0] (interpolation = "vertex")
+                float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+            }}
+            def Mesh "Hat" (apiSchemas = ["SkelBindingAPI"]) {{ QUADS
+                int[] primvars:skel:jointIndices = [1] (interpolation = "constant")
+                float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
+            }}
+        }})",
+                       name, place, step);
+}
+
+/// Where the first corner of a draw unit stands after a second of the first clip.
+Vec3 moved_position(RuntimeModel& model, std::size_t unit) {
+    test::pose_at(model, 0, 1.0f);
+    return test::skinned_corner(model, unit, 0);
+}
+
+TEST_F(UsdLoader, DrawsRigidAndUnskinnedMeshesBesideTheSkinnedOnes) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)") + R"(
+        def Xform "Props" { double3 xformOp:translate = (0, 0, 3); token[] xformOpOrder = ["xformOp:translate"]
+            def Mesh "Shield" { QUADS } })");
+    ASSERT_EQ(model.sub_meshes.size(), 3u);
+    EXPECT_EQ(moved_position(model, 0), Vec3(0, 0, 0)) << "the body follows A, which stays";
+    EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0)) << "the hat follows B";
+    EXPECT_EQ(moved_position(model, 2), Vec3(0, 0, 3)) << "the shield stands where it is";
+    EXPECT_EQ(model.inspection.node_count, 3u);
+}
+
+TEST_F(UsdLoader, MovesEachMeshByTheSkeletonItIsBoundTo) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)") +
+                      moving_character("Squire", "(0, 10, 0)", "(0, 0, 4)"));
+    ASSERT_EQ(model.scene_graphs.size(), 2u);
+    EXPECT_EQ(model.inspection.skin_count, 2u);
+    EXPECT_EQ(model.inspection.animation_count, 2u);
+    ASSERT_EQ(model.sub_meshes.size(), 4u);
+    EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0));
+    EXPECT_EQ(moved_position(model, 2), Vec3(0, 10, 0)) << "the squire stands where his skeleton does";
+    EXPECT_EQ(moved_position(model, 3), Vec3(0, 10, 3));
 }
 
 }  // namespace

@@ -162,6 +162,27 @@ TEST(Gltf, CompressedPrimitivesAreCountedFromTheirAccessors) {
     EXPECT_EQ(import_gltf(path, GltfMode::Strict).error().kind, ImportErrorKind::UnsupportedExtension);
 }
 
+TEST(Gltf, AFileThatRequiresAnExtensionNotReadIsRefused) {
+    const auto requiring = [](std::string_view extension) {
+        // A compressed file's buffer may be a fallback that no data stands behind.
+        return fmt::format(R"({{"asset":{{}},"extensionsRequired":["{}"],"buffers":[{{"byteLength":4}}]}})", extension);
+    };
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"EXT_meshopt_compression",
+         "glTF geometry requires the unsupported extension EXT_meshopt_compression; re-export without compression"},
+        {"KHR_texture_basisu", "glTF file requires the unsupported extension KHR_texture_basisu"}};
+    for (const auto& [extension, message] : cases) {
+        const auto model = import_file("a.gltf", requiring(extension));
+        ASSERT_FALSE(model) << extension;
+        EXPECT_EQ(model.error().kind, ImportErrorKind::UnsupportedExtension);
+        EXPECT_EQ(model.error().message, message);
+    }
+    for (const auto* extension : {"KHR_mesh_quantization", "EXT_texture_webp", "KHR_materials_unlit"}) {
+        const auto members = fmt::format(R"("extensionsRequired":["{}"],)", extension) + one_mesh;
+        EXPECT_EQ(Glb().import(members + R"("nodes":[{"mesh":0}])").summary.vertices, 4u) << extension;
+    }
+}
+
 TEST(Gltf, TexturesComeFromFilesAndDataAndMayBeMissing) {
     const TempDir folder;
     folder.write("a b.png", grey_png({1}));

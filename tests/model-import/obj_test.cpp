@@ -83,6 +83,15 @@ TEST(Obj, IndicesAndNamesCarryAcrossTheChunksOfALongFile) {
                 ElementsAre(Vec3(faces - 1, 0, 0), Vec3(faces - 1, 1, 0), Vec3(0)));
 }
 
+TEST(Obj, NumbersMayCarryAPlusSign) {
+    const auto model = must(import_file(
+        "a.obj", "v +1 0 0\nv 0 +1.5e+0 0\nv 0 0 +.5\nvt +0.25 +1\nvn 0 0 +2\nf +1/+1/+1 +2/1/1 -1/1/+1\n"));
+    const auto& primitive = primitive_of(model);
+    EXPECT_THAT(listed(primitive.positions), ElementsAre(Vec3(1, 0, 0), Vec3(0, 1.5f, 0), Vec3(0, 0, 0.5f)));
+    EXPECT_EQ(primitive.uv_sets.at(0)[0], Vec2(0.25f, 0));
+    EXPECT_EQ(primitive.normals[2], Vec3(0, 0, 2));
+}
+
 TEST(Obj, RefusesWhatItCannotRead) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"l 1 2 3 4\np 1 2 3", "OBJ file does not contain a supported triangle mesh"},
@@ -91,6 +100,8 @@ TEST(Obj, RefusesWhatItCannotRead) {
         {"vt 1 x", "texcoord parse error"},
         {"f 1 2 3x", "face parse error"},
         {"f 1 2 3/1/1/1", "face parse error"},
+        {"f 1 2 +-3", "face parse error"},
+        {"f 1 2 +", "face parse error"},
         {"f 1 2 5", "face vertex index out of bounds"},
         {"f 1 2 0", "face vertex index out of bounds"},
         {"f 1 2 4294967299", "face vertex index out of bounds"},

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "base/text.hpp"
 #include "imported.hpp"
@@ -95,6 +96,31 @@ TEST(Ply, ALongBinaryCloudIsReadBlockByBlock) {
     const auto model = must(import_file("a.ply", file));
     for (int i = 0; i < count; ++i) ASSERT_EQ(primitive_of(model).positions[i], Vec3(i, 1, 2));
     EXPECT_THAT(refusal("a.ply", file.substr(0, file.size() - 1)), StartsWith("Unexpected end of file"));
+}
+
+/// The file of `ply` with other line ends in its text.
+std::string with_line_ends(const std::string& text, std::string_view line_end) {
+    return replace_all(replace_all(text, "\r\n", "\n"), "\n", line_end);
+}
+
+TEST(Ply, HeadersMayEndTheirLinesInReturns) {
+    // The first coordinate's lowest byte is a line feed, which must not be taken for the end of the header.
+    const float starts_with_line_feed = std::bit_cast<float>(std::uint32_t{0x3F80000A});
+    std::string points;
+    append_binary(points, Vec3(starts_with_line_feed, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), std::uint8_t{3}, 0, 1, 2);
+    const auto elements = element("vertex", 3, xyz) + element("face", 1, index_list);
+    for (const std::string_view line_end : {"\r", "\r\n"}) {
+        SCOPED_TRACE(line_end.size());
+        const auto text = with_line_ends(ply(elements, "1 0 0\n\n0 1 0\n0 0 1\n3 0 1 2\n"), line_end);
+        const auto binary = with_line_ends(ply(elements, "", "binary_little_endian"), line_end) + points;
+        for (const auto& file : {text, binary}) {
+            const auto model = must(import_file("a.ply", file));
+            EXPECT_THAT(indices_of(primitive_of(model)), ElementsAre(0, 1, 2));
+            EXPECT_EQ(primitive_of(model).positions[2], Vec3(0, 0, 1));
+        }
+        EXPECT_EQ(refusal("a.ply", with_line_ends(ply(element("vertex", 2, xyz), "0 0 0\n0 0\n"), line_end)),
+                  "Line 10: Couldn't parse line.");
+    }
 }
 
 TEST(Ply, RefusesWhatItCannotRead) {

@@ -15,6 +15,8 @@ TEST(ImportSamples, EachIsImportedOrRefusedForItsKnownReason) {
         {"bad_indices.obj", "face vertex index out of bounds"},
         {"duplicate_vertex_element.ply", "Line 2: Invalid version number."},
         {"invalid_json_chunk.glb", "parse error"},
+        {"missing_model_part.3mf", "3MF package names no model part"},
+        {"unknown_build_object.3mf", "3MF part 3D/3dmodel.model has no object 14"},
         {"missing_buffer.gltf", "BoxTextured0.bin: No such file"},
         {"negative_index_no_vertices.obj", "face vertex index out of bounds"},
         // A conversion of line ends has taken 69 bytes out of its binary data, which is noise from point 626 on.

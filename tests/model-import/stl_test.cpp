@@ -59,6 +59,30 @@ TEST(Stl, ReadsEverySolidOfALongTextInOrder) {
     for (int i = 0; i < facets; ++i) ASSERT_EQ(primitive_of(model).positions[3 * i + 1], Vec3(i, 2, 0));
 }
 
+TEST(Stl, TextIsKnownByItsFirstWordInAnyCaseAndBinaryByItsSize) {
+    const auto corners = "outer loop\nvertex 0 0 0\nvertex 0 2 0\nvertex 0 0 3\nendloop\nendfacet\n";
+    const std::pair<std::string, std::optional<std::string>> first_lines[] = {
+        {"solid\n", std::nullopt}, {"SOLID Part\r\n", "Part"}, {"Solid\tpart 2 \n", "part 2"}};
+    for (const auto& [first_line, name] : first_lines) {
+        SCOPED_TRACE(first_line);
+        for (const std::string facet_line :
+             {"facet normal 0 0 1\n", "facet normal\n", "facet\n", "FACET NORMAL 1.#IND 0\n"}) {
+            const auto model = must(import_file("a.stl", first_line + facet_line + corners + "endsolid\n"));
+            EXPECT_FALSE(model.summary.stl->binary);
+            EXPECT_EQ(model.summary.stl->solid_name, name);
+            EXPECT_EQ(primitive_of(model).normals[0], Vec3(1, 0, 0)) << facet_line;
+        }
+    }
+
+    // Exporters put the word in binary headers too, and some leave bytes after the last face.
+    for (const std::string header : {"solid", "SOLID part", "solidworks"}) {
+        const auto model = must(import_file("a.stl", binary_stl(header, 1, {facing_x}) + "\n\n"));
+        EXPECT_TRUE(model.summary.stl->binary) << header;
+        EXPECT_EQ(primitive_of(model).normals[0], Vec3(1, 0, 0));
+    }
+    EXPECT_THAT(refusal("a.stl", "solidify\n" + facet(0) + "endsolid\n"), StartsWith("binary STL face count"));
+}
+
 TEST(Stl, RefusesFilesThatEndEarly) {
     EXPECT_EQ(refusal("a.stl", binary_stl("", 5, {facing_x, facing_x})),
               "binary STL face count 5 exceeds file capacity (2)");

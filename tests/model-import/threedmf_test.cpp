@@ -1,6 +1,7 @@
 #include <libdeflate.h>
 
 #include "base/function.hpp"
+#include "base/text.hpp"
 #include "imported.hpp"
 #include "model-import/threedmf/model_part.hpp"
 
@@ -59,6 +60,25 @@ std::string part(std::string_view resources) {
     return fmt::format("<model><resources>{}</resources></model>", resources);
 }
 
+/// A package whose relationships name `start` as its model part.
+std::string package(std::string_view start, std::vector<Entry> entries) {
+    entries.insert(
+        entries.begin(),
+        {"_rels/.rels", fmt::format(R"(<Relationships><Relationship Target="{}" Id="rel0" )"
+                                    R"(Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
+                                    "</Relationships>",
+                                    start)});
+    return zip(entries);
+}
+
+std::string build(std::string_view resources, std::string_view items) {
+    return fmt::format("<model><resources>{}</resources><build>{}</build></model>", resources, items);
+}
+
+std::string components(std::string_view attributes, std::string_view list) {
+    return fmt::format("<object {}><components>{}</components></object>", attributes, list);
+}
+
 std::string repeated(std::string_view text, std::size_t count) {
     std::string all;
     while (count-- > 0) all += text;
@@ -73,7 +93,8 @@ TEST(ThreeMf, EachUsableObjectOfEachPartIsAMesh) {
         object(R"(name="gear" pid="4" pindex="1")", outside + one_triangle) + object("", outside) +
         object(R"(pid="4" pindex="0")") + "</resources></model>";
     const auto model = must(import_file(
-        "a.3mf", zip({{"3D/a.model", first}, {"notes.txt", "<"}, {"3D/b.model", part(object(R"(name=" ")"))}})));
+        "a.3mf", package("/3D/a.model",
+                         {{"3D/b.model", part(object(R"(name=" ")"))}, {"notes.txt", "<"}, {"3D/a.model", first}})));
 
     const auto named = [](const char* name) { return Field(&HierarchyNode::name, name); };
     EXPECT_THAT(model.summary.hierarchy, ElementsAre(named("gear"), named("3MF Object 2"), named("3MF Object 3")));
@@ -89,6 +110,84 @@ TEST(ThreeMf, EachUsableObjectOfEachPartIsAMesh) {
     EXPECT_THAT(info.metadata, ElementsAre(FieldsAre("Title", "basematerials & co")));
     EXPECT_EQ(info.dimensions, Vec3(0, 2, 3));
     EXPECT_EQ(model.summary.three_mf_models.at(1).unit, "millimeter");
+}
+
+TEST(ThreeMf, TheBuildPlacesItemsAndTheirComponentsAcrossParts) {
+    const auto root =
+        build(object(R"(id="1" name="tri")") + object(R"(id="4" name="unplaced")") +
+                  components(R"(id="2")", R"(<component objectid="1" transform="1 0 0 0 1 0 0 0 1 10 0 0"/>)"
+                                          R"(<component objectid="7" p:path="/3D/Objects/other%20part.model"/>)"),
+              R"(<item objectid="2" transform=" 2 0 0 0 2 0 0 0 2 0 0 0 "/>)"
+              R"(<item objectid="1" transform="0 1 0 -1 0 0 0 0 1 5 6 7"/><item objectid="1"/>)");
+    const auto model = must(import_file(
+        "a.3mf", package("/3D/3dmodel.model", {{"3D/3dmodel.model", root},
+                                               {"3D/spare.model", part(object(R"(id="1")"))},
+                                               {"3D/Objects/other part.model", part(object(R"(id="7")"))}})));
+
+    // The component's own transform acts first, and a transform's last three numbers are its translation.
+    EXPECT_THAT(listed(model.diagnostic_mesh().positions),
+                ElementsAre(Vec3(20, 0, 0), Vec3(20, 4, 0), Vec3(20, 0, 6), Vec3(0, 0, 0), Vec3(0, 4, 0), Vec3(0, 0, 6),
+                            Vec3(5, 6, 7), Vec3(3, 6, 7), Vec3(5, 6, 10), Vec3(0, 0, 0), Vec3(0, 2, 0), Vec3(0, 0, 3)));
+    EXPECT_THAT(model.scene.meshes,
+                ElementsAre(Field(&ImportedMesh::name, "tri"), Field(&ImportedMesh::name, "3MF Object 2")));
+    const auto named = [](const char* name) { return Field(&HierarchyNode::name, name); };
+    EXPECT_THAT(model.summary.hierarchy, ElementsAre(named("3MF Assembly 1"), named("tri"), named("tri")));
+    EXPECT_THAT(model.summary.hierarchy[0].children, ElementsAre(named("tri"), named("3MF Object 2")));
+    EXPECT_EQ(model.summary.faces, 4u);
+    EXPECT_EQ(model.summary.vertices, 12u);
+    ASSERT_EQ(model.summary.three_mf_models.size(), 2u);
+    EXPECT_EQ(model.summary.three_mf_models[0].dimensions, Vec3(20, 6, 10));
+    EXPECT_EQ(model.summary.three_mf_models[1].dimensions, Vec3(0, 2, 3));
+}
+
+TEST(ThreeMf, TheRelationshipsNameTheModelPartWhateverItsName) {
+    // Without a build every object of every model part is shown where it stands.
+    const auto model = must(import_file(
+        "a.3mf", package("/3d/main%20model.XML", {{"3D/other.model", part(object(R"(id="1" name="other")"))},
+                                                  {"3D/Main Model.xml", part(object(R"(id="1" name="main")"))}})));
+    const auto named = [](const char* name) { return Field(&HierarchyNode::name, name); };
+    EXPECT_THAT(model.summary.hierarchy, ElementsAre(named("main"), named("other")));
+}
+
+/// Objects 1 to `count` - 1 each hold `width` components of the next, and the last has `triangles` triangles.
+std::string nested(int count, int width = 1, int triangles = 1) {
+    std::string resources;
+    for (int id = 1; id < count; ++id) {
+        resources += components(fmt::format(R"(id="{}")", id),
+                                repeated(fmt::format(R"(<component objectid="{}"/>)", id + 1), width));
+    }
+    resources += object(fmt::format(R"(id="{}")", count), repeated(one_triangle, triangles));
+    return build(resources, R"(<item objectid="1"/>)");
+}
+
+TEST(ThreeMf, RefusesBuildsThatCannotBePlaced) {
+    EXPECT_EQ(must(import_file("a.3mf", package("a.model", {{"a.model", nested(33)}}))).summary.faces, 1u);
+
+    const auto mesh = object(R"(id="1")");
+    const std::pair<std::string, std::string_view> cases[] = {
+        {build(mesh, R"(<item objectid="9"/>)"), "3MF part a.model has no object 9"},
+        {build(components(R"(id="2")", R"(<component objectid="1" p:path="/b.model"/>)"), R"(<item objectid="2"/>)"),
+         "3MF package has no model part /b.model"},
+        {build(components(R"(id="2")", R"(<component objectid="3"/>)") +
+                   components(R"(id="3")", R"(<component objectid="2"/>)"),
+               R"(<item objectid="2"/>)"),
+         "3MF object 2 of part a.model contains itself through its components"},
+        {nested(34), "3MF components nest more than 32 deep"},
+        {nested(12, 2, 16'384), "3MF build places more than 16 million vertices and triangles"},
+        {build(mesh, R"(<item objectid="1" transform="1 0 0 0 1 0 0 0 1 0 0"/>)"),
+         "3MF part a.model: a transform is not twelve numbers"},
+        {build(mesh, R"(<item transform="1 0 0 0 1 0 0 0 1 0 0 0"/>)"),
+         "3MF part a.model: a build item or component names no object"}};
+    for (const auto& [xml, message] : cases)
+        EXPECT_EQ(refusal("a.3mf", package("a.model", {{"a.model", xml}})), message);
+
+    const auto good = part(mesh);
+    EXPECT_EQ(refusal("a.3mf", zip({{"a.model", good}})),
+              "3MF package has no relationships (_rels/.rels), so no model part");
+    EXPECT_EQ(refusal("a.3mf", zip({{"_rels/.rels", "<Relationships/>"}, {"a.model", good}})),
+              "3MF package names no model part in _rels/.rels");
+    EXPECT_EQ(refusal("a.3mf", package("/3D/3dmodel.model", {{"a.model", good}})),
+              "3MF package has no model part /3D/3dmodel.model");
 }
 
 TEST(ThreeMf, LongListsKeepTheirOrderWhereverTheyAreCut) {
@@ -110,19 +209,22 @@ TEST(ThreeMf, DisplayColoursAreMadeLinear) {
 }
 
 TEST(ThreeMf, EntriesMayNotShareTheirBytes) {
-    auto package = zip({{"a.model", part(object(""))}});
-    const auto directory = package.rfind("PK\1\2"), end = package.rfind("PK\5\6");
-    const auto entries = repeated(package.substr(directory, end - directory), 20);
-    package.replace(directory, package.npos, entries + "PK\5\6");
-    append_binary(package, 0, std::uint16_t{20}, std::uint16_t{20}, int(entries.size()), int(directory),
+    auto file = package("a.model", {{"a.model", part(object(""))}});
+    const auto directory = file.rfind("PK\1\2"), end = file.rfind("PK\5\6");
+    const auto record = file.substr(directory, end - directory);
+    std::string entries = file.substr(file.find("PK\1\2"), directory - file.find("PK\1\2"));
+    for (char name = 'a'; name < 'a' + 20; ++name)
+        entries += replace_all(record, "a.model", std::string(1, name) + ".model");
+    file.replace(file.find("PK\1\2"), file.npos, entries + "PK\5\6");
+    append_binary(file, 0, std::uint16_t{21}, std::uint16_t{21}, int(entries.size()), int(file.find("PK\1\2")),
                   std::uint16_t{0});
-    EXPECT_EQ(refusal("a.3mf", package), "3MF part a.model is damaged");
+    EXPECT_THAT(refusal("a.3mf", file), EndsWith(".model is damaged"));
 }
 
 TEST(ThreeMf, RefusesWhatItCannotRead) {
     const auto good = part(object(""));
     const std::pair<Entry, std::string_view> cases[] = {
-        {{"a.MODEL", good}, "3MF file does not contain a supported triangle mesh"},
+        {{"a.model", part(object("", ""))}, "3MF file does not contain a supported triangle mesh"},
         {{"a.model", good.substr(0, 90)}, "3MF part a.model: invalid XML"},
         {{"a.model", "<html/>"}, "3MF part a.model: the root element is not a model"},
         {{"a.model", part(object("", one_triangle, R"(<vertex x="1,5" y="0" z="0"/>)"))},
@@ -133,7 +235,8 @@ TEST(ThreeMf, RefusesWhatItCannotRead) {
         {{"a.model", good, 20}, "3MF part a.model is damaged"},
         {{"a.model", good, 1u << 30}, "3MF part a.model is damaged"},
         {{"a.model", good, 3u << 30}, "3MF part a.model is too large"}};
-    for (const auto& [entry, message] : cases) EXPECT_THAT(refusal("a.3mf", zip({entry})), StartsWith(message));
+    for (const auto& [entry, message] : cases)
+        EXPECT_THAT(refusal("a.3mf", package("/a.model", {entry})), StartsWith(message));
     EXPECT_THAT(refusal("a.3mf", good), StartsWith("Invalid 3MF package"));
 }
 

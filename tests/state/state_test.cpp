@@ -153,5 +153,18 @@ TEST_F(Application, ASkinnedModelPlaysAndCostsNothingWhilePaused) {
     EXPECT_EQ(app.renderer.scene_draw_count(), draws);
 }
 
+TEST_F(Application, ClipsThatMoveNodesWithoutASkinPlayInTheWindow) {
+    SKIP_WITHOUT_SAMPLES();
+    auto& app = start({}, test::sample_path("gltf/InterpolationTest.glb"));
+    app.renderer.wait_for_environments();
+    run_frames(4);
+    EXPECT_EQ(app.gui.playback.state, PlaybackState::Playing);
+    EXPECT_EQ(app.gui.playback.clip_names.size(), 9u);
+
+    const auto draws = app.renderer.scene_draw_count();
+    run_frames(3);
+    EXPECT_GT(app.renderer.scene_draw_count(), draws);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "model-import/gltf/import_gltf.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/path.hpp"
 #include "model-import/gltf/accessor.hpp"
@@ -98,19 +99,8 @@ bool lacks_some_normals(const Document& document) {
     });
 }
 
-OnDemand<DiagnosticMesh> diagnostic_mesh_of(const Document& document, const ImportedScene& scene,
-                                            std::span<const Placement> placements) {
-    std::vector<PlacedPrimitive> parts;
-    for (const auto& placement : placements) {
-        for (const auto mesh : scene.nodes[placement.node].meshes) {
-            for (const auto& primitive : scene.meshes[mesh].primitives) parts.push_back({primitive, placement.world});
-        }
-    }
-    return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));
-}
-
-Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
-    const auto source = std::make_shared<const GltfSource>(TRY(load_source(path)));
+Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, GltfMode mode) {
+    const auto source = std::make_shared<const GltfSource>(TRY(load_contents(std::move(file), path)));
     const auto& document = source->document;
     TRY(check_expansion(*source));
     const auto placements = TRY(place_nodes(document));
@@ -127,29 +117,67 @@ Result<ImportedModel> read_model(const std::string& path, GltfMode mode) {
     if (lower_extension(path) == "glb") model.raw_json = read_glb_json_chunk(*source);
     if (!skip_scene(document, mode)) {
         model.scene = read_gltf_scene(*source, model.summary.clips);
-        model.diagnostic_mesh = diagnostic_mesh_of(document, model.scene, placements);
+        const auto& meshes = model.scene.meshes;
+        model.diagnostic_mesh = gltf_diagnostic_mesh(
+            document, placements, [&](std::size_t mesh) { return std::span(meshes[mesh].primitives); });
     }
     return model;
 }
 
-std::optional<std::string> required_compression(const Document& document) {
+/// The extensions that a file may require: those that the import and the runtime loaders read.
+constexpr std::array<std::string_view, 5> read_extensions{"EXT_texture_webp", "KHR_draco_mesh_compression",
+                                                          "KHR_materials_pbrSpecularGlossiness", "KHR_materials_unlit",
+                                                          "KHR_mesh_quantization"};
+
+bool is_compression(std::string_view extension) { return extension.ends_with("_compression"); }
+
+ImportError unsupported_extension(std::string_view extension) {
+    return {ImportErrorKind::UnsupportedExtension,
+            is_compression(extension)
+                ? fmt::format("glTF geometry requires the unsupported extension {}; re-export without compression",
+                              extension)
+                : fmt::format("glTF file requires the unsupported extension {}", extension)};
+}
+
+/// A file that requires an extension may rely on it anywhere, so one that is not read refuses the whole file.
+Result<void, ImportError> check_required_extensions(const Document& document) {
     for (const auto& name : document.extensions_required) {
-        if (name == "EXT_meshopt_compression" || name == "KHR_draco_mesh_compression") return name;
+        if (std::ranges::find(read_extensions, name) == read_extensions.end()) {
+            return fail_with(unsupported_extension(name));
+        }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
+OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const Document& document, std::span<const Placement> placements,
+                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> mesh) {
+    std::vector<PlacedPrimitive> parts;
+    for (const auto& placement : placements) {
+        const auto index = document.nodes[placement.node].mesh;
+        if (!index) continue;
+        for (const auto& primitive : mesh(*index)) {
+            // Only what the diagnosis reads, so that the rest of a loaded model's geometry can go.
+            const ImportedPrimitive shape{.positions = primitive.positions,
+                                          .normals = primitive.normals,
+                                          .indices = primitive.indices,
+                                          .is_points = primitive.is_points};
+            parts.push_back({shape, placement.world});
+        }
+    }
+    return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));
+}
+
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode) {
-    auto model = TRY(with_import_error(read_model(path, mode)));
+    auto file = TRY(with_import_error(read_document(path)));
+    TRY(check_required_extensions(file.source.document));
+    auto model = TRY(with_import_error(read_model(path, std::move(file), mode)));
     const auto& document = source_document_of<GltfSource>(model)->document;
+    // Only the runtime loaders decode compressed geometry.
     if (mode == GltfMode::Strict && model.summary.vertices == 0 && !document.meshes.empty()) {
-        if (const auto extension = required_compression(document)) {
-            return fail_with(ImportError{
-                ImportErrorKind::UnsupportedExtension,
-                fmt::format("glTF geometry requires the unsupported extension {}; re-export without compression",
-                            *extension)});
+        for (const auto& name : document.extensions_required) {
+            if (is_compression(name)) return fail_with(unsupported_extension(name));
         }
     }
     return model;

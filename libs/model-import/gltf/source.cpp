@@ -131,18 +131,25 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
 
 }  // namespace
 
-Result<GltfSource> load_source(const std::string& path) {
-    GltfSource source;
-    auto file = TRY(read_file(path));
-    Chunks chunks{.json = file};
-    if (as_text(file).starts_with(glb_magic)) {
-        chunks = TRY(read_glb_chunks(keep(source, std::move(file))));
+Result<UnloadedSource> read_document(const std::string& path) {
+    UnloadedSource file;
+    auto& source = file.source;
+    auto bytes = TRY(read_file(path));
+    Chunks chunks{.json = bytes};
+    if (as_text(bytes).starts_with(glb_magic)) {
+        chunks = TRY(read_glb_chunks(keep(source, std::move(bytes))));
         source.json_chunk = as_text(*chunks.json);
     }
     source.document = TRY(parse_document(as_text(*chunks.json)));
-    TRY(load_buffers(source, parent_path(path), chunks.binary));
+    file.binary_chunk = chunks.binary;
+    return file;
+}
+
+Result<GltfSource> load_contents(UnloadedSource file, const std::string& path) {
+    auto& source = file.source;
+    TRY(load_buffers(source, parent_path(path), file.binary_chunk));
     load_gltf_images(source, parent_path(path));
-    return source;
+    return std::move(source);
 }
 
 std::uint64_t stored_size(const GltfSource& source) {

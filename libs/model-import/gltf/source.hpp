@@ -23,8 +23,17 @@ struct GltfSource {
 
 namespace gltf {
 
-/// Reads text or a GLB container, whatever the extension. A buffer that cannot be loaded fails; an image does not.
-Result<GltfSource> load_source(const std::string& path);
+/// A file whose document has been parsed, before anything that the document names is loaded.
+struct UnloadedSource {
+    GltfSource source;
+    std::optional<ByteSpan> binary_chunk;
+};
+
+/// Reads text or a GLB container, whatever the extension.
+Result<UnloadedSource> read_document(const std::string& path);
+
+/// Loads the buffers and images that the document names. A buffer that cannot be loaded fails; an image does not.
+Result<GltfSource> load_contents(UnloadedSource file, const std::string& path);
 
 /// The bytes that its buffers hold, each counted once.
 std::uint64_t stored_size(const GltfSource& source);

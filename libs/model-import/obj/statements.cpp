@@ -111,6 +111,8 @@ private:
 
     /// Takes a number and its slash off a corner. A negative index counts back from the `defined` ones.
     static Result<std::uint32_t> take_index(std::string_view& word, std::size_t defined, std::string_view list) {
+        // Writers that print every sign put one in front of indices too.
+        if (word.size() > 1 && word.front() == '+' && is_ascii_digit(word[1])) word.remove_prefix(1);
         std::int64_t number = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
         word.remove_prefix(end - word.data());

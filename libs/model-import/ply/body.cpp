@@ -24,7 +24,7 @@ std::optional<std::size_t> fixed_row_size(const Element& element) {
 /// The next line that is not blank; empty at the end of the text.
 std::string_view take_row(std::string_view& text, std::size_t& line_number) {
     while (!text.empty()) {
-        const auto line = take_line(text);
+        const auto line = take_text_line(text);
         ++line_number;
         if (!std::ranges::all_of(line, is_ascii_space)) return line;
     }

@@ -62,17 +62,41 @@ Result<> parse_line(std::string_view keyword, std::string_view line, Header& hea
     return {};
 }
 
+/// Whether the header's lines end in a carriage return alone, as the magic line does. Binary data may follow the last
+/// one with a line feed of its own, so the first line decides.
+bool ends_lines_in_returns(std::string_view file) {
+    const auto end = file.find_first_of("\r\n");
+    return end != file.npos && file[end] == '\r' && !file.substr(end + 1).starts_with('\n');
+}
+
+std::string_view take_returned_line(std::string_view& text) {
+    const auto end = text.find('\r');
+    const auto line = text.substr(0, end);
+    text.remove_prefix(end == text.npos ? text.size() : end + 1);
+    return line;
+}
+
 }  // namespace
+
+std::string_view take_text_line(std::string_view& text) {
+    // Two searches for one character are faster than one for either of two.
+    const auto line = text.substr(0, text.find('\n'));
+    const auto return_at = line.find('\r');
+    if (return_at == line.npos || return_at + 1 == line.size()) return take_line(text);
+    return take_returned_line(text);
+}
 
 Result<Header> parse_header(std::string_view file) {
     const auto file_size = file.size();
     if (file.empty()) return fail("Unexpected end of file while reading magic number.");
-    if (trim(without_byte_order_mark(take_line(file))) != "ply") return fail("Line 1: Expected magic number 'ply'.");
+    const auto take_header_line = ends_lines_in_returns(file) ? take_returned_line : take_line;
+    if (trim(without_byte_order_mark(take_header_line(file))) != "ply")
+        return fail("Line 1: Expected magic number 'ply'.");
 
     Header header{.line_count = 1};
     bool has_format = false;
     while (!file.empty()) {
-        auto line = take_line(file);
+        auto line = take_header_line(file);
         ++header.line_count;
         const auto keyword = take_word(line);
         if (keyword == "end_header") {

@@ -42,4 +42,7 @@ struct Header {
 
 Result<Header> parse_header(std::string_view file);
 
+/// Takes the next line off `text`, whether it ends in "\n", "\r\n" or a carriage return alone.
+std::string_view take_text_line(std::string_view& text);
+
 }  // namespace kestrune::ply

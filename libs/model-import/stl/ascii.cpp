@@ -31,9 +31,26 @@ Result<Vec3> read_vertex(std::string_view& text) {
     return vertex;
 }
 
+/// Takes the next word off `text` when `accepts` it.
+template <class Test>
+bool take_word_if(std::string_view& text, Test&& accepts) {
+    auto rest = text;
+    if (!accepts(take_word(rest))) return false;
+    text = rest;
+    return true;
+}
+
+/// The stored normal is not used, whatever its numbers say, and some writers leave out the numbers or the whole of it.
+void skip_normal(std::string_view& text) {
+    if (!take_word_if(text, [](std::string_view word) { return is_keyword(word, "normal"); })) return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!take_word_if(text, [](std::string_view word) { return !word.empty() && !is_keyword(word, "outer"); }))
+            return;
+    }
+}
+
 Result<> read_facet(std::string_view& text, Bulk<Vec3>& corners) {
-    TRY(expect(text, "normal"));
-    for (int axis = 0; axis < 3; ++axis) take_word(text);
+    skip_normal(text);
     TRY(expect(text, "outer"));
     TRY(expect(text, "loop"));
     for (int corner = 0; corner < 3; ++corner) corners.push_back(TRY(read_vertex(text)));

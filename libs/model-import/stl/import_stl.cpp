@@ -18,16 +18,20 @@ constexpr std::size_t header_size = 80;
 constexpr std::size_t preamble_size = header_size + sizeof(std::uint32_t);
 /// A normal, three corners and two bytes of attributes.
 constexpr std::size_t face_record_size = 50;
-constexpr std::string_view ascii_signature = "solid ";
+constexpr std::string_view ascii_keyword = "solid";
 
 struct Solid {
     Bulk<Vec3> corners;
     StlDetails details;
 };
 
-/// Many binary headers begin with "solid" too; the size of the file tells them apart.
+/// The keyword, in any letter case, and then white space or nothing. Many binary headers begin with it too; the size
+/// of the file tells them apart.
 bool is_ascii_stl(ByteSpan preamble, std::uint64_t file_size) {
-    if (!as_text(preamble).starts_with(ascii_signature)) return false;
+    const auto text = as_text(preamble);
+    const auto keyword = text.substr(0, ascii_keyword.size());
+    if (!equals_ignore_ascii_case(keyword, ascii_keyword)) return false;
+    if (text.size() > keyword.size() && !is_ascii_space(text[keyword.size()])) return false;
     if (preamble.size() < preamble_size) return true;
     return file_size != preamble_size + face_record_size * load_le<std::uint32_t>(&preamble[header_size]);
 }
@@ -36,7 +40,7 @@ Result<Solid> read_ascii(const std::string& path) {
     const auto bytes = TRY(read_file(path));
     auto text = as_text(bytes);
     Solid solid{TRY(stl::read_ascii_corners(text))};
-    const auto name = trim(take_line(text).substr(ascii_signature.size()));
+    const auto name = trim(take_line(text).substr(ascii_keyword.size()));
     if (!name.empty()) solid.details.solid_name = utf8_lossy(name);
     return solid;
 }
@@ -76,7 +80,13 @@ Result<Solid> read_solid(const std::string& path) {
     const auto file = TRY(File::open(path));
     Bytes preamble(std::min<std::uint64_t>(preamble_size, file.size()));
     TRY(file.read_at(0, preamble));
-    return is_ascii_stl(preamble, file.size()) ? read_ascii(path) : read_binary(file, preamble);
+    if (!is_ascii_stl(preamble, file.size())) return read_binary(file, preamble);
+    // A binary file with bytes after its faces may begin like text. What the text reader says of a file that the
+    // binary reader cannot read either is the more useful message.
+    auto text = read_ascii(path);
+    if (text || preamble.size() < preamble_size) return text;
+    auto binary = read_binary(file, preamble);
+    return binary ? std::move(binary) : std::move(text);
 }
 
 std::optional<Vec3> position_extent(std::span<const Vec3> positions) {

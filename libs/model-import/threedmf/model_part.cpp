@@ -21,6 +21,10 @@ enum class Tag {
     BaseMaterials,
     Base,
     Object,
+    Components,
+    Component,
+    Build,
+    Item,
     Mesh,
     Vertices,
     Vertex,
@@ -44,6 +48,10 @@ Tag child_tag(Tag parent, std::string_view name) {
                                      {Tag::BaseMaterials, "base", Tag::Base},
                                      {Tag::Resources, "object", Tag::Object},
                                      {Tag::Object, "mesh", Tag::Mesh},
+                                     {Tag::Object, "components", Tag::Components},
+                                     {Tag::Components, "component", Tag::Component},
+                                     {Tag::Model, "build", Tag::Build},
+                                     {Tag::Build, "item", Tag::Item},
                                      {Tag::Mesh, "vertices", Tag::Vertices},
                                      {Tag::Mesh, "triangles", Tag::Triangles}};
 
@@ -61,6 +69,17 @@ struct Attributes {
     std::optional<std::string_view> operator[](std::string_view name) const {
         for (auto* pair = list; *pair; pair += 2) {
             if (name == pair[0]) return pair[1];
+        }
+        return std::nullopt;
+    }
+    /// An attribute of an extension, whatever the prefix of its namespace.
+    std::optional<std::string_view> with_prefix(std::string_view local_name) const {
+        for (auto* pair = list; *pair; pair += 2) {
+            const std::string_view name = pair[0];
+            if (name.ends_with(local_name) && name.size() > local_name.size() &&
+                name[name.size() - local_name.size() - 1] == ':') {
+                return pair[1];
+            }
         }
         return std::nullopt;
     }
@@ -124,12 +143,15 @@ private:
         const auto tag = child_tag(innermost(), name);
         if (innermost() == Tag::Document && tag != Tag::Model) failure_ = "the root element is not a model";
         if (open_.size() > max_nesting) stop("elements are nested too deeply");
-        if (part.objects.size() + part.metadata.size() > max_entries) stop("it has too many objects");
+        if (part.objects.size() + part.metadata.size() + placement_count_ > max_entries)
+            stop("it has too many objects");
         open_.push_back(tag);
         switch (tag) {
             case Tag::Vertex: return add_vertex(attributes);
             case Tag::Triangle: return add_triangle(attributes);
             case Tag::Object: return add_object(attributes);
+            case Tag::Component: part.objects.back().components.push_back(placement_of(attributes)); break;
+            case Tag::Item: part.build.push_back(placement_of(attributes)); break;
             case Tag::Model: part.unit = attributes["unit"].value_or(part.unit); break;
             case Tag::Metadata: part.metadata.push_back({std::string(attributes["name"].value_or(""))}); break;
             case Tag::BaseMaterials:
@@ -145,8 +167,25 @@ private:
     }
 
     void add_object(Attributes attributes) {
-        part.objects.push_back({std::optional<std::string>(attributes["name"]), attributes.whole_number("pid"),
-                                attributes.whole_number("pindex")});
+        part.objects.push_back({attributes.whole_number("id"), std::optional<std::string>(attributes["name"]),
+                                attributes.whole_number("pid"), attributes.whole_number("pindex")});
+    }
+
+    Placement placement_of(Attributes attributes) {
+        ++placement_count_;
+        Placement placement;
+        if (const auto id = attributes.whole_number("objectid")) {
+            placement.object_id = *id;
+        } else {
+            failure_ = "a build item or component names no object";
+        }
+        if (const auto text = attributes["transform"]) {
+            const auto transform = parse_transform(*text);
+            if (!transform) failure_ = "a transform is not twelve numbers";
+            placement.transform = transform.value_or(placement.transform);
+        }
+        if (const auto path = attributes.with_prefix("path")) placement.part = std::string(*path);
+        return placement;
     }
 
     void add_vertex(Attributes attributes) {
@@ -171,6 +210,7 @@ private:
     std::vector<Tag> open_;
     std::uint64_t group_ = 0;
     std::string_view failure_;
+    std::size_t placement_count_ = 0;
 };
 
 /// The two lists that make up nearly all of a large part.
@@ -212,6 +252,19 @@ bool parse_list_in_parallel(const List& list, std::string_view content, Mesh& me
 }
 
 }  // namespace
+
+std::optional<Mat4> parse_transform(std::string_view text) {
+    Mat4 transform(1.0f);
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            const auto number = parse_float(take_word(text));
+            if (!number) return std::nullopt;
+            transform[column][row] = *number;
+        }
+    }
+    if (!take_word(text).empty()) return std::nullopt;
+    return transform;
+}
 
 Result<ModelPart> parse_model_part(std::string_view xml) {
     PartReader reader(Tag::Document);

@@ -1,8 +1,10 @@
 #include "model-import/threedmf/package.hpp"
 
+#include <expat.h>
 #include <libdeflate.h>
 #include <zip.h>
 
+#include "base/function.hpp"
 #include "base/text.hpp"
 
 namespace kestrune::threedmf {
@@ -12,18 +14,8 @@ constexpr std::uint64_t max_unpacked_size = std::uint64_t{2} << 30;
 /// The best that deflate can do.
 constexpr std::uint64_t largest_deflate_ratio = 1032;
 
-using Archive = Owned<zip_t, zip_discard>;
-
-Result<Archive> open_archive(ByteSpan package) {
-    zip_error_t error;
-    zip_error_init(&error);
-    const ScopeExit release_error([&] { zip_error_fini(&error); });
-
-    auto* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
-    if (Archive archive{source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr}) return archive;
-    zip_source_free(source);
-    return fail("Invalid 3MF package: {}", zip_error_strerror(&error));
-}
+constexpr std::string_view relationships_name = "_rels/.rels";
+constexpr std::string_view model_relationship = "/3dmodel";
 
 /// Nothing unless it gives exactly `size` bytes.
 std::optional<Bytes> inflate(ByteSpan packed, std::uint64_t size) {
@@ -50,33 +42,111 @@ std::optional<Bytes> unpack(zip_t* archive, const zip_stat_t& entry) {
     return bytes;
 }
 
+/// "%20" as a space, and so on; a "%" that begins no escape stays as it is.
+std::string unescape(std::string_view name) {
+    const auto is_hex = [](char c) {
+        return is_ascii_digit(c) || (to_ascii_lower(c) >= 'a' && to_ascii_lower(c) <= 'f');
+    };
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && is_hex(name[i + 1]) && is_hex(name[i + 2])) {
+            plain += static_cast<char>(*parse_int<std::uint8_t>(name.substr(i + 1, 2), 16));
+            i += 2;
+        } else {
+            plain += name[i];
+        }
+    }
+    return plain;
+}
+
+/// The target of the first relationship of the model's type.
+Result<std::optional<std::string>> model_target(std::string_view xml) {
+    struct Reader {
+        std::optional<std::string> target;
+    } reader;
+    const Owned<XML_ParserStruct, XML_ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) throw std::bad_alloc();
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetStartElementHandler(parser.get(), [](void* data, const char* name, const char** attributes) {
+        auto& found = static_cast<Reader*>(data)->target;
+        const std::string_view element(name);
+        if (found || element.substr(element.rfind(':') + 1) != "Relationship") return;
+        std::optional<std::string_view> type, target;
+        for (auto* pair = attributes; *pair; pair += 2) {
+            if (std::string_view(pair[0]) == "Type") type = pair[1];
+            if (std::string_view(pair[0]) == "Target") target = pair[1];
+        }
+        if (type && target && trim(*type).ends_with(model_relationship)) found = std::string(trim(*target));
+    });
+    if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), true) != XML_STATUS_OK)
+        return fail("3MF relationships are not valid XML: {}", XML_ErrorString(XML_GetErrorCode(parser.get())));
+    return std::move(reader.target);
+}
+
 }  // namespace
 
-Result<> for_each_model_part(ByteSpan package, FunctionRef<Result<>(std::string_view xml)> read) {
-    const auto archive = TRY(open_archive(package));
-    auto room = max_unpacked_size;
-    // Entries that overlap would have the same bytes unpacked again and again.
-    std::uint64_t packed_room = package.size();
-    for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
-        zip_stat_t entry;
-        if (zip_stat_index(archive.get(), index, 0, &entry) != 0)
-            return fail("Invalid 3MF package: {}", zip_strerror(archive.get()));
-        if (!std::string_view(entry.name).ends_with(".model")) continue;
+Result<Package> Package::open(ByteSpan bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    const ScopeExit release_error([&] { zip_error_fini(&error); });
 
-        const auto name = utf8_lossy(entry.name);
-        if (entry.encryption_method != ZIP_EM_NONE ||
-            (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE)) {
-            return fail("3MF part {} is encrypted or compressed in an unsupported way", name);
-        }
-        if (entry.size > room) return fail("3MF part {} is too large", name);
-        room -= entry.size;
-        const auto xml = entry.comp_size <= packed_room ? unpack(archive.get(), entry) : std::nullopt;
-        if (!xml) return fail("3MF part {} is damaged", name);
-        packed_room -= entry.comp_size;
-        if (const auto parsed = read(as_text(*xml)); !parsed)
-            return fail("3MF part {}: {}", name, parsed.error().message);
+    auto* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    Package package;
+    package.archive_.reset(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+    if (!package.archive_) {
+        zip_source_free(source);
+        return fail("Invalid 3MF package: {}", zip_error_strerror(&error));
     }
-    return {};
+    package.room_ = max_unpacked_size;
+    package.packed_room_ = bytes.size();
+    auto* archive = package.archive_.get();
+    const auto count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        if (!name) return fail("Invalid 3MF package: {}", zip_strerror(archive));
+        package.names_.emplace_back(name);
+        package.indices_.try_emplace(to_ascii_lower(name), package.names_.size() - 1);
+    }
+    return package;
+}
+
+std::optional<std::string> Package::find(std::string_view part_name) const {
+    if (part_name.starts_with('/')) part_name.remove_prefix(1);
+    // Writers differ in whether the archive holds the escaped name or the plain one.
+    for (const auto& name : {std::string(part_name), unescape(part_name)}) {
+        if (const auto found = indices_.find(to_ascii_lower(name)); found != indices_.end())
+            return names_[found->second];
+    }
+    return std::nullopt;
+}
+
+Result<Bytes> Package::read(std::string_view name) {
+    const auto index = indices_.at(to_ascii_lower(name));
+    zip_stat_t entry;
+    if (zip_stat_index(archive_.get(), index, 0, &entry) != 0)
+        return fail("Invalid 3MF package: {}", zip_strerror(archive_.get()));
+    const auto shown = utf8_lossy(name);
+    if (entry.encryption_method != ZIP_EM_NONE ||
+        (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE)) {
+        return fail("3MF part {} is encrypted or compressed in an unsupported way", shown);
+    }
+    if (entry.size > room_) return fail("3MF part {} is too large", shown);
+    room_ -= entry.size;
+    auto bytes = entry.comp_size <= packed_room_ ? unpack(archive_.get(), entry) : std::nullopt;
+    if (!bytes) return fail("3MF part {} is damaged", shown);
+    packed_room_ -= entry.comp_size;
+    return *std::move(bytes);
+}
+
+Result<std::string> find_start_part(Package& package) {
+    const auto relationships = package.find(relationships_name);
+    if (!relationships) return fail("3MF package has no relationships ({}), so no model part", relationships_name);
+    const auto xml = TRY(package.read(*relationships));
+    const auto target = TRY(model_target(as_text(xml)));
+    if (!target) return fail("3MF package names no model part in {}", relationships_name);
+    auto name = package.find(*target);
+    if (!name) return fail("3MF package has no model part {}", utf8_lossy(*target));
+    return *std::move(name);
 }
 
 }  // namespace kestrune::threedmf

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <zip.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/function.hpp"
@@ -8,8 +14,33 @@
 
 namespace kestrune::threedmf {
 
-/// Unpacks the entries of a ZIP archive whose names end in ".model", one at a time and in archive order. Stops at the
-/// first failure, and before the entries together expand beyond what any real model needs.
-Result<> for_each_model_part(ByteSpan package, FunctionRef<Result<>(std::string_view xml)> read);
+/// The entries of a ZIP archive, unpacked one at a time. Refuses entries before they together expand beyond what any
+/// real model needs. The bytes that it opens must outlive it.
+class Package {
+public:
+    static Result<Package> open(ByteSpan bytes);
+
+    /// Every entry's name, in archive order.
+    const std::vector<std::string>& names() const { return names_; }
+
+    /// The entry that a part name names: with or without its leading "/", its "%XX" escapes read or not, in any
+    /// ASCII case.
+    std::optional<std::string> find(std::string_view part_name) const;
+
+    /// An entry that `find` gave.
+    Result<Bytes> read(std::string_view name);
+
+private:
+    Owned<zip_t, zip_discard> archive_;
+    std::vector<std::string> names_;
+    /// By their names in lower case.
+    std::unordered_map<std::string, std::size_t> indices_;
+    std::uint64_t room_ = 0;
+    // Entries that overlap would have the same bytes unpacked again and again.
+    std::uint64_t packed_room_ = 0;
+};
+
+/// The name of the entry that holds the model, by the package's relationships.
+Result<std::string> find_start_part(Package& package);
 
 }  // namespace kestrune::threedmf

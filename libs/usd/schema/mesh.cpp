@@ -84,6 +84,11 @@ Primvar mesh_uvs(const Prim& mesh) {
     return {};
 }
 
+Primvar mesh_uvs(const Prim& mesh, std::string_view name) {
+    auto primvar = read_primvar(mesh, std::string(primvar_prefix).append(name), types::float2.array());
+    return primvar.values ? primvar : mesh_uvs(mesh);
+}
+
 std::size_t mesh_uv_set_count(const Prim& mesh) {
     return std::ranges::count_if(property_names(mesh, primvar_prefix),
                                  [&](std::string_view name) { return is_uv_set(mesh, name); });

@@ -31,6 +31,8 @@ ValuePtr mesh_face_vertex_indices(const Prim& mesh);
 Primvar mesh_normals(const Prim& mesh);
 /// The first of the primvars "st", "uv" and "UVMap" that can be read.
 Primvar mesh_uvs(const Prim& mesh);
+/// The primvar of that name as texture coordinates, or else `mesh_uvs`.
+Primvar mesh_uvs(const Prim& mesh, std::string_view name);
 /// The primvars that are texture coordinates by their type, or pairs of floats with a name such as those have.
 std::size_t mesh_uv_set_count(const Prim& mesh);
 

@@ -18,6 +18,11 @@ struct PreviewSurface {
     std::optional<AssetPath> metallic_texture;
     std::optional<AssetPath> roughness_texture;
     std::optional<AssetPath> normal_texture;
+    /// The output of the texture that the input is connected to: "r", "g", "b", "a" or "rgb".
+    std::string_view metallic_channel;
+    std::string_view roughness_channel;
+    /// The primvar that a primvar reader feeding the first of the textures above names for its coordinates.
+    std::optional<std::string_view> uv_set;
 };
 
 /// Nothing unless the material's plain surface output is connected directly to such a shader.

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view binding_schema = "SkelBindingAPI";
 constexpr std::string_view animation_source = "skel:animationSource";
+constexpr std::string_view skeleton_binding = "skel:skeleton";
 
 std::vector<Matrix> read_matrices(const Prim& prim, std::string_view name) {
     std::vector<Matrix> matrices;
@@ -31,18 +32,27 @@ bool parents_come_first(const Skeleton& skeleton) {
     return true;
 }
 
+/// The first target of the prim's own binding relationship of that name, even if that is no prim.
+std::optional<Path> own_binding(Stage& stage, const Prim& prim, std::string_view name) {
+    const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
+    if (!strongest_opinion(prim, name, has_targets) || !has_api_schema(prim, binding_schema)) return std::nullopt;
+    const auto paths = forwarded_targets(stage, prim, name);
+    return paths.empty() ? Path() : paths[0];
+}
+
+/// The same on the prim or the nearest prim above it that has one.
+std::optional<Path> inherited_binding(Stage& stage, const Prim& prim, std::string_view name) {
+    for (const Prim* owner = &prim; owner; owner = owner->parent) {
+        if (auto path = own_binding(stage, *owner, name)) return path;
+    }
+    return std::nullopt;
+}
+
 /// The nearest source that is authored decides, even if it names nothing.
 const Prim* find_animation_source(Stage& stage, const Prim& skeleton) {
-    const auto has_targets = [](const PropertySpec& spec) { return spec.is_relationship && !spec.targets.empty(); };
-    for (const Prim* owner = &skeleton; owner; owner = owner->parent) {
-        if (!strongest_opinion(*owner, animation_source, has_targets) || !has_api_schema(*owner, binding_schema)) {
-            continue;
-        }
-        const auto paths = forwarded_targets(stage, *owner, animation_source);
-        const Prim* source = paths.empty() ? nullptr : stage.prim_at(paths[0]);
-        return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
-    }
-    return nullptr;
+    const auto path = inherited_binding(stage, skeleton, animation_source);
+    const Prim* source = path ? stage.prim_at(*path) : nullptr;
+    return source && source->type_name == "SkelAnimation" && source->is_active ? source : nullptr;
 }
 
 Matrix joint_transform(const float* translation, const float* rotation, const float* scale) {
@@ -94,6 +104,21 @@ std::optional<SkinBinding> read_skin_binding(const Prim& mesh) {
         binding.geom_bind_transform = matrix_at(*transform, 0);
     }
     return binding;
+}
+
+const Prim* SkeletonBindings::bound_skeleton(const Prim& prim) {
+    std::vector<const Prim*> unknown;
+    for (const Prim* above = &prim; !known_.contains(above); above = above->parent) unknown.push_back(above);
+    for (; !unknown.empty(); unknown.pop_back()) {
+        const Prim& next = *unknown.back();
+        auto binding = known_.at(next.parent);
+        binding.is_below_root = binding.is_below_root || next.type_name == "SkelRoot";
+        if (auto own = own_binding(stage_, next, skeleton_binding)) binding.skeleton = own;
+        known_.emplace(&next, binding);
+    }
+    const auto& binding = known_.at(&prim);
+    const Prim* skeleton = binding.is_below_root && binding.skeleton ? stage_.prim_at(*binding.skeleton) : nullptr;
+    return skeleton && is_skeleton(*skeleton) && skeleton->is_active ? skeleton : nullptr;
 }
 
 std::optional<SkeletonAnimation> SkeletonAnimation::find(Stage& stage, const Prim& skeleton) {

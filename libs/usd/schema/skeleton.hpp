@@ -42,6 +42,26 @@ struct SkinBinding {
 /// Nothing unless the SkelBindingAPI is applied to the mesh.
 std::optional<SkinBinding> read_skin_binding(const Prim& mesh);
 
+/// The skeletons that prims are bound to. What each prim adds is looked up once.
+class SkeletonBindings {
+public:
+    explicit SkeletonBindings(Stage& stage) : stage_(stage) {}
+
+    /// The skeleton named by the nearest binding on the prim or above it, which only counts below a SkelRoot. Null
+    /// when there is none.
+    const Prim* bound_skeleton(const Prim& prim);
+
+private:
+    struct Binding {
+        bool is_below_root = false;
+        /// The first target of the nearest binding, even if that is no prim.
+        std::optional<Path> skeleton;
+    };
+
+    Stage& stage_;
+    std::unordered_map<const Prim*, Binding> known_{{nullptr, Binding()}};
+};
+
 /// The animation that drives a skeleton.
 class SkeletonAnimation {
 public:

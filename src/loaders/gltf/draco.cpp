@@ -1,5 +1,7 @@
 #include "loaders/gltf/draco.hpp"
 
+#include <algorithm>
+
 #include "base/function.hpp"
 #include "bridge/draco_wrapper.hpp"
 
@@ -39,12 +41,30 @@ Bulk<UVec4> joint_indices(const Bulk<Vec4>& values) {
     return joints;
 }
 
+draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
+    // What one stream may take of the file's time: as much as a stream has to itself.
+    constexpr std::uint32_t max_extra_ms = 1000;
+
+    // Taken before the decoding, so that streams decoded at the same time cannot take more than there is together.
+    auto left = budget.extra_ms.load();
+    std::uint32_t extra_ms = 0;
+    do {
+        extra_ms = std::min(left, max_extra_ms);
+    } while (!budget.extra_ms.compare_exchange_weak(left, left - extra_ms));
+
+    std::uint32_t used_ms = 0;
+    auto* mesh = draco_decode_mesh_within(bytes.data(), bytes.size(), extra_ms, &used_ms);
+    budget.extra_ms += extra_ms - std::min(used_ms, extra_ms);
+    return mesh;
+}
+
 }  // namespace
 
-std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive) {
+std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive,
+                                                        DracoBudget& budget) {
     const auto bytes = primitive.draco ? view_bytes(source, primitive.draco->view) : std::nullopt;
     if (!bytes) return std::nullopt;
-    const Owned<draco_mesh, draco_mesh_free> mesh(draco_decode_mesh(bytes->data(), bytes->size()));
+    const Owned<draco_mesh, draco_mesh_free> mesh(decode_within(*bytes, budget));
     if (!mesh) return std::nullopt;
 
     const auto& ids = primitive.draco->attribute_ids;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include "model-import/gltf/source.hpp"
@@ -7,8 +9,16 @@
 
 namespace kestrune::gltf {
 
+/// The processor time that the Draco streams of one file share. A stream may always take a millisecond for each KiB of
+/// it; what one takes beyond that comes from here, a second at most, so that a file of many crafted streams cannot
+/// hold a load for long. Primitives may be decoded on several threads at once.
+struct DracoBudget {
+    std::atomic<std::uint32_t> extra_ms = 4000;
+};
+
 /// The triangles and attributes of a KHR_draco_mesh_compression primitive. Nothing when it is not compressed or cannot
-/// be decoded.
-std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive);
+/// be decoded, also when it cannot be decoded within the budget.
+std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive,
+                                                        DracoBudget& budget);
 
 }  // namespace kestrune::gltf

@@ -35,32 +35,13 @@ std::vector<PrimitiveJob> primitive_jobs(const Document& document, std::span<con
     return jobs;
 }
 
-std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive) {
-    auto geometry = decode_draco_primitive(source, primitive);
+std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive,
+                                               DracoBudget& budget) {
+    auto geometry = decode_draco_primitive(source, primitive, budget);
     if (!geometry) geometry = read_gltf_primitive(source, primitive);
     if (!geometry || geometry->positions.empty()) return std::nullopt;
     geometry->uses_vertex_colors = geometry->colors.size() == geometry->positions.size();
     return geometry;
-}
-
-/// A material keeps its index in the document as its slot, which is how the summary counts them too. Only those in use
-/// are loaded, and their records come in the order of first use.
-SceneMaterials load_materials(const GltfSource& source, std::span<const MeshPart> parts) {
-    const auto& sources = source.document.materials;
-    SceneMaterials result{std::vector(sources.size() + 1, default_material(ImportFormat::Gltf))};
-    std::vector<bool> is_loaded(sources.size());
-    TextureCache cache;
-    for (const auto& part : parts) {
-        if (!part.material || is_loaded[*part.material]) continue;
-        const auto slot = *part.material;
-        auto [material, info] = load_gltf_material(source, sources[slot], cache);
-        info.name = sources[slot].name.value_or(fmt::format("Material {}", result.infos.size()));
-        info.material_slot = slot;
-        result.materials[slot] = std::move(material);
-        result.infos.push_back(std::move(info));
-        is_loaded[slot] = true;
-    }
-    return result;
 }
 
 }  // namespace
@@ -72,9 +53,10 @@ Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions&
     // Any number of primitives may name the same data, and compressed ones show their size only once decoded.
     std::atomic<std::uint64_t> vertex_bytes = 0;
     std::atomic<std::uint64_t> index_bytes = 0;
+    DracoBudget draco_budget;
     parallel_tasks(jobs.size(), [&](std::size_t i) {
         if (vertex_bytes > options.max_buffer_size || index_bytes > options.max_buffer_size) return;
-        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive);
+        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, draco_budget);
         if (result) vertex_bytes += result->positions.size() * sizeof(StaticVertex);
         if (result && result->indices) index_bytes += result->indices->size() * sizeof(std::uint32_t);
     });
@@ -112,7 +94,7 @@ Result<RuntimeModel> assemble_gltf_model(const DrawnScene& scene, const Instance
 
     const ImportedScene tree{.nodes = display_nodes(document), .root_nodes = document.roots};
     auto hierarchy = TRY(build_runtime_hierarchy(tree, draw_units_by_node(mesh.parts)));
-    auto [materials, infos] = load_materials(scene.source, mesh.parts);
+    auto [materials, infos] = load_gltf_materials(scene.source, texture_images(scene.source), mesh.parts);
     auto model = assemble_model(std::move(mesh), std::move(materials));
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
     return model;

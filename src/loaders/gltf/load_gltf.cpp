@@ -6,8 +6,10 @@
 #include "loaders/finish_model.hpp"
 #include "loaders/gltf/drawn_scene.hpp"
 #include "loaders/gltf/rig.hpp"
+#include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
 #include "loaders/static_scene.hpp"
+#include "model-import/gltf/import_gltf.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -26,6 +28,15 @@ bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
     const auto is_compressed = [](const Primitive& it) { return it.draco.has_value(); };
     return document.skins.empty() && document.animations.empty() && any_primitive(scene.meshes, has_triangles) &&
            !any_primitive(document.meshes, is_compressed);
+}
+
+/// Clips that change only morph weights have nothing to move here.
+bool moves_nodes(const Document& document) {
+    return std::ranges::any_of(document.animations, [](const Animation& animation) {
+        return std::ranges::any_of(animation.channels, [](const Channel& channel) {
+            return channel.node && channel.path != TargetPath::Other;
+        });
+    });
 }
 
 void warn_of_mirrored_nodes(const DrawnScene& scene) {
@@ -51,7 +62,7 @@ PrimitiveInstance rigid_binding(const std::optional<Anchor>& anchor, const Mat4&
         parent.vertex_matrix = mat4_mul(parent.vertex_matrix, local);
         return parent;
     }
-    return {{.skin = SkinRef{anchor->graph}}, nullptr, anchor->to_bind_space, false, anchor->joint};
+    return {{.skin = SkinRef{anchor->graph, anchor->skin}}, nullptr, anchor->to_bind_space, false, anchor->joint};
 }
 
 Result<InstanceList> bind_to_rig(const DrawnScene& scene, const Rig& rig) {
@@ -80,14 +91,26 @@ Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceLis
     return model;
 }
 
-Result<RuntimeModel> load_gltf_skinned(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
-                                       const LoadOptions& options) {
+/// Skins and animated nodes alike move their vertices through a palette.
+Result<RuntimeModel> load_gltf_rigged(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
+                                      const LoadOptions& options) {
     auto rig = TRY(import_gltf_animations(scene.source));
     const auto bound = TRY(bind_to_rig(scene, rig));
     auto model = TRY(assemble_gltf_model<SkinnedVertex>(scene, bound, std::move(summary), options));
     model.scene_graphs = std::move(rig.graphs);
     finish_skinned_model(model, source_axis, options);
     return model;
+}
+
+Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& source_axis, ImportSummary summary,
+                                        const LoadOptions& options) {
+    const auto placed = TRY(place_in_world(scene, source_axis));
+    if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
+    const auto& document = scene.source.document;
+    if (document.skins.empty() && !moves_nodes(document)) {
+        return load_gltf_static(scene, placed, std::move(summary), options);
+    }
+    return load_gltf_rigged(scene, source_axis, std::move(summary), options);
 }
 
 }  // namespace
@@ -97,16 +120,16 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     if (!retained) return fail("core GLTF import did not provide runtime data");
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
-        return install_imported_scene(imported.scene, std::move(summary), imported.format, options);
+        const auto upload = [&](std::span<const MeshPart> parts) { return upload_imported_materials(imported, parts); };
+        return install_imported_scene(imported.scene, std::move(summary), imported.format, options, upload);
     }
 
     log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
-    const Mat4& source_axis = imported.scene.source_axis;
     const auto scene = TRY(read_drawn_scene(*retained, options));
-    const auto placed = TRY(place_in_world(scene, source_axis));
-    if (placed.has_only_points()) return load_point_cloud(placed, std::move(summary), options);
-    if (retained->document.skins.empty()) return load_gltf_static(scene, placed, std::move(summary), options);
-    return load_gltf_skinned(scene, source_axis, std::move(summary), options);
+    auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
+    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements,
+                                                 [&](std::size_t mesh) { return std::span(scene.meshes[mesh]); });
+    return model;
 }
 
 }  // namespace kestrune

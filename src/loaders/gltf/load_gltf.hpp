@@ -7,7 +7,7 @@
 namespace kestrune {
 
 /// A plain file is drawn from its imported scene; one with skins, animations or compressed geometry from its source
-/// document. Only a document with a skin plays its animations.
+/// document. A document whose clips move nodes plays them, whether or not it has a skin.
 Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& options);
 
 }  // namespace kestrune

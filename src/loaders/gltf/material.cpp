@@ -10,14 +10,16 @@ using enum TextureSlot;
 /// Fills the slots of one material from the document's textures.
 struct SlotFiller {
     const GltfSource& source;
+    std::span<const SharedImage> images;
     TextureCache& cache;
     LoadedMaterial& loaded;
 
-    SharedImage image(Link texture) const { return texture_image(source, texture); }
+    SharedImage image(Link texture) const { return texture && *texture < images.size() ? images[*texture] : nullptr; }
 
     /// The image's URI or name, or else one that is made up and ends in `suffix`.
     std::string source_path(std::size_t texture, std::string_view suffix) const {
         const auto index = *texture_image_index(source.document.textures[texture]);
+        if (index >= source.document.images.size()) return fmt::format("gltf_image_{}{}", index, suffix);
         const auto& record = source.document.images[index];
         if (record.uri && !record.uri->starts_with("data:")) return *record.uri;
         if (record.name && !record.name->empty()) return *record.name;
@@ -69,7 +71,16 @@ void fill_factor_slots(const SlotFiller& slots, const Material& material) {
 
 }  // namespace
 
-LoadedMaterial load_gltf_material(const GltfSource& source, const Material& material, TextureCache& cache) {
+std::vector<SharedImage> texture_images(const GltfSource& source) {
+    std::vector<SharedImage> images;
+    for (std::size_t texture = 0; texture < source.document.textures.size(); ++texture) {
+        images.push_back(texture_image(source, texture));
+    }
+    return images;
+}
+
+LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const SharedImage> images,
+                                  const Material& material, TextureCache& cache) {
     // A base colour texture beside the extension is the file's own rendering of it as metallic-roughness.
     const auto legacy = material.base_color_texture ? std::nullopt : material.specular_glossiness;
     const Vec4 base_color = legacy ? legacy->diffuse_factor : material.base_color_factor;
@@ -85,7 +96,7 @@ LoadedMaterial load_gltf_material(const GltfSource& source, const Material& mate
                                    .specular_workflow = legacy.has_value(),
                                    .kind = material.unlit ? MaterialKind::Unlit : MaterialKind::Pbr}};
 
-    const SlotFiller slots{source, cache, loaded};
+    const SlotFiller slots{source, images, cache, loaded};
     fill_shared_slots(slots, material, legacy ? legacy->diffuse_texture : material.base_color_texture);
     if (legacy) {
         fill_specular_glossiness_slots(slots, legacy->specular_glossiness_texture);
@@ -93,6 +104,25 @@ LoadedMaterial load_gltf_material(const GltfSource& source, const Material& mate
         fill_factor_slots(slots, material);
     }
     return loaded;
+}
+
+SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const SharedImage> images,
+                                   std::span<const MeshPart> parts) {
+    const auto& sources = source.document.materials;
+    SceneMaterials result{std::vector(sources.size() + 1, default_material(ImportFormat::Gltf))};
+    std::vector<bool> is_loaded(sources.size());
+    TextureCache cache;
+    for (const auto& part : parts) {
+        if (!part.material || *part.material >= sources.size() || is_loaded[*part.material]) continue;
+        const auto slot = *part.material;
+        auto [material, info] = load_gltf_material(source, images, sources[slot], cache);
+        info.name = sources[slot].name.value_or(fmt::format("Material {}", result.infos.size()));
+        info.material_slot = slot;
+        result.materials[slot] = std::move(material);
+        result.infos.push_back(std::move(info));
+        is_loaded[slot] = true;
+    }
+    return result;
 }
 
 }  // namespace kestrune::gltf

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "loaders/materials.hpp"
 #include "loaders/texture_cache.hpp"
+#include "loaders/triangle_mesh.hpp"
 #include "model-import/gltf/source.hpp"
+
+// Every road of a glTF file makes its materials here, so that a file looks the same whichever road it takes.
 
 namespace kestrune::gltf {
 
-/// A metallic-roughness, specular-glossiness or unlit material. A texture that cannot be made leaves its slot empty.
-/// The record's name and slot are the caller's to fill.
-LoadedMaterial load_gltf_material(const GltfSource& source, const Material& material, TextureCache& cache);
+/// One image for each of the document's textures, null where it shows none.
+std::vector<SharedImage> texture_images(const GltfSource& source);
+
+/// A metallic-roughness, specular-glossiness or unlit material, with `images` for the document's textures as
+/// `texture_images` gives them or smaller. A texture that cannot be made leaves its slot empty. The record's name and
+/// slot are the caller's to fill.
+LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const SharedImage> images,
+                                  const Material& material, TextureCache& cache);
+
+/// The document's materials in its order, and last the default one. A material keeps its index in the document as its
+/// slot, which is how the summary counts them too. Only those that the parts use are loaded, and their records come in
+/// the order of first use.
+SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const SharedImage> images,
+                                   std::span<const MeshPart> parts);
 
 }  // namespace kestrune::gltf

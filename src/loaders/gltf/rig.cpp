@@ -71,10 +71,16 @@ public:
 
     bool is_animated(std::size_t node) const { return !channels_[node].empty(); }
 
-    /// `skin` names nodes of the document.
-    Result<RuntimeSceneGraph> build(RuntimeSkin skin) {
-        const auto members = sort_nodes_by_depth(with_ancestors(skin.joints));
-        spent_bytes_ += graph_size(members) + skin.inverse_bind_matrices.size() * sizeof(Mat4);
+    /// The skins name nodes of the document.
+    Result<RuntimeSceneGraph> build(std::vector<RuntimeSkin> skins) {
+        std::vector<std::size_t> joints;
+        std::uint64_t matrix_bytes = 0;
+        for (const auto& skin : skins) {
+            joints.insert(joints.end(), skin.joints.begin(), skin.joints.end());
+            matrix_bytes += skin.inverse_bind_matrices.size() * sizeof(Mat4);
+        }
+        const auto members = sort_nodes_by_depth(with_ancestors(joints));
+        spent_bytes_ += graph_size(members) + matrix_bytes;
         if (spent_bytes_ > max_bytes_) return fail("GLTF skins and animations are too large to play");
 
         std::unordered_map<std::size_t, std::size_t> positions;
@@ -84,8 +90,10 @@ public:
             positions[member] = nodes.size();
             nodes.push_back(scene_node(document_.nodes[member], parent ? Link(positions.at(*parent)) : std::nullopt));
         }
-        for (auto& joint : skin.joints) joint = positions.at(joint);
-        return build_runtime_scene_graph(std::move(nodes), {std::move(skin)}, collect_gltf_clips(members));
+        for (auto& skin : skins) {
+            for (auto& joint : skin.joints) joint = positions.at(joint);
+        }
+        return build_runtime_scene_graph(std::move(nodes), std::move(skins), collect_gltf_clips(members));
     }
 
 private:
@@ -156,7 +164,7 @@ void anchor_joints(Rig& rig, std::size_t graph_index, const Skin& skin) {
     const auto palette_size = std::min({joints.size(), inverse_bind_matrices.size(), max_skin_joints});
     for (std::uint32_t joint = 0; joint < palette_size; ++joint) {
         auto& anchor = rig.anchors[skin.joints[joint]];
-        if (!anchor) anchor = {graph_index, joint, glm::inverse(inverse_bind_matrices[joint])};
+        if (!anchor) anchor = {graph_index, 0, joint, glm::inverse(inverse_bind_matrices[joint])};
     }
 }
 
@@ -172,15 +180,22 @@ Result<Rig> import_gltf_animations(const GltfSource& source) {
     rig.anchors.resize(document.nodes.size());
     std::vector<bool> is_joint(document.nodes.size());
     for (const auto& skin : document.skins) {
-        rig.graphs.push_back(TRY(builder.build(read_skin(source, skin))));
+        rig.graphs.push_back(TRY(builder.build({read_skin(source, skin)})));
         anchor_joints(rig, rig.graphs.size() - 1, skin);
         for (const auto joint : skin.joints) is_joint[joint] = true;
     }
+
+    // Each animated node is a joint that stands where the node does, so one palette moves many of them.
+    std::vector<RuntimeSkin> palettes;
     for (std::size_t node = 0; node < document.nodes.size(); ++node) {
         if (is_joint[node] || !builder.is_animated(node)) continue;
-        rig.anchors[node] = {rig.graphs.size(), 0, identity_matrix};
-        rig.graphs.push_back(TRY(builder.build(RuntimeSkin{{node}, {identity_matrix}})));
+        if (palettes.empty() || palettes.back().joints.size() == max_skin_joints) palettes.emplace_back();
+        auto& [joints, inverse_bind_matrices] = palettes.back();
+        rig.anchors[node] = {rig.graphs.size(), palettes.size() - 1, saturating_u32(joints.size()), identity_matrix};
+        joints.push_back(node);
+        inverse_bind_matrices.push_back(identity_matrix);
     }
+    if (!palettes.empty()) rig.graphs.push_back(TRY(builder.build(std::move(palettes))));
     return rig;
 }
 

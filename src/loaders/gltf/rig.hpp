@@ -11,6 +11,7 @@ namespace kestrune::gltf {
 /// The palette entry that moves with a node.
 struct Anchor {
     std::size_t graph;
+    std::size_t skin;
     std::uint32_t joint;
     /// From the node's own space into the space that the palette entry takes its vertices in.
     Mat4 to_bind_space;
@@ -18,8 +19,9 @@ struct Anchor {
 
 /// What moves a document that has skins.
 struct Rig {
-    /// One for each skin, in order, then one for each animated node that is no joint. Each holds its joints, their
-    /// ancestors, one skin, and every clip with the channels that move those nodes.
+    /// One for each skin, in order, with that skin alone; then, when some animated node is no joint, one whose skins
+    /// list all such nodes, as many to a palette as it holds. Each holds the nodes that its skins list, their
+    /// ancestors, and every clip with the channels that move those nodes.
     std::vector<RuntimeSceneGraph> graphs;
     /// For each node of the document; present for joints and animated nodes.
     std::vector<std::optional<Anchor>> anchors;

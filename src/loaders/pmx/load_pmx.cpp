@@ -125,6 +125,10 @@ Result<> add_static_vertices(RuntimeModel& model, const PmxModel& pmx, const Mat
     return {};
 }
 
+/// PMX characters look down their own -Z, which the source axis turns away from the home view. Half a turn about the
+/// up axis brings their front round; the import keeps the file's own axes for the report.
+Mat4 facing_home(const Mat4& source_axis) { return mat4_mul(scale_matrix(Vec3(-1.0f, -1.0f, 1.0f)), source_axis); }
+
 }  // namespace
 
 Result<RuntimeModel> load_pmx_model(ImportedModel imported, const LoadOptions& options) {
@@ -140,7 +144,7 @@ Result<RuntimeModel> load_pmx_model(ImportedModel imported, const LoadOptions& o
     RuntimeModel model{.materials = std::move(materials)};
     add_draw_units(model, pmx);
     const auto add_vertices = is_skinned(pmx) ? add_skinned_vertices : add_static_vertices;
-    TRY(add_vertices(model, pmx, imported.scene.source_axis, options));
+    TRY(add_vertices(model, pmx, facing_home(imported.scene.source_axis), options));
 
     model.inspection = build_model_inspection(std::move(imported.summary), std::move(infos));
 

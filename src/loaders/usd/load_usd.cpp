@@ -53,8 +53,9 @@ Result<StageFacts> read_stage_facts(usd_stage_handle stage) {
 
 std::vector<UsdMeshEntry> mesh_entries(const usd_mesh_list& list) {
     std::vector<UsdMeshEntry> entries;
-    for (const auto& [path, name, world_transform] : std::span(list.items, list.count)) {
-        entries.push_back({copy_usd_matrix(world_transform), copy_usd_string(path), utf8_lossy(copy_usd_string(name))});
+    for (const auto& [path, name, world_transform, skeleton_path] : std::span(list.items, list.count)) {
+        entries.push_back({copy_usd_matrix(world_transform), copy_usd_string(path), utf8_lossy(copy_usd_string(name)),
+                           copy_usd_string(skeleton_path)});
     }
     return entries;
 }
@@ -65,11 +66,15 @@ Result<std::vector<UsdMeshEntry>> collect_usd_meshes(usd_stage_handle stage) {
     return mesh_entries(list);
 }
 
-/// When the skeletons can't be listed the meshes may still be. What can't be listed is absent.
+/// When instances make too many prims the rest is still drawn, and when the skeletons can't be listed the meshes may
+/// still be. What can't be listed is absent.
 StageContents collect_contents(usd_stage_handle stage) {
     BridgeRecord<usd_scene_contents, usd_free_scene_contents> scene;
-    if (usd_stage_collect_scene(stage, &scene) != USD_OK) {
-        return {collect_usd_meshes(stage).value_or(std::vector<UsdMeshEntry>())};
+    if (usd_stage_collect_drawn(stage, &scene) != USD_OK) {
+        log_warn("USD: the instances hold too much to draw, leaving them out");
+        if (usd_stage_collect_scene(stage, &scene) != USD_OK) {
+            return {collect_usd_meshes(stage).value_or(std::vector<UsdMeshEntry>())};
+        }
     }
     StageContents contents{mesh_entries(scene.meshes)};
     for (const auto& skeleton : std::span(scene.skeletons.items, scene.skeletons.count)) {
@@ -107,7 +112,7 @@ Result<RuntimeModel> load_contents(usd_stage_handle stage, const StageFacts& fac
     if (!skeletons.empty()) {
         log_info("USD: found {} skeleton(s), attempting skinned load", skeletons.size());
         const auto stage_to_world = mat4_mul(facts.axis_matrix(), scale_matrix(Vec3(facts.usable_unit())));
-        auto skinned = load_usd_skinned(stage, skeletons.front(), meshes, stage_to_world, options);
+        auto skinned = load_usd_skinned(stage, meshes, stage_to_world, options);
         if (skinned) return skinned;
         log_warn("USD: skinned load failed ({}), falling back to static", skinned.error().message);
     }

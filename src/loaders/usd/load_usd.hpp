@@ -7,7 +7,7 @@
 
 namespace kestrune {
 
-/// A usd, usda, usdc or usdz file as a skinned model when its first skeleton moves a mesh, else as a static one. A
+/// A usd, usda, usdc or usdz file as a skinned model when a skeleton moves one of its meshes, else as a static one. A
 /// mesh, material, texture or linked layer that can't be used is left out with a warning.
 Result<RuntimeModel> load_usd_file(const std::string& path, const LoadOptions& options = {});
 

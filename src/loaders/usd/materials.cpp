@@ -18,14 +18,30 @@ struct TextureInput {
     char* usd_preview_surface::*file;
     TextureSlot slot;
     TextureKind kind;
+    /// For a single channel.
+    usd_texture_channel usd_preview_surface::*channel = nullptr;
 };
 
 constexpr TextureInput texture_inputs[] = {
     {"base_color", &usd_preview_surface::diffuse_texture, TextureSlot::BaseColor, TextureKind::Color},
     {"normal", &usd_preview_surface::normal_texture, TextureSlot::Normal, TextureKind::Linear},
-    {"metallic", &usd_preview_surface::metallic_texture, TextureSlot::Metallic, TextureKind::SingleChannel},
-    {"roughness", &usd_preview_surface::roughness_texture, TextureSlot::Roughness, TextureKind::SingleChannel},
+    {"metallic", &usd_preview_surface::metallic_texture, TextureSlot::Metallic, TextureKind::SingleChannel,
+     &usd_preview_surface::metallic_channel},
+    {"roughness", &usd_preview_surface::roughness_texture, TextureSlot::Roughness, TextureKind::SingleChannel,
+     &usd_preview_surface::roughness_channel},
 };
+
+/// A packed image gives each input the channel that it is connected to; one taken whole gives its brightness.
+SharedTexture single_channel(TextureCache& textures, const SharedImage& image, usd_texture_channel channel,
+                             std::string_view label) {
+    switch (channel) {
+        case USD_CHANNEL_RED: return textures.channel(image, ColorChannel::Red, 1.0f, label);
+        case USD_CHANNEL_GREEN: return textures.channel(image, ColorChannel::Green, 1.0f, label);
+        case USD_CHANNEL_BLUE: return textures.channel(image, ColorChannel::Blue, 1.0f, label);
+        case USD_CHANNEL_ALPHA: return textures.channel(image, ColorChannel::Alpha, 1.0f, label);
+        default: return textures.luminance(image, label);
+    }
+}
 
 using UsdBytes = BridgeRecord<usd_byte_array, usd_free_byte_array>;
 
@@ -59,14 +75,15 @@ void assign_textures(const usd_preview_surface& surface, UsdMaterials& materials
         if (found == materials.image_by_path.end()) continue;
         const auto& [file, image] = *found;
         auto texture = input.kind == TextureKind::SingleChannel
-                           ? materials.textures.luminance(image, input.name)
+                           ? single_channel(materials.textures, image, surface.*input.channel, input.name)
                            : materials.textures.rgba(image, input.kind, input.name);
         materials.textures.assign(loaded, input.slot, std::move(texture), utf8_lossy(file));
     }
 }
 
 /// Metallic, roughness and emissive values play no part: the first two come from textures alone.
-LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, UsdMaterials& materials) {
+LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, UsdMaterials& materials,
+                             std::string& uv_set) {
     const auto shown_path = utf8_lossy(path);
     LoadedMaterial loaded{default_material(ImportFormat::Usd)};
     BridgeRecord<usd_preview_surface, usd_free_preview_surface> surface;
@@ -85,6 +102,7 @@ LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, Us
     loaded.info = {.name = std::string(after_last_separator(shown_path)),
                    .material_slot = materials.list.size(),
                    .base_color_factor = Vec3(0.0f)};
+    uv_set = copy_usd_string(surface.uv_set);
     load_images(stage, surface, materials);
     assign_textures(surface, materials, loaded);
     return loaded;
@@ -95,8 +113,10 @@ LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, Us
 std::size_t load_usd_material(usd_stage_handle stage, const std::string& path, UsdMaterials& materials) {
     const auto [entry, is_new] = materials.index_by_path.try_emplace(path, materials.list.size());
     if (is_new) {
-        auto [material, info] = read_material(stage, path, materials);
+        std::string uv_set;
+        auto [material, info] = read_material(stage, path, materials, uv_set);
         materials.list.push_back(std::move(material));
+        materials.uv_sets.push_back(std::move(uv_set));
         if (std::ranges::any_of(info.previews, [](const auto& preview) { return preview != nullptr; })) {
             materials.summaries.push_back(std::move(info));
         }
@@ -106,7 +126,10 @@ std::size_t load_usd_material(usd_stage_handle stage, const std::string& path, U
 
 std::size_t default_usd_material(UsdMaterials& materials) {
     const auto [entry, is_new] = materials.index_by_path.try_emplace(default_material_key, materials.list.size());
-    if (is_new) materials.list.push_back(default_material(ImportFormat::Usd));
+    if (is_new) {
+        materials.list.push_back(default_material(ImportFormat::Usd));
+        materials.uv_sets.emplace_back();
+    }
     return entry->second;
 }
 

@@ -11,6 +11,8 @@ namespace kestrune {
 /// The materials of one load, in the order in which they were first asked for.
 struct UsdMaterials {
     std::vector<RuntimeMaterial> list;
+    /// By material, the primvar that its textures read; empty for the usual ones.
+    std::vector<std::string> uv_sets;
     /// Of those that have a texture to show.
     std::vector<MaterialTextureInfo> summaries;
     std::unordered_map<std::string, std::size_t> index_by_path;

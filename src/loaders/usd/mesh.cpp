@@ -17,6 +17,12 @@ const Vec3 fallback_normal{0.0f, 1.0f, 0.0f};
 using FloatArray = BridgeRecord<usd_float_array, usd_free_float_array>;
 using IndexArray = BridgeRecord<usd_uint32_array, usd_free_uint32_array>;
 
+/// Texture coordinates that a material names.
+struct NamedUvs {
+    FloatArray values;
+    usd_interpolation interpolation = USD_INTERPOLATION_UNSTATED;
+};
+
 /// Normals and texture coordinates stay empty when the mesh has none.
 struct MeshArrays {
     FloatArray points;
@@ -25,6 +31,7 @@ struct MeshArrays {
     FloatArray normals;
     FloatArray uvs;
     usd_mesh_layout layout{};
+    std::vector<NamedUvs> named_uvs;
 
     std::uint32_t point_count() const { return points.len / 3; }
     std::span<const std::uint32_t> faces() const { return {face_sizes.data, face_sizes.len}; }
@@ -86,7 +93,33 @@ private:
     usd_interpolation interpolation_;
 };
 
-void expand_corners(const MeshArrays& arrays, const Mat4& transform, UsdMeshData& data) {
+/// For each face, the texture coordinates that its material reads: 0 for the usual ones, else 1 + a named set.
+Bulk<std::uint32_t> read_uv_sets(usd_mesh_handle mesh, const UsdMaterials& materials,
+                                 std::span<const std::size_t> face_materials, MeshArrays& arrays) {
+    std::unordered_map<std::size_t, std::uint32_t> set_of_material;
+    std::unordered_map<std::string_view, std::uint32_t> set_by_name;
+    const auto set_of = [&](std::size_t material) -> std::uint32_t {
+        const std::string& name = materials.uv_sets[material];
+        if (name.empty()) return 0;
+        if (const auto known = set_by_name.find(name); known != set_by_name.end()) return known->second;
+        NamedUvs uvs;
+        if (usd_mesh_get_named_uvs(mesh, name.c_str(), &uvs.values, &uvs.interpolation) != USD_OK) {
+            return set_by_name[name] = 0;
+        }
+        arrays.named_uvs.push_back(std::move(uvs));
+        return set_by_name[name] = saturating_u32(arrays.named_uvs.size());
+    };
+    Bulk<std::uint32_t> sets(face_materials.size());
+    for (std::size_t face = 0; face < face_materials.size(); ++face) {
+        const auto [known, is_new] = set_of_material.try_emplace(face_materials[face]);
+        if (is_new) known->second = set_of(face_materials[face]);
+        sets[face] = known->second;
+    }
+    return sets;
+}
+
+void expand_corners(const MeshArrays& arrays, std::span<const std::uint32_t> uv_set_of_face, const Mat4& transform,
+                    UsdMeshData& data) {
     const auto faces = arrays.faces();
     Bulk<std::uint32_t> first_corners(faces.size());
     std::exclusive_scan(faces.begin(), faces.end(), first_corners.begin(), std::uint32_t{0});
@@ -95,9 +128,11 @@ void expand_corners(const MeshArrays& arrays, const Mat4& transform, UsdMeshData
 
     const CornerValues<Vec3> points(arrays.points, USD_INTERPOLATION_PER_POINT, data.point_count);
     const CornerValues<Vec3> normals(arrays.normals, arrays.layout.normals, data.point_count);
-    const CornerValues<Vec2> uvs(arrays.uvs, arrays.layout.uvs, data.point_count);
+    std::vector<CornerValues<Vec2>> uv_sets{{arrays.uvs, arrays.layout.uvs, data.point_count}};
+    for (const auto& set : arrays.named_uvs) uv_sets.emplace_back(set.values, set.interpolation, data.point_count);
     const Mat3 normal_transform = normal_matrix(transform);
     parallel_for(faces.size(), [&](std::size_t face) {
+        const auto& uvs = uv_sets[uv_set_of_face[face]];
         for (std::size_t index = first_corners[face]; index < first_corners[face] + faces[face]; ++index) {
             const Corner corner{face, index, data.point_indices[index]};
             const auto normal = normals.at(corner);
@@ -198,9 +233,12 @@ Result<std::optional<UsdMeshData>> load_usd_mesh(UsdPass& pass, usd_mesh_handle 
     TRY(check_buffer_size("Model vertex buffer", pass.corners_read * pass.vertex_size, pass.options));
 
     UsdMeshData data{.point_count = arrays.point_count()};
-    expand_corners(arrays, transform, data);
+    const auto materials = face_materials(pass, mesh, arrays.faces().size());
+    const auto uv_set_of_face = read_uv_sets(mesh, pass.materials, materials, arrays);
+    for (const auto& set : arrays.named_uvs) pass.values_read += set.values.len;
+    expand_corners(arrays, uv_set_of_face, transform, data);
     const bool is_reversed = is_mirroring(transform) != (arrays.layout.left_handed != 0);
-    triangulate(arrays.faces(), face_materials(pass, mesh, arrays.faces().size()), is_reversed, data);
+    triangulate(arrays.faces(), materials, is_reversed, data);
     if (arrays.normals.len == 0) smooth_normals_by_index(data);
 
     std::int32_t uv_set_count = 0;

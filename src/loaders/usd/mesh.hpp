@@ -14,6 +14,8 @@ struct UsdMeshEntry {
     std::string path;
     /// Valid text, for the log.
     std::string name;
+    /// The skeleton that it is bound to; empty for none.
+    std::string skeleton_path;
 };
 
 /// One mesh as triangles. Every corner of a face is a vertex of its own.

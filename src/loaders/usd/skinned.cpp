@@ -1,5 +1,7 @@
 #include "loaders/usd/skinned.hpp"
 
+#include <algorithm>
+
 #include "base/decompose.hpp"
 #include "base/parallel.hpp"
 #include "base/path.hpp"
@@ -84,8 +86,9 @@ Result<std::vector<AnimationClip>> read_clips(usd_stage_handle stage, const std:
     return build_usd_clips(samples, info);
 }
 
+/// The root joints stand where the skeleton does, so that its meshes need no transform of their own.
 Result<RuntimeSceneGraph> read_scene_graph(usd_stage_handle stage, usd_skeleton_handle skeleton,
-                                           const std::string& path) {
+                                           const std::string& path, const Mat4& placement) {
     BridgeRecord<usd_joint_list, usd_free_joint_list> joints;
     TRY(usd_status_to_result(usd_skeleton_get_joints(skeleton, &joints)));
     if (joints.count == 0) return fail("USD skeleton has no joints");
@@ -95,6 +98,9 @@ Result<RuntimeSceneGraph> read_scene_graph(usd_stage_handle stage, usd_skeleton_
     auto clips = TRY(read_clips(stage, path));
     RuntimeSkin skin;
     auto nodes = usd_nodes_from_joints({joints.items, joints.count}, skin);
+    for (auto& node : nodes) {
+        if (!node.parent) node.root_parent_matrix = placement;
+    }
     return build_runtime_scene_graph(std::move(nodes), {std::move(skin)}, std::move(clips));
 }
 
@@ -106,76 +112,144 @@ Result<Mat4> read_placement(usd_skeleton_handle skeleton) {
     return std::isnormal(glm::determinant(placement)) ? placement : identity_matrix;
 }
 
-void append_vertices(Bulk<SkinnedVertex>& vertices, const UsdMeshData& mesh, const usd_skin_weights& skin) {
+struct UsdRig {
+    RuntimeSceneGraph graph;
+    bool is_mirrored;
+};
+
+Result<UsdRig> read_rig(usd_stage_handle stage, const std::string& path) {
+    log_info("USD: using skeleton '{}'  ({})", utf8_lossy(after_last_separator(path)), utf8_lossy(path));
+    usd_skeleton_handle handle = nullptr;
+    TRY(usd_status_to_result(usd_skeleton_open(stage, path.c_str(), &handle)));
+    const UsdSkeleton owner(handle);
+    const auto placement = TRY(read_placement(handle));
+    auto graph = TRY(read_scene_graph(stage, handle, path, placement));
+    return UsdRig{std::move(graph), is_mirroring(placement)};
+}
+
+/// The skeletons that the meshes name, each read once. One that can't be read moves nothing.
+class UsdRigs {
+public:
+    explicit UsdRigs(usd_stage_handle stage) : stage_(stage) {}
+
+    /// The graph of the skeleton at `path`.
+    std::optional<std::size_t> find(const std::string& path) {
+        const auto [known, is_new] = graph_by_path_.try_emplace(path);
+        if (!is_new) return known->second;
+        auto rig = read_rig(stage_, path);
+        if (!rig) {
+            log_warn("USD: skeleton '{}' can't move its meshes ({})", utf8_lossy(path), rig.error().message);
+            return std::nullopt;
+        }
+        known->second = rigs_.size();
+        rigs_.push_back(*std::move(rig));
+        return known->second;
+    }
+
+    const UsdRig& operator[](std::size_t graph) const { return rigs_[graph]; }
+    std::vector<UsdRig> take() { return std::move(rigs_); }
+
+private:
+    usd_stage_handle stage_;
+    std::vector<UsdRig> rigs_;
+    std::unordered_map<std::string, std::optional<std::size_t>> graph_by_path_;
+};
+
+void append_vertices(Bulk<SkinnedVertex>& vertices, const UsdMeshData& mesh, const usd_skin_weights* skin) {
     const auto base = vertices.size();
     vertices.resize(base + mesh.vertices.size());
     parallel_for(mesh.vertices.size(), [&](std::size_t i) {
         const auto& plain = mesh.vertices[i];
-        const auto* joints = skin.joint_indices + std::size_t{4} * mesh.point_indices[i];
-        const auto* weights = skin.joint_weights + std::size_t{4} * mesh.point_indices[i];
-        vertices[base + i] = {plain.position,
-                              plain.normal,
-                              plain.color,
-                              plain.uv,
-                              plain.tangent,
-                              UVec4(joints[0], joints[1], joints[2], joints[3]),
-                              Vec4(weights[0], weights[1], weights[2], weights[3])};
+        UVec4 joints(0);
+        Vec4 weights(0.0f);
+        if (skin) {
+            const auto slot = std::size_t{4} * mesh.point_indices[i];
+            joints = {skin->joint_indices[slot], skin->joint_indices[slot + 1], skin->joint_indices[slot + 2],
+                      skin->joint_indices[slot + 3]};
+            weights = {skin->joint_weights[slot], skin->joint_weights[slot + 1], skin->joint_weights[slot + 2],
+                       skin->joint_weights[slot + 3]};
+        }
+        vertices[base + i] = {plain.position, plain.normal, plain.color, plain.uv, plain.tangent, joints, weights};
     });
 }
 
-/// A mesh that the skeleton can't move is skipped with a warning.
-Result<> add_skinned_mesh(UsdPass& pass, const UsdMeshEntry& entry, const std::string& skeleton_path,
-                          UsdAssembly& assembly) {
-    const auto mesh = open_usd_mesh(pass.stage, entry);
-    if (!mesh) return {};
-    const auto skin = read_usd_skinning(pass.stage, mesh.get(), skeleton_path);
-    if (!skin) {
-        log_warn("USD: mesh '{}' has no skinning data ({}), skipping", entry.name, skin.error().message);
-        return {};
-    }
-    auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, copy_usd_matrix(skin->geom_bind_transform)));
-    if (!data) return {};
-    if (skin->vertex_count != data->point_count) {
-        log_warn("USD: mesh '{}' vertex count ({}) != skinning vertex count ({})", entry.name, data->point_count,
-                 skin->vertex_count);
-        return {};
-    }
+/// Adds the triangles of a mesh whose vertices follow `skin`, or else stand still.
+void add_mesh(UsdAssembly& assembly, const UsdMaterials& materials, const UsdMeshEntry& entry, UsdMeshData& data,
+              const usd_skin_weights* skin, std::optional<SkinRef> skin_ref) {
     auto& vertices = std::get<Bulk<SkinnedVertex>>(assembly.model.vertices);
-    add_usd_triangles(assembly, pass.materials, entry.path, *data, vertices.size());
-    append_vertices(vertices, *data, *skin);
+    const auto first_unit = assembly.model.sub_meshes.size();
+    add_usd_triangles(assembly, materials, entry.path, data, vertices.size());
+    append_vertices(vertices, data, skin);
+    for (auto unit = first_unit; unit < assembly.model.sub_meshes.size(); ++unit) {
+        assembly.model.sub_meshes[unit].skin = skin_ref;
+    }
+}
+
+/// False when the mesh's skeleton does not move it, and nothing is added. A mesh that can't be converted is left out.
+Result<bool> add_skinned_mesh(UsdPass& pass, UsdRigs& rigs, const UsdMeshEntry& entry, usd_mesh_handle mesh,
+                              UsdAssembly& assembly) {
+    if (entry.skeleton_path.empty()) return false;
+    const auto graph = rigs.find(entry.skeleton_path);
+    if (!graph) return false;
+    const auto skin = read_usd_skinning(pass.stage, mesh, entry.skeleton_path);
+    if (!skin) {
+        log_warn("USD: mesh '{}' has no skinning data ({}), drawing it unskinned", entry.name, skin.error().message);
+        return false;
+    }
+    auto data = TRY(load_usd_mesh(pass, mesh, entry.name, copy_usd_matrix(skin->geom_bind_transform)));
+    if (!data) return true;
+    if (skin->vertex_count != data->point_count) {
+        log_warn("USD: mesh '{}' vertex count ({}) != skinning vertex count ({}), drawing it unskinned", entry.name,
+                 data->point_count, skin->vertex_count);
+        return false;
+    }
+    const auto first_index = assembly.model.indices.size();
+    add_mesh(assembly, pass.materials, entry, *data, &*skin, SkinRef{*graph, 0});
+    if (rigs[*graph].is_mirrored) {
+        auto& indices = assembly.model.indices;
+        for (auto i = first_index; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
+    }
+    return true;
+}
+
+Result<> add_meshes(UsdPass& pass, UsdRigs& rigs, std::span<const UsdMeshEntry> meshes, UsdAssembly& assembly) {
+    for (const auto& entry : meshes) {
+        const auto mesh = open_usd_mesh(pass.stage, entry);
+        if (!mesh || TRY(add_skinned_mesh(pass, rigs, entry, mesh.get(), assembly))) continue;
+        if (auto data = TRY(load_usd_mesh(pass, mesh.get(), entry.name, entry.world_transform))) {
+            add_mesh(assembly, pass.materials, entry, *data, nullptr, std::nullopt);
+        }
+    }
     return {};
 }
 
 }  // namespace
 
-Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, const UsdSkeletonEntry& skeleton,
-                                      std::span<const UsdMeshEntry> meshes, const Mat4& stage_to_world,
-                                      const LoadOptions& options) {
-    log_info("USD: using skeleton '{}'  ({})", skeleton.name, utf8_lossy(skeleton.path));
-    usd_skeleton_handle handle = nullptr;
-    TRY(usd_status_to_result(usd_skeleton_open(stage, skeleton.path.c_str(), &handle)));
-    const UsdSkeleton owner(handle);
-    auto graph = TRY(read_scene_graph(stage, handle, skeleton.path));
-    const auto placement = TRY(read_placement(handle));
+Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, std::span<const UsdMeshEntry> meshes,
+                                      const Mat4& stage_to_world, const LoadOptions& options) {
     if (meshes.empty()) return fail("USD: no mesh data found for skinned model");
-
     UsdPass pass{stage, options, sizeof(SkinnedVertex)};
+    UsdRigs rigs(stage);
     UsdAssembly assembly{{.vertices = Bulk<SkinnedVertex>()}};
-    for (const auto& entry : meshes) TRY(add_skinned_mesh(pass, entry, skeleton.path, assembly));
-    if (assembly.model.indices.empty()) return fail("No renderable skinned mesh data found in USD file");
+    TRY(add_meshes(pass, rigs, meshes, assembly));
+    const auto& units = assembly.model.sub_meshes;
+    if (std::ranges::none_of(units, [](const SubMesh& unit) { return unit.skin && unit.count > 0; })) {
+        return fail("No renderable skinned mesh data found in USD file");
+    }
 
     auto model = complete_usd_model(std::move(assembly), std::move(pass.materials), meshes);
-    if (is_mirroring(placement)) {
-        for (std::size_t i = 0; i < model.indices.size(); i += 3) std::swap(model.indices[i + 1], model.indices[i + 2]);
+    std::size_t joint_count = 0;
+    for (auto& rig : rigs.take()) {
+        joint_count += rig.graph.nodes.size();
+        const auto clips = summarize_clips(rig.graph.clips);
+        model.inspection.clips.insert(model.inspection.clips.end(), clips.begin(), clips.end());
+        model.scene_graphs.push_back(std::move(rig.graph));
     }
-    for (auto& sub_mesh : model.sub_meshes) sub_mesh.skin = SkinRef{};
-    model.inspection.clips = summarize_clips(graph.clips);
-    model.inspection.animation_count = saturating_u32(graph.clips.size());
-    model.inspection.skin_count = 1;
-    log_info("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", graph.nodes.size(),
-             model.vertex_count(), model.indices.size(), graph.clips.size());
-    model.scene_graphs.push_back(std::move(graph));
-    finish_skinned_model(model, mat4_mul(stage_to_world, placement), options);
+    model.inspection.animation_count = saturating_u32(model.inspection.clips.size());
+    model.inspection.skin_count = saturating_u32(model.scene_graphs.size());
+    log_info("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", joint_count, model.vertex_count(),
+             model.indices.size(), model.inspection.clips.size());
+    finish_skinned_model(model, stage_to_world, options);
     return model;
 }
 
