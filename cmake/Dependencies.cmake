@@ -11,8 +11,8 @@ find_package(TBB REQUIRED)
 find_package(tl-expected REQUIRED)
 
 # Each of these becomes the target PkgConfig::<name>.
-foreach(package draco epoxy expat freetype2 harfbuzz libcurl libdeflate liblz4 libtiff-4 libturbojpeg libwebp libzip
-                OpenEXR sdl2 spng tomlplusplus zlib)
+foreach(package draco epoxy expat fontconfig freetype2 harfbuzz libcurl libdeflate liblz4 libtiff-4 libturbojpeg libwebp
+                libzip OpenEXR sdl2 spng tomlplusplus zlib)
     pkg_check_modules(${package} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${package})
 endforeach()
 

@@ -8,7 +8,8 @@
 
 namespace kestrune::ui {
 
-/// A font is opened when a character first needs it, so a face that no text uses costs nothing.
+/// A font is opened when a character first needs it, so a face that no text uses costs nothing. After every font of a
+/// family, the toolkit's built-in face is tried, which has the printable ASCII characters.
 struct FontFile {
     std::string name;
     std::string path;

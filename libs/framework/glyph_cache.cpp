@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 #include <ft2build.h>
+#include <imgui.h>
 
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -38,6 +39,27 @@ bool is_invisible(char32_t c) {
 std::string_view region_of(std::string_view locale) {
     if (locale.starts_with("ja")) return " JP";
     return locale.starts_with("ko") ? " KR" : " SC";
+}
+
+/// The toolkit's own face, which is built into the program and so draws Latin text where no font file is found.
+const FontFile builtin_font{.name = "builtin"};
+
+std::span<const std::byte> builtin_face_bytes() {
+    static const std::vector<std::byte> bytes = [] {
+        ImFontAtlas atlas;
+        atlas.AddFontDefault();
+        const auto& config = atlas.ConfigData[0];
+        const auto* data = static_cast<const std::byte*>(config.FontData);
+        return std::vector<std::byte>(data, data + config.FontDataSize);
+    }();
+    return bytes;
+}
+
+FT_Face open_builtin_face(FT_Library library) {
+    const auto bytes = builtin_face_bytes();
+    FT_Face face = nullptr;
+    const auto* data = reinterpret_cast<const FT_Byte*>(bytes.data());
+    return FT_New_Memory_Face(library, data, static_cast<FT_Long>(bytes.size()), 0, &face) == 0 ? face : nullptr;
 }
 
 FT_Face open_face(FT_Library library, const std::string& path, FT_Long index) {
@@ -114,7 +136,9 @@ void GlyphCache::reset() {
 
 FT_Face GlyphCache::face(const FontFile& font) {
     const auto [entry, is_new] = faces_.try_emplace(font.path);
-    if (is_new) entry->second = open_regional_face(library_, font.path, region_);
+    if (is_new)
+        entry->second =
+            font.path.empty() ? open_builtin_face(library_) : open_regional_face(library_, font.path, region_);
     return entry->second;
 }
 
@@ -139,6 +163,7 @@ Glyph GlyphCache::find(char32_t character, bool bold) {
 
     auto found = bold ? find_in(fonts_.section_bold, character) : std::nullopt;
     if (!found) found = find_in(fonts_.proportional, character);
+    if (!found) found = find_in(std::span(&builtin_font, 1), character);
     if (!found) found = find_in(fonts_.proportional, missing_character);
     return found.value_or(Glyph{.advance = 0.5f});
 }

@@ -50,12 +50,13 @@ RightDock begin_right_dock(const WindowWidening& widening) {
     return {DrawerStyle::Docked, screen.shrunk({.right = growth})};
 }
 
-void left_drawer(std::string_view name, bool open, ui::Body body) {
+float left_drawer(std::string_view name, bool open, ui::Body body) {
     const float t = slide(name, open);
-    if (t <= 0) return;
+    if (t <= 0) return 0;
     const auto rect =
         ui::Rect::from_size({rail_width - remaining_offset(t), 0}, {drawer_width, ui::screen_rect().height()});
     show_drawer(name, rect, left_corners, rail_width, body);
+    return rect.max.x;
 }
 
 void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body body) {
@@ -73,13 +74,14 @@ void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body bo
     }
 }
 
-void log_panel(const ui::Rect& free_area, bool open, ui::Body body) {
+void log_panel(const ui::Rect& free_area, float left_edge, bool open, ui::Body body) {
     constexpr float height_share = 0.28f, min_height = 72, max_height = 180;
     constexpr std::uint8_t fill_alpha = 216;
     const float t = ui::animate_progress(ui::make_id("log_panel_slide_t"), open, panel_rate);
     if (t <= 0) return;
     const float height = ui::ease_out_cubic(t) * std::clamp(height_share * free_area.height(), min_height, max_height);
-    const ui::Rect rect{{free_area.min.x + rail_width, free_area.max.y - height}, free_area.max};
+    const float left = std::min(std::max(free_area.min.x + rail_width, left_edge), free_area.max.x);
+    const ui::Rect rect{{left, free_area.max.y - height}, free_area.max};
     const auto& look = ui::visuals();
     const ui::FrameStyle style{ui::Margin::symmetric(8, 6), 0, ui::with_alpha(look.window_fill, fill_alpha),
                                look.window_stroke, look.window_shadow};

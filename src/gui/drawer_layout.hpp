@@ -24,11 +24,13 @@ struct RightDock {
 /// Also fills the room that the window has grown by.
 RightDock begin_right_dock(const WindowWidening& widening);
 
-void left_drawer(std::string_view name, bool open, ui::Body body);
+/// Returns the right edge of what shows of the drawer, or 0.
+float left_drawer(std::string_view name, bool open, ui::Body body);
 void right_drawer(RightDock& dock, std::string_view name, bool open, ui::Body body);
 
-/// Rises from the bottom edge, right of the rail. The body's column is as high as the panel is at that moment.
-void log_panel(const ui::Rect& free_area, bool open, ui::Body body);
+/// Rises from the bottom edge, right of the rail and of `left_edge`, where a left drawer ends, which would otherwise
+/// cover it. The body's column is as high as the panel is at that moment.
+void log_panel(const ui::Rect& free_area, float left_edge, bool open, ui::Body body);
 
 /// A pill near the bottom edge, whose body is a row. In a narrow window the row wraps and the pill grows upwards;
 /// `content_height` carries that from one frame to the next.

@@ -45,6 +45,8 @@ void toggle_drawer(DrawerFlags& drawers, DrawerKind kind) {
         open_drawer(drawers, kind);
 }
 
+void show_log_panel(DrawerFlags& drawers) { drawers.log_panel_open = true; }
+
 bool any_right_drawer_open(const DrawerFlags& drawers) {
     return drawers.view_drawer_open || drawers.lighting_drawer_open || drawers.model_info_open || drawers.sidebar_open;
 }

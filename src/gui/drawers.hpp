@@ -40,6 +40,9 @@ struct DrawerFlags {
 /// Opens one panel and closes those that would be in its way. The sidebar is in nobody's.
 void open_drawer(DrawerFlags& drawers, DrawerKind kind);
 void toggle_drawer(DrawerFlags& drawers, DrawerKind kind);
+/// Raises the log panel under the drawers and leaves them as they are, so that a failure never takes away the work
+/// that led to it.
+void show_log_panel(DrawerFlags& drawers);
 
 bool any_right_drawer_open(const DrawerFlags& drawers);
 void close_right_drawers(DrawerFlags& drawers);

@@ -25,16 +25,20 @@ void update_preview_texture(ModelPreview& preview) {
         preview.preview_texture.replace(*image);
 }
 
-void show_left_drawers(GuiState& gui) {
+/// Returns where the left drawers end, 0 when none shows.
+float show_left_drawers(GuiState& gui) {
     auto& drawers = gui.drawers;
-    show_library(gui);
+    float edge = show_library(gui);
 
     drawers.generate_drawer_open = false;
-    left_drawer("generate_drawer", drawers.generate_drawer_open, [&] { show_generate_drawer(gui); });
+    edge = std::max(edge,
+                    left_drawer("generate_drawer", drawers.generate_drawer_open, [&] { show_generate_drawer(gui); }));
 
-    left_drawer("settings_drawer", drawers.settings_drawer_open, [&] { show_settings_drawer(gui); });
+    edge = std::max(edge,
+                    left_drawer("settings_drawer", drawers.settings_drawer_open, [&] { show_settings_drawer(gui); }));
 
-    left_drawer("kestrune_feedback_drawer", drawers.feedback_drawer_open, [&] { show_feedback_drawer(gui); });
+    return std::max(edge, left_drawer("kestrune_feedback_drawer", drawers.feedback_drawer_open,
+                                      [&] { show_feedback_drawer(gui); }));
 }
 
 void show_right_drawers(GuiState& gui, RightDock& dock) {
@@ -48,9 +52,9 @@ void show_right_drawers(GuiState& gui, RightDock& dock) {
         drawers.model_info_open = false;
 }
 
-void show_panels_and_windows(GuiState& gui, const ui::Rect& free_area) {
+void show_panels_and_windows(GuiState& gui, const ui::Rect& free_area, float left_drawers_edge) {
     auto& drawers = gui.drawers;
-    log_panel(free_area, drawers.log_panel_open,
+    log_panel(free_area, left_drawers_edge, drawers.log_panel_open,
               [&] { log_panel_frame(gui.log.entries, gui.actions, drawers.log_panel_open); });
 
     const bool shows_controls = drawers.animation_panel_open && has_animation(gui.model, gui.playback);
@@ -84,8 +88,8 @@ RightDock show_interface(GuiState& gui, const GuiFrameInput& input) {
     show_nav_rail(gui);
     if (gui.drawers.feedback_drawer_open && !feedback_was_open) reset_feedback_form(gui.feedback);
     show_right_drawers(gui, dock);
-    show_left_drawers(gui);
-    show_panels_and_windows(gui, dock.free_area);
+    const float left_drawers_edge = show_left_drawers(gui);
+    show_panels_and_windows(gui, dock.free_area, left_drawers_edge);
     report_viewport_click(gui);
     show_axis_window(gui.actions, dock.free_area, input);
     return dock;

@@ -27,13 +27,14 @@ void begin_library_frame(GuiState& gui, float pixels_per_point) {
     update_thumbnail_board(gui.thumbnails, pixels_per_point);
 }
 
-void show_library(GuiState& gui) {
+float show_library(GuiState& gui) {
     follow_drawer_flag(gui);
     const LibraryPanel panel{gui.library, gui.library_view, gui.thumbnails, gui.library_activity.open_entry_path,
                              gui.actions};
     bool& is_open = gui.drawers.library_drawer_open;
-    left_drawer("model_library_drawer", is_open, [&] { show_model_library_drawer(panel, is_open); });
+    const float edge = left_drawer("model_library_drawer", is_open, [&] { show_model_library_drawer(panel, is_open); });
     show_delete_confirmation(panel);
+    return edge;
 }
 
 void end_library_frame(GuiState& gui) {

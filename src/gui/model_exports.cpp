@@ -45,7 +45,7 @@ const std::string* current_raw_data(GuiState& gui) {
 /// Only errors open the log by themselves, and a button that does nothing must be seen to have a reason.
 void skip_raw_data_export(DrawerFlags& drawers, std::string_view reason) {
     log_warn("Raw data export skipped: {}", reason);
-    open_drawer(drawers, DrawerKind::Log);
+    show_log_panel(drawers);
 }
 
 void save_raw_data(GuiState& gui, const std::string& path) {

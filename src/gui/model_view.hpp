@@ -15,7 +15,7 @@ namespace kestrune {
 
 /// What the interface knows of the displayed model.
 struct ModelView {
-    /// Set when a load starts, and kept when it fails.
+    /// Set when a load starts, and kept when it fails. The system's bytes, which need not be UTF-8.
     std::optional<std::string> current_model_path;
     /// Null while no model is loaded.
     std::shared_ptr<const ModelInspection> model_inspection;

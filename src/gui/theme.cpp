@@ -1,6 +1,9 @@
 #include "gui/theme.hpp"
 
+#include <algorithm>
+
 #include "framework/theme.hpp"
+#include "infra/platform/font_lookup.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -8,14 +11,40 @@ namespace {
 
 using Candidates = std::vector<std::string>;
 
-std::optional<ui::FontFile> find_font(std::string name, const Candidates& shipped, const Candidates& system) {
-    auto path = ui::find_first_resource(shipped);
-    if (!path) path = ui::find_first_resource(system);
-    if (!path) return std::nullopt;
-    return ui::FontFile{std::move(name), std::move(*path)};
+/// Finds each face once: the files shipped with the program first, then the system's own places, then what the
+/// system's font configuration offers, which is read only when needed.
+class FontFinder {
+public:
+    std::optional<ui::FontFile> find(std::string name, const Candidates& shipped, const SystemFont& system) {
+        auto path = ui::find_first_resource(shipped);
+        if (!path) path = ui::find_first_resource(system.paths);
+        if (path) {
+            log_info("Font {}: {}", name, *path);
+        } else if (system.query) {
+            if (!lookup_) lookup_.emplace();
+            auto found = lookup_->find(*system.query);
+            if (!found) return std::nullopt;
+            log_info("Font {}: {} ({}, found by the system's font configuration)", name, found->path, found->family);
+            path = std::move(found->path);
+        }
+        if (!path) return std::nullopt;
+        return ui::FontFile{std::move(name), std::move(*path)};
+    }
+
+private:
+    std::optional<FontLookup> lookup_;
+};
+
+/// A face that a family has already, under another name, would only be tried twice.
+bool is_new_to(const std::vector<ui::FontFile>& family, const std::optional<ui::FontFile>& font) {
+    return font && std::ranges::find(family, font->path, &ui::FontFile::path) == family.end();
 }
 
-void register_cjk_fonts(ui::FontDefinitions& fonts, const FontFiles& system) {
+void add_to(std::vector<ui::FontFile>& family, std::optional<ui::FontFile> font) {
+    if (is_new_to(family, font)) family.push_back(std::move(*font));
+}
+
+void register_cjk_fonts(ui::FontDefinitions& fonts, FontFinder& finder, const FontFiles& system) {
     const Candidates shipped_cjk{"assets/font/NotoSansCJK-Regular.ttc",
                                  "assets/font/NotoSansCJKsc-Regular.otf",
                                  "assets/font/SourceHanSans-Regular.ttc",
@@ -25,7 +54,7 @@ void register_cjk_fonts(ui::FontDefinitions& fonts, const FontFiles& system) {
                                  "assets/font/font.ttf",
                                  "assets/SourceHanSansSC-Regular.otf",
                                  "assets/NotoSansSC-Regular.otf"};
-    if (auto cjk = find_font("cjk", shipped_cjk, system.cjk)) {
+    if (auto cjk = finder.find("cjk", shipped_cjk, system.cjk)) {
         ui::register_font(fonts, std::move(*cjk));
     } else {
         log_warn("Could not load CJK font from system or assets folder");
@@ -34,12 +63,8 @@ void register_cjk_fonts(ui::FontDefinitions& fonts, const FontFiles& system) {
     }
 
     const Candidates shipped_korean{"assets/font/NotoSansKR-Regular.otf", "assets/font/NotoSansKR-Regular.ttf"};
-    if (auto korean = find_font("korean", shipped_korean, system.korean))
+    if (auto korean = finder.find("korean", shipped_korean, system.korean); is_new_to(fonts.proportional, korean))
         ui::register_font(fonts, std::move(*korean), "cjk");
-}
-
-void add_to(std::vector<ui::FontFile>& family, std::optional<ui::FontFile> font) {
-    if (font) family.push_back(std::move(*font));
 }
 
 }  // namespace
@@ -51,17 +76,19 @@ void apply_theme(std::string_view theme_name, const EnvironmentConfig& presets, 
 }
 
 void install_fonts(ui::Context& context, const FontFiles& system) {
+    FontFinder finder;
     ui::FontDefinitions fonts;
-    add_to(fonts.proportional, find_font("latin", {}, system.latin));
-    add_to(fonts.proportional, find_font("symbols", {}, system.symbols));
-    register_cjk_fonts(fonts, system);
+    add_to(fonts.proportional, finder.find("latin", {}, system.latin));
+    if (fonts.proportional.empty()) log_warn("No font found for Latin text: the built-in face draws it");
+    add_to(fonts.proportional, finder.find("symbols", {}, system.symbols));
+    register_cjk_fonts(fonts, finder, system);
 
-    add_to(fonts.section_bold, find_font("section_latin_bold", {"assets/font/NotoSans-Bold.ttf"}, system.latin_bold));
+    add_to(fonts.section_bold, finder.find("section_latin_bold", {"assets/font/NotoSans-Bold.ttf"}, system.latin_bold));
     add_to(fonts.section_bold,
-           find_font("section_cjk_bold", {"assets/font/SourceHanSansSC-Bold.otf", "assets/font/NotoSansCJK-Bold.ttc"},
-                     system.cjk_bold));
+           finder.find("section_cjk_bold", {"assets/font/SourceHanSansSC-Bold.otf", "assets/font/NotoSansCJK-Bold.ttc"},
+                       system.cjk_bold));
     add_to(fonts.section_bold,
-           find_font("section_korean_bold", {"assets/font/NotoSansKR-Bold.otf"}, system.korean_bold));
+           finder.find("section_korean_bold", {"assets/font/NotoSansKR-Bold.otf"}, system.korean_bold));
     context.set_fonts(fonts);
 }
 

@@ -1,5 +1,7 @@
 #include "model/library_actions.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "base/file.hpp"
@@ -14,11 +16,8 @@ namespace {
 
 constexpr std::chrono::milliseconds repeated_open_interval{1200};
 
-/// A folder without permission or a failing drive says nothing about the file, and must not cost its entry.
-bool is_gone(const std::string& path) {
-    const auto status = file_status(path);
-    if (status) return status->kind != FileKind::Regular;
-    return status.error().is_not_found() || status.error().system_code == ENOTDIR;
+bool can_read_folder(const std::string& folder) {
+    return is_directory(folder) && access(folder.c_str(), R_OK | X_OK) == 0;
 }
 
 /// The stem alone would pass "a/b.glb", and so move the file into another folder.
@@ -65,7 +64,7 @@ DeletedModel delete_model_files_job(const std::string& path) {
 }
 
 std::vector<std::string> check_paths_exist_job(std::vector<std::string> paths) {
-    std::erase_if(paths, [](const std::string& path) { return !is_gone(path); });
+    std::erase_if(paths, [](const std::string& path) { return model_file_place(path) != FilePlace::Gone; });
     return paths;
 }
 
@@ -84,6 +83,13 @@ void finish_sweep(ModelLibrary& library, const std::vector<std::string>& missing
 }
 
 }  // namespace
+
+FilePlace model_file_place(const std::string& path) {
+    const auto status = file_status(path);
+    if (status) return status->kind == FileKind::Regular ? FilePlace::Present : FilePlace::Gone;
+    if (!status.error().is_not_found()) return FilePlace::Unreachable;
+    return can_read_folder(std::string(parent_path(path))) ? FilePlace::Gone : FilePlace::Unreachable;
+}
 
 void record_model_load(ModelLibrary& library, LibraryActivity& activity,
                        const std::optional<std::string>& loaded_path) {
@@ -104,10 +110,13 @@ void record_model_load(ModelLibrary& library, LibraryActivity& activity,
 }
 
 bool open_library_entry(ModelLibrary& library, LibraryActivity& activity, const std::string& path, Instant now) {
-    if (is_gone(path)) {
-        if (remove_library_entry(library, path)) save_library_or_log(library);
-        log_warn("Removed missing library entry: {}", path);
-        return false;
+    switch (model_file_place(path)) {
+        case FilePlace::Present: break;
+        case FilePlace::Gone:
+            if (remove_library_entry(library, path)) save_library_or_log(library);
+            log_warn("Removed missing library entry: {}", path);
+            return false;
+        case FilePlace::Unreachable: log_error("{}: {}", tr("model_library.folder_unreachable"), path); return false;
     }
     if (activity.last_opened_path == path && now - activity.last_opened_at < repeated_open_interval) {
         log_info("Ignored repeated model library load: {}", path);

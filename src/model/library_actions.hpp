@@ -27,11 +27,22 @@ struct LibraryActivity {
     std::optional<Pending<std::vector<std::string>>> path_check_pending;
 };
 
+enum class FilePlace {
+    Present,
+    /// Its folder can be read and does not hold it.
+    Gone,
+    /// Its folder is missing, as on a drive that is not mounted or a share that is away, or cannot be read. That says
+    /// nothing about the file.
+    Unreachable,
+};
+
+FilePlace model_file_place(const std::string& path);
+
 /// Adds and counts the loaded model, once for each change of its path.
 void record_model_load(ModelLibrary& library, LibraryActivity& activity, const std::optional<std::string>& loaded_path);
 
-/// Whether to load an entry that was clicked. Not when its file is gone, which removes the entry, nor on the second
-/// click of a double click.
+/// Whether to load an entry that was clicked. Not when its file is gone, which removes the entry, nor when its folder
+/// cannot be reached, which is logged as an error, nor on the second click of a double click.
 bool open_library_entry(ModelLibrary& library, LibraryActivity& activity, const std::string& path, Instant now);
 
 /// Gives the file another name in its folder. Nothing that has that name already is ever replaced.
@@ -40,7 +51,7 @@ void rename_library_entry(ModelLibrary& library, const std::string& path, const 
 /// Starts to delete a file and an FBX model's texture folder, unless it is the open model or a deletion is running.
 void delete_library_entry(LibraryActivity& activity, const std::string& path);
 
-/// Starts to look for entries whose file is gone. One that merely cannot be reached is kept.
+/// Starts to look for entries whose file is gone. One whose folder cannot be reached is kept.
 void sweep_missing_entries(const ModelLibrary& library, LibraryActivity& activity);
 
 /// Applies the results of a deletion and a sweep that have finished. Never waits.

@@ -32,12 +32,13 @@ Result<> start_worker(Generation& generation, const ApiConfig& api, const Servic
     auto api_key = TRY(usable_api_key(api));
     auto channel = make_channel<GenerationEvent>();
     auto cancel_flag = std::make_shared<std::atomic<bool>>(false);
-    GenerationJob job{.client = {services, std::move(api_key)},
-                      .request = std::move(request),
-                      .output_folder = generation.output_folder,
-                      .pacing = generation.pacing,
-                      .events = std::move(channel.sender),
-                      .cancelled = cancel_flag};
+    GenerationJob job{
+        .client = {.services = services, .api_key = std::move(api_key), .max_download_size = generation.max_model_size},
+        .request = std::move(request),
+        .output_folder = generation.output_folder,
+        .pacing = generation.pacing,
+        .events = std::move(channel.sender),
+        .cancelled = cancel_flag};
     TRY(spawn_thread("generation-worker", [job = std::move(job)] { run_generation_task(job); }));
 
     generation.events = std::move(channel.receiver);

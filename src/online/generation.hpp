@@ -41,6 +41,7 @@ struct Generation {
 
     std::string output_folder = generated_models_folder();
     GenerationPacing pacing;
+    std::uint64_t max_model_size = max_generated_model_size;
 
     /// Of the worker that is being followed.
     std::optional<Receiver<GenerationEvent>> events;

@@ -3,6 +3,7 @@
 #include "base/encoding.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "base/text.hpp"
 #include "online/address.hpp"
 
 namespace kestrune {
@@ -92,12 +93,20 @@ std::string model_url_from_output(const JsonReply& output) {
 }
 
 Result<> download_to_file(const GenerationClient& client, const std::string& url, const std::string& path) {
-    const HttpRequest request{.url = url, .timeouts = client.timeouts, .allow_plain_http = true};
+    if (!to_ascii_lower(url).starts_with("https://")) return fail("the model address is not HTTPS: {}", url);
+    const HttpRequest request{.url = url, .timeouts = client.timeouts};
     auto response = TRY(send(request));
+    const auto too_large = [&] {
+        return fail("the model is larger than the limit of {} bytes", client.max_download_size);
+    };
+    if (response.content_length() > client.max_download_size) return too_large();
+
     auto file = TRY(File::create(path, File::IfPresent::Fail));
-    for (;;) {
+    for (std::uint64_t size = 0;;) {
         const auto piece = TRY(response.read());
         if (piece.empty()) return file.finish();
+        size += piece.size();
+        if (size > client.max_download_size) return too_large();
         TRY(file.write(piece));
     }
 }

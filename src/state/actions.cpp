@@ -77,7 +77,7 @@ void save_preference(std::string_view what, std::optional<std::string> UserSetti
 
 void execute(State& state, const action::SetLanguage& set) {
     set_locale(set.code);
-    state.window.set_title(window_title_text());
+    state.window.set_title(window_title(state.titled_model_path));
     save_preference("language", &UserSettings::language, set.code);
 }
 
@@ -121,7 +121,7 @@ void take_action(State& state, const action::OpenGeneratedModel& open) {
 /// Several failures are shown nowhere but in the log, so an error opens it.
 void show_new_log_entries(GuiState& gui) {
     auto entries = drain_log_entries();
-    if (std::ranges::count(entries, LogLevel::Error, &LogEntry::level) > 0) open_drawer(gui.drawers, DrawerKind::Log);
+    if (std::ranges::count(entries, LogLevel::Error, &LogEntry::level) > 0) show_log_panel(gui.drawers);
     gui.log.append(std::move(entries));
 }
 

@@ -9,20 +9,18 @@
 #include "scene/playback.hpp"
 #include "state/sky.hpp"
 #include "state/state.hpp"
+#include "utils/translate.hpp"
 
 namespace kestrune {
 namespace {
 
+/// The bytes as the system has them: a name that is not UTF-8 is judged by what reads it, and the file can still be
+/// opened again.
 std::string recorded_path(const std::string& path) {
     constexpr std::string_view verbatim_prefix = R"(\\?\)";
-    auto text = utf8_lossy(canonical_path(path).value_or(path));
-    if (text.starts_with(verbatim_prefix)) text.erase(0, verbatim_prefix.size());
-    return text;
-}
-
-std::string title_for(const std::string& path) {
-    const auto name = file_name(path);
-    return fmt::format("Molvar Kestrune - {}", name && is_valid_utf8(*name) ? *name : "unknown");
+    auto recorded = canonical_path(path).value_or(path);
+    if (recorded.starts_with(verbatim_prefix)) recorded.erase(0, verbatim_prefix.size());
+    return recorded;
 }
 
 /// Frees the last model before the next one needs the memory. Every model is first shown textured.
@@ -91,7 +89,7 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     state.thumbnail_scheduler.thumbnail_import_paused->store(false, std::memory_order_release);
     if (!model) {
         log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
-        open_drawer(state.gui.drawers, DrawerKind::Log);
+        show_log_panel(state.gui.drawers);
         return;
     }
 
@@ -99,7 +97,14 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     refresh_loaded_model_thumbnail(state.thumbnail_scheduler, state.gui.thumbnails, path, state.model.runtime);
     state.gui.drawers.log_panel_open = false;
     log_info("Model loaded: {} ({} ms)", path, milliseconds_since(start));
-    state.window.set_title(title_for(path));
+    state.titled_model_path = path;
+    state.window.set_title(window_title(path));
+}
+
+std::string window_title(const std::optional<std::string>& model_path) {
+    if (!model_path) return window_title_text();
+    const auto name = file_name(*model_path);
+    return fmt::format("Molvar Kestrune - {}", name && is_valid_utf8(*name) ? *name : "unknown");
 }
 
 void load_startup_model(State& state) {

@@ -53,6 +53,8 @@ struct State {
     ViewportArea viewport() const { return viewport_in(window, gui.viewport_rect); }
 
     Window& window;
+    /// The file that the window's title names: the last model that loaded, kept through a failed load.
+    std::optional<std::string> titled_model_path;
     const AppConfig config;
     Renderer renderer;
     GuiState gui;

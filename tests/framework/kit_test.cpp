@@ -63,6 +63,17 @@ TEST_F(Kit, EveryScriptAndSymbolOfTheTextsHasItsOwnGlyph) {
     }
 }
 
+TEST(GlyphCache, WithoutAnyFontTheBuiltInFaceDrawsLatinText) {
+    ui::GlyphCache cache;
+    cache.set_fonts({});
+    for (const char32_t character : {U'A', U'g', U'7', U'?'}) {
+        auto& glyph = cache.glyph(character, true);
+        ASSERT_TRUE(glyph.face) << static_cast<char>(character);
+        EXPECT_GT(glyph.advance, 0.3f);
+        EXPECT_GT(cache.sprite(glyph, 14, 0).pixels.width(), 2) << static_cast<char>(character);
+    }
+}
+
 TEST_F(Kit, RowsAlignTheirItemsAndTheRightSideComesFirst) {
     show_only([] {
         ui::split_row([] { ui::label(std::string(200, 'w')); }, [] { ui::widget("right", {30, 40}); });

@@ -32,6 +32,13 @@ TEST_F(SettingsDrawer, ALanguageShowsAtOnceAndIsSentToBeSaved) {
     set_locale("en");
 }
 
+TEST_F(SettingsDrawer, TheLanguageListShowsEveryLanguageWithoutScrolling) {
+    app.gui.drawers.settings_drawer_open = true;
+    app.click("English");
+    for (const auto* label : {"English", "中文", "日本語", "한국어", "Deutsch", "Français", "Español", "Русский"})
+        EXPECT_NEAR(app.find(label).height(), 28, 0.5f) << label;
+}
+
 TEST_F(SettingsDrawer, SendingWithoutBlenderLeadsToThePickerAndThenWorks) {
     const test::RecordingScript blender(app.gui.platform.blender_file_name), dialog("dialog", blender.path() + "\n");
     app.gui.platform.dialog_program = dialog.path();

@@ -1,17 +1,22 @@
 #include <gmock/gmock.h>
 
 #include "gui/gui_actions.hpp"
+#include "gui/nav_rail.hpp"
 #include "gui/shared/dropdown.hpp"
 #include "gui/shared/dropdown_lists.hpp"
 #include "gui/shared/list_card.hpp"
 #include "gui/shared/widgets.hpp"
 #include "support/gui_harness.hpp"
+#include "support/log.hpp"
+#include "support/private_fonts.hpp"
 #include "support/recording_script.hpp"
 
 namespace kestrune {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 struct Shell : testing::Test, test::GuiHarness {
     glm::ivec3 pixel(Vec2 point) {
@@ -21,6 +26,60 @@ struct Shell : testing::Test, test::GuiHarness {
         return {rgba[0], rgba[1], rgba[2]};
     }
 };
+
+/// A system that keeps no font where Debian does.
+Platform without_debians_fonts() {
+    auto platform = linux_platform();
+    for (auto* font : {&platform.fonts.latin, &platform.fonts.latin_bold, &platform.fonts.cjk, &platform.fonts.cjk_bold,
+                       &platform.fonts.korean, &platform.fonts.korean_bold, &platform.fonts.symbols})
+        font->paths.clear();
+    return platform;
+}
+
+TEST(Fonts, AreFoundElsewhereByTheSystemsConfigurationWhichTheLogNames) {
+    const test::PrivateFonts fonts{test::regular_face, test::bold_face};
+    if (fonts.is_incomplete()) GTEST_SKIP() << "the system has not got the faces to copy";
+    test::take_log();
+    const test::GuiHarness app(test::GuiHarness::offline_config(), without_debians_fonts());
+    const auto found = [&](std::string_view name, const char* face) {
+        return HasSubstr(fmt::format("[INFO] Font {}: {} (DejaVu Sans, found by the system's font configuration)", name,
+                                     fonts.copy_of(face)));
+    };
+    EXPECT_THAT(test::take_log(), AllOf(found("latin", test::regular_face), found("symbols", test::regular_face),
+                                        found("section_latin_bold", test::bold_face),
+                                        HasSubstr("[WARN] Could not load CJK font from system or assets folder")));
+}
+
+TEST(Fonts, WithNoFontAtAllTheBuiltInFaceDrawsTheLatinText) {
+    const test::PrivateFonts nothing{};
+    test::take_log();
+    test::GuiHarness app(test::GuiHarness::offline_config(), without_debians_fonts());
+    EXPECT_THAT(test::take_log(), HasSubstr("[WARN] No font found for Latin text: the built-in face draws it"));
+
+    app.show_only([] { section_heading("Library"); });
+    app.settle();
+    const auto image = app.screenshot();
+    const auto words = app.find("Library");
+    int inked = 0;
+    for (auto y = static_cast<int>(words.min.y); y < static_cast<int>(words.max.y); ++y) {
+        for (auto x = static_cast<int>(words.min.x); x < static_cast<int>(words.max.x); ++x)
+            inked += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4] > 80;
+    }
+    EXPECT_GT(inked, 20);
+}
+
+TEST_F(Shell, TheLogRisesBesideAnOpenLeftDrawerAndNotUnderIt) {
+    gui.log.append({{LogLevel::Error, "09:15:42", "disk full"}});
+    open_drawer(gui.drawers, DrawerKind::Library);
+    show_log_panel(gui.drawers);
+    settle();
+    EXPECT_TRUE(gui.drawers.library_drawer_open);
+    EXPECT_GE(find("disk full").min.x, rail_width + drawer_width);
+
+    gui.drawers.library_drawer_open = false;
+    settle();
+    EXPECT_LT(find("disk full").min.x, rail_width + drawer_width);
+}
 
 TEST_F(Shell, RailButtonsOpenOnePanelOfAGroupAtATime) {
     click("menu_file_panel");

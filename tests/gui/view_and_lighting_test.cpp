@@ -48,8 +48,10 @@ TEST_F(ViewPanel, AThemeBringsItsSwitchesItsModeAndItsLook) {
     EXPECT_EQ(gui.view.shading_mode, ShadingMode::Solid);
     EXPECT_THAT(take_actions<action::SetShadingMode>(), SizeIs(0));
 
+    gui.theme.accent = {30, 144, 255};
     click("Studio");
     EXPECT_FALSE(ui::visuals().dark_mode);
+    EXPECT_EQ(ui::accent(), gui.theme.accent) << "the configured accent outlives a change of theme";
 }
 
 struct LightingPanel : testing::Test, test::GuiHarness {

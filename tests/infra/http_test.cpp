@@ -53,7 +53,7 @@ TEST(Http, EveryWayOfFailingGivesItsOwnError) {
 
     server.on("/stall", {{.body = "0123456789", .cut_after = 4, .stalls = true}});
     EXPECT_THAT(outcome({.url = server.url("/stall"), .timeouts = {.idle = 50ms}}), HasSubstr("timed out"));
-    EXPECT_THAT(outcome({.url = "file:///etc/passwd", .allow_plain_http = true}), HasSubstr("not supported"));
+    EXPECT_THAT(outcome({.url = "file:///etc/passwd"}), HasSubstr("not supported"));
 }
 
 TEST(Http, AHeaderCannotBeForgedNorCarriedToAnotherHost) {

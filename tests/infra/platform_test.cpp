@@ -6,6 +6,7 @@
 #include "infra/platform/dialogs.hpp"
 #include "support/environment.hpp"
 #include "support/log.hpp"
+#include "support/private_fonts.hpp"
 #include "support/recording_script.hpp"
 
 namespace kestrune {
@@ -87,6 +88,40 @@ TEST(Desktop, AutoLanguageFollowsTheSystem) {
         EXPECT_EQ(detect_ui_locale(linux_platform(), "auto"), expected);
         EXPECT_EQ(detect_ui_locale(on_macos, "ru"), "ru");
     }
+}
+
+TEST(Desktop, AnEmptyLocaleVariableLeavesTheChoiceToTheNext) {
+    using Variables = std::array<std::optional<std::string>, 3>;
+    const std::pair<Variables, const char*> cases[] = {
+        {{"", "de_DE.UTF-8", "fr_FR.UTF-8"}, "de"},
+        {{"", "", "ja_JP.UTF-8"}, "ja"},
+        {{std::nullopt, "", "ko_KR"}, "ko"},
+        {{"ru_RU", "", "ja_JP"}, "ru"},
+        {{"", "", ""}, "en"},
+    };
+    for (const auto& [values, expected] : cases) {
+        const test::ScopedVariable all("LC_ALL", values[0]), messages("LC_MESSAGES", values[1]),
+            lang("LANG", values[2]);
+        EXPECT_EQ(detect_ui_locale(linux_platform(), "auto"), expected);
+    }
+}
+
+TEST(FontLookup, FindsAFaceByWhatItIsWhereverItIsKept) {
+    const test::PrivateFonts fonts{test::regular_face, test::bold_face};
+    if (fonts.is_incomplete()) GTEST_SKIP() << "the system has not got the faces to copy";
+    const auto& wanted = linux_platform().fonts;
+    const FontLookup lookup;
+    const auto path_for = [&](const SystemFont& font) { return lookup.find(*font.query).value_or(FoundFont{}).path; };
+    EXPECT_EQ(path_for(wanted.latin), fonts.copy_of(test::regular_face));
+    EXPECT_EQ(path_for(wanted.symbols), fonts.copy_of(test::regular_face));
+    EXPECT_EQ(path_for(wanted.latin_bold), fonts.copy_of(test::bold_face));
+    EXPECT_EQ(lookup.find(*wanted.latin.query)->family, "DejaVu Sans");
+    for (const auto* other_script : {&wanted.cjk, &wanted.korean_bold}) EXPECT_EQ(path_for(*other_script), "");
+}
+
+TEST(FontLookup, FindsNothingWhereNothingIsInstalled) {
+    const test::PrivateFonts fonts{};
+    EXPECT_EQ(FontLookup().find(*linux_platform().fonts.latin.query), std::nullopt);
 }
 
 TEST(Desktop, RegistersAsViewerUntilItHasWorkedOnce) {

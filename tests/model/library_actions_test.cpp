@@ -127,18 +127,24 @@ TEST_F(LibraryActions, FailuresToDeleteAndToSaveAreLogged) {
                 AllOf(HasSubstr("[ERROR] 删除失败: "), HasSubstr("[ERROR] Failed to save model library: ")));
 }
 
-TEST_F(LibraryActions, TheSweepRemovesWhatIsGoneButNotWhatIsLocked) {
+TEST_F(LibraryActions, TheSweepRemovesWhatIsGoneButNotWhatCannotBeReached) {
     const auto here = add_file("a.obj"), locked = add_file("locked/b.obj"), folder = add_file("c.obj");
+    const auto unplugged = add_file("drive/e.obj");
     remove_file(add_file("d.obj"));
     remove_file(folder);
     create_directories(folder);
+    remove_tree(dir / "drive");
 
     const test::Restricted no_entry(dir, "locked", 0);
     sweep_missing_entries(library, activity);
     finish_jobs();
-    EXPECT_TRUE(open_library_entry(library, activity, locked, Clock::now()));
-    EXPECT_THAT(library_entry_paths(library), ElementsAre(here, locked));
+    EXPECT_THAT(library_entry_paths(library), ElementsAre(here, locked, unplugged));
     EXPECT_THAT(test::take_log(), HasSubstr("Removed 2 missing models from library"));
+
+    for (const auto& away : {locked, unplugged}) {
+        EXPECT_FALSE(open_library_entry(library, activity, away, Clock::now()));
+        EXPECT_EQ(test::take_log(), "[ERROR] The folder of this model can't be reached: " + away + "\n");
+    }
 }
 
 }  // namespace

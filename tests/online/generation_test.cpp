@@ -130,7 +130,13 @@ TEST_F(GenerationTest, EachFailureNamesItsStepAndLeavesNoFile) {
     // Later steps first, as each case leaves its reply in place.
     const std::tuple<std::string, WebReply, std::string> cases[] = {
         {"/result.glb", {.body = "model bytes", .cut_after = 3}, "Download failed: "},
-        {"/v3/tasks/t", success("file:///etc/passwd"), "Download failed: Protocol"},
+        {"/result.glb",
+         {.body = std::string(2000, 'm'), .announces_length = false},
+         "Download failed: the model is larger than the limit of 1024 bytes"},
+        {"/result.glb", {std::string(2000, 'm')}, "Download failed: the model is larger than the limit of 1024 bytes"},
+        {"/v3/tasks/t", success("http://" + server.host() + "/result.glb"),
+         "Download failed: the model address is not HTTPS"},
+        {"/v3/tasks/t", success("file:///etc/passwd"), "Download failed: the model address is not HTTPS"},
         {"/v3/tasks/t", api_reply(R"("status":"success","output":{"model_url":"","model":"x"})"), "Model URL is empty"},
         {"/v3/tasks/t", api_reply(R"("status":"banned","message":"no")"), "Generation failed: no"},
         {"/v3/tasks/t", api_reply(R"("status":"expired")"), "Generation failed: unknown error"},
@@ -141,6 +147,7 @@ TEST_F(GenerationTest, EachFailureNamesItsStepAndLeavesNoFile) {
         {submit, {"\n<html>"}, "Submit task failed: invalid JSON at line 2 column 1"},
         {submit, {std::string(100'000, '[')}, "Submit task failed: recursion limit exceeded"},
     };
+    generation.max_model_size = 1024;
     for (const auto& [path, reply, message] : cases) {
         server.on(path, {reply});
         EXPECT_THAT(generate(prompt), StartsWith(message));

@@ -10,6 +10,7 @@ namespace kestrune {
 namespace {
 
 using test::Application;
+using testing::Contains;
 using testing::HasSubstr;
 
 const std::string figurine = test::project_path("assets/Quennow.glb");
@@ -51,6 +52,22 @@ TEST_F(Application, AnErrorFromTheStartIsStillShownAfterTheFirstLoad) {
     EXPECT_TRUE(app.gui.drawers.log_panel_open);
 }
 
+TEST_F(Application, AnErrorRaisesTheLogAndLeavesTheDrawersInUseOpen) {
+    auto& app = start({}, figurine);
+    run_frames(1);
+    auto& drawers = app.gui.drawers;
+    for (const auto kind : {DrawerKind::Library, DrawerKind::View}) open_drawer(drawers, kind);
+    const auto before = drawers;
+
+    log_error("Failed to save model library: disk full");
+    run_frames(1);
+    perform(action::LoadModel{home.write("broken.glb", "glTF")});
+    EXPECT_TRUE(drawers.log_panel_open);
+    auto expected = before;
+    expected.log_panel_open = true;
+    EXPECT_EQ(drawers, expected);
+}
+
 TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     const test::RecordingScript dialog("zenity", home / "out.json");
     platform.dialog_program = dialog.path();
@@ -63,6 +80,29 @@ TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     };
     EXPECT_THAT(saved_by(action::SaveInspectionReport{}), HasSubstr(R"("label": "GLTF mesh")"));
     EXPECT_THAT(saved_by(action::ExportRawData{}), HasSubstr(R"("bufferViews": [)"));
+}
+
+TEST_F(Application, TheTitleKeepsTheModelsNameThroughAChangeOfLanguage) {
+    start({}, figurine);
+    run_frames(1);
+    perform(action::LoadModel{home.write("broken.glb", "glTF")});
+    perform(action::SetLanguage{"ja"});
+    EXPECT_EQ(window->title(), "Molvar Kestrune - Quennow.glb");
+    set_locale("en");
+}
+
+TEST_F(Application, AFileNameThatIsNotUtf8IsJudgedAsItIs) {
+    const test::RecordingScript dialog("zenity", home / "out.json");
+    platform.dialog_program = dialog.path();
+    const auto model = home.write("Quennow\xFF.glb", test::file_text(figurine));
+    const auto& dialogs = start({}, model).gui.dialogs;
+    run_frames(1);
+    EXPECT_EQ(window->title(), "Molvar Kestrune - unknown");
+
+    perform(action::SaveInspectionReport{});
+    while (dialogs.report_save_pending) run_frames(1);
+    EXPECT_THAT(dialog.next_call(), Contains("--filename=" + home / "model_inspection.json"));
+    EXPECT_THAT(test::file_text(home / "out.json"), HasSubstr(R"("file_name": "unknown")"));
 }
 
 TEST_F(Application, AModelDroppedBeforeTheFirstFrameWins) {

@@ -32,6 +32,7 @@ DEFAULT_MODEL = "Quennow.glb"
 WIDTH, HEIGHT = 1060, 600
 LIBRARY_BUTTON, ANIMATION_BUTTON, SETTINGS_BUTTON = (28, 20), (28, 116), (28, 492)
 OPEN_BUTTON, FIRST_CARD_ADD_TAG, FIRST_TAG_IN_MENU = (124, 30), (119, 145), (153, 172)
+SECOND_CARD = (150, 190)
 LANGUAGE_LIST, GERMAN = (180, 100), (120, 258)
 VIEW_TAB, NORMAL_SHADING, STUDIO_THEME = (878, 34), (871, 148), (871, 236)
 REPORT_BUTTON = (930, 535)
@@ -42,7 +43,7 @@ WHOLE_WINDOW = (0, 0, WIDTH, HEIGHT)
 MODEL = (330, 120, 250, 340)
 SIDEBAR = (820, 70, 220, 430)
 CARDS = (70, 100, 230, 130)
-LOG_LEVELS = (110, 470, 60, 120)
+LOG_LEVELS = (370, 470, 60, 120)
 ANIMATION_SYMBOL, PLAY_SYMBOL = (18, 106, 20, 20), (115, 543, 10, 10)
 
 # No mouse bindings, so that clicks reach the program without waiting for the window manager.
@@ -385,8 +386,9 @@ class RealWindow(unittest.TestCase):
             viewer.wait_for_log("[ERROR] - Model load failed")
             viewer.wait_for_color(LOG_LEVELS, is_red)
 
+            # The library stays open beside the log.
             self.desktop.answer_dialogs_with(self.desktop.write("sound.gltf", waving_strip()))
-            viewer.click(LIBRARY_BUTTON, OPEN_BUTTON)
+            viewer.click(OPEN_BUTTON)
             viewer.wait_for_model("sound.gltf")
             viewer.wait_for_color(MODEL, is_green)
 
@@ -426,6 +428,23 @@ class RealWindow(unittest.TestCase):
         entries = json.loads((self.desktop.user_files / "model_library.json").read_text())["entries"]
         tags = {Path(entry["file_path"]).name: entry["tags"] for entry in entries}
         self.assertEqual(tags, {model.name: ["character"], DEFAULT_MODEL: []})
+
+    def test_keeps_the_library_entry_of_a_drive_that_is_away(self):
+        model = self.desktop.write("usb drive/tetrahedron.obj", GREEN_TETRAHEDRON)
+        with self.running(model) as viewer:
+            viewer.wait_for_model(model.name)
+            viewer.click(LIBRARY_BUTTON, FIRST_CARD_ADD_TAG, FIRST_TAG_IN_MENU)
+            viewer.wait_for_rest()
+
+        model.parent.rename(self.home / "elsewhere")
+        with self.running() as viewer:
+            viewer.wait_for_model(DEFAULT_MODEL)
+            viewer.click(LIBRARY_BUTTON, SECOND_CARD)
+            viewer.wait_for_log(f"[ERROR] - The folder of this model can't be reached: {model}")
+
+        entries = json.loads((self.desktop.user_files / "model_library.json").read_text())["entries"]
+        self.assertIn({"file_path": str(model), "tags": ["character"]},
+                      [{name: entry[name] for name in ("file_path", "tags")} for entry in entries])
 
     def test_runs_from_an_installed_tree_that_was_moved(self):
         self.desktop.run(self.cmake, "--install", self.program.parent, "--prefix", self.home / "installed")

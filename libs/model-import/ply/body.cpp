@@ -22,9 +22,9 @@ std::optional<std::size_t> fixed_row_size(const Element& element) {
 }
 
 /// The next line that is not blank; empty at the end of the text.
-std::string_view take_row(std::string_view& text, std::size_t& line_number) {
+std::string_view take_row(std::string_view& text, std::size_t& line_number, bool ends_lines_in_returns) {
     while (!text.empty()) {
-        const auto line = take_text_line(text);
+        const auto line = take_text_line(text, ends_lines_in_returns);
         ++line_number;
         if (!std::ranges::all_of(line, is_ascii_space)) return line;
     }
@@ -38,7 +38,7 @@ Result<Block> skip_rows(const Table& table, const Block& block) {
     if (source.header.encoding == Encoding::Ascii) {
         auto text = as_text(source.bytes).substr(block.offset);
         for (std::size_t row = 0; row < block.row_count; ++row) {
-            if (take_row(text, next.lines_before).empty()) return fail_at_end();
+            if (take_row(text, next.lines_before, source.header.ends_lines_in_returns).empty()) return fail_at_end();
         }
         next.offset = source.bytes.size() - text.size();
     } else if (const auto row_size = fixed_row_size(*table.element)) {
@@ -93,6 +93,7 @@ Result<std::vector<Table>> split_body(const Source& source) {
 
 RowReader::RowReader(const Table& table, const Block& block)
     : encoding_(table.source->header.encoding),
+      ends_lines_in_returns_(table.source->header.ends_lines_in_returns),
       fixed_row_size_(fixed_row_size(*table.element)),
       line_(block.lines_before) {
     for (std::size_t start = 0; const auto& property : table.element->properties) {
@@ -115,7 +116,7 @@ Result<RowReader> RowReader::open(const Table& table, const Block& block) {
 }
 
 Result<> RowReader::read_text_row() {
-    auto line = take_row(rest_, line_);
+    auto line = take_row(rest_, line_, ends_lines_in_returns_);
     const auto malformed = [&] { return fail("Line {}: Couldn't parse line.", line_); };
     numbers_.clear();
     for (auto& cell : cells_) {

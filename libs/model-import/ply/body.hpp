@@ -91,6 +91,7 @@ private:
     }
 
     Encoding encoding_;
+    bool ends_lines_in_returns_;
     std::vector<Cell> cells_;
     std::optional<std::size_t> fixed_row_size_;
     Bytes streamed_;

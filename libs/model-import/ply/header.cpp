@@ -64,7 +64,7 @@ Result<> parse_line(std::string_view keyword, std::string_view line, Header& hea
 
 /// Whether the header's lines end in a carriage return alone, as the magic line does. Binary data may follow the last
 /// one with a line feed of its own, so the first line decides.
-bool ends_lines_in_returns(std::string_view file) {
+bool magic_line_ends_in_return(std::string_view file) {
     const auto end = file.find_first_of("\r\n");
     return end != file.npos && file[end] == '\r' && !file.substr(end + 1).starts_with('\n');
 }
@@ -78,25 +78,20 @@ std::string_view take_returned_line(std::string_view& text) {
 
 }  // namespace
 
-std::string_view take_text_line(std::string_view& text) {
-    // Two searches for one character are faster than one for either of two.
-    const auto line = text.substr(0, text.find('\n'));
-    const auto return_at = line.find('\r');
-    if (return_at == line.npos || return_at + 1 == line.size()) return take_line(text);
-    return take_returned_line(text);
+std::string_view take_text_line(std::string_view& text, bool ends_lines_in_returns) {
+    return ends_lines_in_returns ? take_returned_line(text) : take_line(text);
 }
 
 Result<Header> parse_header(std::string_view file) {
     const auto file_size = file.size();
     if (file.empty()) return fail("Unexpected end of file while reading magic number.");
-    const auto take_header_line = ends_lines_in_returns(file) ? take_returned_line : take_line;
-    if (trim(without_byte_order_mark(take_header_line(file))) != "ply")
+    Header header{.line_count = 1, .ends_lines_in_returns = magic_line_ends_in_return(file)};
+    if (trim(without_byte_order_mark(take_text_line(file, header.ends_lines_in_returns))) != "ply")
         return fail("Line 1: Expected magic number 'ply'.");
 
-    Header header{.line_count = 1};
     bool has_format = false;
     while (!file.empty()) {
-        auto line = take_header_line(file);
+        auto line = take_text_line(file, header.ends_lines_in_returns);
         ++header.line_count;
         const auto keyword = take_word(line);
         if (keyword == "end_header") {

@@ -38,11 +38,14 @@ struct Header {
     std::size_t line_count = 0;
     /// In bytes.
     std::size_t size = 0;
+    /// Whether the text's lines end in a carriage return alone; otherwise in "\n" or "\r\n".
+    bool ends_lines_in_returns = false;
 };
 
 Result<Header> parse_header(std::string_view file);
 
-/// Takes the next line off `text`, whether it ends in "\n", "\r\n" or a carriage return alone.
-std::string_view take_text_line(std::string_view& text);
+/// Takes the next line off `text`. A file keeps to one kind of line end, and a search for the other kind would run
+/// to the end of the file for every line.
+std::string_view take_text_line(std::string_view& text, bool ends_lines_in_returns);
 
 }  // namespace kestrune::ply

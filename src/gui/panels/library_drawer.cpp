@@ -119,7 +119,10 @@ void refresh_entry_details(std::optional<EntryDetails>& details, ModelLibrary& l
 
     if (!is_same_entry) {
         details = {*library.selected};
-        if (const auto status = file_status(details->path)) details->status = *status;
+        if (const auto status = file_status(details->path))
+            details->status = *status;
+        else
+            details->place = model_file_place(details->path);
         details->created = file_creation_time(details->path);
     }
     details->revision = library.revision;
@@ -135,7 +138,9 @@ void show_entry_details(const EntryDetails& details) {
     ui::separator();
     ui::space(4);
     if (!details.status) {
-        ui::label(tr("model_library.file_missing"), {.color = ui::Color{196, 64, 64}});
+        const bool is_away = details.place == FilePlace::Unreachable;
+        ui::label(tr(is_away ? "model_library.folder_unreachable" : "model_library.file_missing"),
+                  {.color = ui::Color{196, 64, 64}});
         return;
     }
     const auto created = details.created.value_or(details.status->modified);

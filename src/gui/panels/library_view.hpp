@@ -3,6 +3,7 @@
 #include "base/file.hpp"
 #include "gui/ui_action.hpp"
 #include "model/library.hpp"
+#include "model/library_actions.hpp"
 #include "model/thumbnail_board.hpp"
 
 namespace kestrune {
@@ -21,8 +22,9 @@ struct EntryDetails {
     std::string path;
     /// The library's revision when it was last seen to have the entry.
     std::uint64_t revision = 0;
-    /// Absent when the file cannot be examined.
+    /// Absent when the file cannot be examined, and then `place` says why.
     std::optional<FileStatus> status;
+    FilePlace place = FilePlace::Present;
     std::optional<WallTime> created;
 };
 

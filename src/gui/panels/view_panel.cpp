@@ -39,9 +39,7 @@ void change_theme(ThemeChoice& theme, ViewSettings& view, UiActions& actions, st
     if (const auto mode = apply_scene_theme(view, presets.preset(name))) request_shading_mode(actions, *mode);
     actions.push_back(action::FadeSky{scene_theme_for(presets, name)});
     actions.push_back(action::SetTheme{theme.theme_name});
-
-    const auto [red, green, blue] = UiConfig().accent_color;
-    apply_theme(name, presets, {red, green, blue});
+    apply_theme(name, presets, theme.accent);
 }
 
 void show_themes(ThemeChoice& theme, ViewSettings& view, UiActions& actions) {

@@ -10,8 +10,7 @@
 namespace kestrune {
 namespace {
 
-constexpr float max_list_height = 220;
-constexpr float item_height = 28, item_text_size = 12;
+constexpr float item_height = 28, item_text_size = 12, item_spacing = 2;
 constexpr float smallest_text_size = 9;
 constexpr ui::Themed face_text{ui::white, {39, 39, 42}}, item_text{{228, 228, 231}, {39, 39, 42}};
 
@@ -49,15 +48,20 @@ std::string shortened(std::string_view text, float max_width, float size) {
 
 }  // namespace
 
+float list_height(std::size_t rows) {
+    const auto count = static_cast<float>(rows);
+    return count * item_height + std::max(count - 1, 0.0f) * item_spacing;
+}
+
 ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
-                            ui::Body rows) {
+                            ui::Body rows, float max_list_height) {
     const auto face = ui::widget(name, size);
     if (face.clicked) ui::toggle_popup(face.id);
     dropdown(face.rect, text, ui::is_popup_open(face.id), face.hovered, variant);
     const ui::PopupOptions options{.max_width = size.x - ui::popup_frame().margin.size().x,
                                    .above = variant == DropdownVariant::Pill};
     ui::popup(face.id, face.rect, options, [&] {
-        ui::set_spacing_y(2);
+        ui::set_spacing_y(item_spacing);
         ui::scroll_area("rows", {.max_height = max_list_height}, rows);
     });
     return face;

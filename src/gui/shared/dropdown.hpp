@@ -12,13 +12,20 @@ namespace kestrune {
 /// The pill is for the bottom of the screen: its list opens upwards.
 enum class DropdownVariant : std::uint8_t { Regular, Compact, Pill };
 
+/// A list scrolls beyond this height.
+inline constexpr float default_list_height = 220;
+
+/// The height of a list of `rows` items, all in view.
+float list_height(std::size_t rows);
+
 /// A face of `size` showing `text`, which opens a list as wide as itself. `rows` adds one `dropdown_item` per choice.
 ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
-                            ui::Body rows);
+                            ui::Body rows, float max_list_height = default_list_height);
 
 /// The regular one of the drawers: across the available width, 36 points high.
-inline ui::Response wide_dropdown(std::string_view name, std::string_view text, ui::Body rows) {
-    return dropdown_combo(name, {ui::available_width(), 36}, text, DropdownVariant::Regular, rows);
+inline ui::Response wide_dropdown(std::string_view name, std::string_view text, ui::Body rows,
+                                  float max_list_height = default_list_height) {
+    return dropdown_combo(name, {ui::available_width(), 36}, text, DropdownVariant::Regular, rows, max_list_height);
 }
 
 /// Paints only the face.

@@ -32,6 +32,8 @@ void language_rows(UiActions& actions) {
     }
 }
 
+float language_list_height() { return list_height(std::size(languages)); }
+
 void animation_clip_rows(PlaybackView& playback, UiActions& actions) {
     for (std::size_t clip = 0; clip < playback.clip_names.size(); ++clip) {
         if (!dropdown_item(clip == playback.selected_clip, playback.clip_names[clip], true).clicked) continue;

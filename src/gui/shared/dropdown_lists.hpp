@@ -14,6 +14,8 @@ std::string_view language_label(std::string_view code);
 
 /// A choice changes the locale at once and asks for it to be saved.
 void language_rows(UiActions& actions);
+/// Tall enough for every language at once.
+float language_list_height();
 
 /// A choice plays the clip.
 void animation_clip_rows(PlaybackView& playback, UiActions& actions);

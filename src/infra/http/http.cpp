@@ -77,8 +77,7 @@ Result<> set_headers(Transfer& transfer, const std::vector<HttpHeader>& headers)
 }
 
 void set_address(Transfer& transfer, const HttpRequest& request) {
-    const bool is_plain = request.allow_plain_http && to_ascii_lower(request.url).starts_with("http://");
-    const auto* protocols = is_plain ? "http,https" : "https";
+    const auto* protocols = "https";
     transfer.set(CURLOPT_URL, request.url.c_str());
     transfer.set(CURLOPT_PATH_AS_IS, 1L);
     transfer.set(CURLOPT_PROTOCOLS_STR, protocols);

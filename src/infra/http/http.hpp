@@ -10,7 +10,8 @@
 #include "base/bytes.hpp"
 #include "base/result.hpp"
 
-// A blocking client for worker threads. Certificates are always verified, against SSL_CERT_FILE when that is set.
+// A blocking client for worker threads, over HTTPS alone, also after a redirect. Certificates are always verified,
+// against SSL_CERT_FILE when that is set.
 
 namespace kestrune {
 
@@ -34,8 +35,6 @@ struct HttpRequest {
     /// Borrowed until the response is gone.
     ByteSpan body;
     HttpTimeouts timeouts;
-    /// Lets `url` start with "http://". Even so, a redirect never leads from https to anything else.
-    bool allow_plain_http = false;
 };
 
 /// A reply whose head has arrived. The body is fetched as it is read.

@@ -23,8 +23,9 @@ std::string system_locale(const Platform& platform) {
         const auto answer = run_process(platform.locale_command);
         return answer && answer->exit_code == 0 ? answer->standard_output : std::string();
     }
+    // An empty variable counts as unset, so that the next one decides.
     for (const auto* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const auto value = environment_variable(name)) return *value;
+        if (const auto value = environment_variable(name); value && !value->empty()) return *value;
     }
     return {};
 }

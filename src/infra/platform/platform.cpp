@@ -10,6 +10,14 @@ for (const type of ['org.khronos.gltf', 'org.khronos.glb', 'public.geometry-defi
                     'public.standard-tesselated-geometry-format', 'com.pixar.universal-scene-description'])
     $.LSSetDefaultRoleHandlerForContentType($(type), viewer, $('com.molvar.kestrune'));)";
 
+/// A pan-CJK collection serves Korean too, in a face of its own.
+constexpr const char* noto_cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr const char* noto_cjk_bold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
+
+const std::vector<std::string> latin_families{"Inter", "DejaVu Sans", "sans-serif"};
+const std::vector<std::string> cjk_families{"Noto Sans CJK SC", "Source Han Sans SC", "Noto Sans SC"};
+const std::vector<std::string> korean_families{"Noto Sans CJK KR", "Source Han Sans KR", "Noto Sans KR", "NanumGothic"};
+
 }  // namespace
 
 Platform macos_platform() {
@@ -28,12 +36,12 @@ Platform macos_platform() {
         .blender_file_name = "Blender",
         .fonts =
             {
-                .latin = {"/System/Library/Fonts/SFNS.ttf", "/System/Library/Fonts/Helvetica.ttc"},
-                .latin_bold = {"/System/Library/Fonts/Supplemental/Arial Bold.ttf"},
-                .cjk = {"/System/Library/Fonts/Hiragino Sans GB.ttc", "/System/Library/Fonts/PingFang.ttc",
-                        "/System/Library/Fonts/STHeiti Light.ttc", "/Library/Fonts/Arial Unicode.ttf"},
-                .korean = {"/System/Library/Fonts/AppleSDGothicNeo.ttc", "/Library/Fonts/Arial Unicode.ttf"},
-                .symbols = {"/System/Library/Fonts/Apple Symbols.ttf"},
+                .latin = {{"/System/Library/Fonts/SFNS.ttf", "/System/Library/Fonts/Helvetica.ttc"}},
+                .latin_bold = {{"/System/Library/Fonts/Supplemental/Arial Bold.ttf"}},
+                .cjk = {{"/System/Library/Fonts/Hiragino Sans GB.ttc", "/System/Library/Fonts/PingFang.ttc",
+                         "/System/Library/Fonts/STHeiti Light.ttc", "/Library/Fonts/Arial Unicode.ttf"}},
+                .korean = {{"/System/Library/Fonts/AppleSDGothicNeo.ttc", "/Library/Fonts/Arial Unicode.ttf"}},
+                .symbols = {{"/System/Library/Fonts/Apple Symbols.ttf"}},
             },
     };
 }
@@ -48,17 +56,25 @@ Platform linux_platform() {
         .dialog_program = "zenity",
         .default_blender = "blender",
         .blender_file_name = "blender",
+        // Debian's places first, which cost no search; any other system's fonts are found by what they are.
         .fonts =
             {
-                .latin = {"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-                .latin_bold = {"/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                               "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
-                .cjk = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
-                .cjk_bold = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"},
-                .korean_bold = {"/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"},
-                .symbols = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                .latin = {{"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                          FontQuery{.families = latin_families}},
+                .latin_bold = {{"/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+                               FontQuery{.families = latin_families, .bold = true}},
+                .cjk = {{noto_cjk}, FontQuery{.families = cjk_families, .language = "zh-cn", .sample = U'中'}},
+                .cjk_bold = {{noto_cjk_bold},
+                             FontQuery{.families = cjk_families, .language = "zh-cn", .bold = true, .sample = U'中'}},
+                .korean = {{noto_cjk}, FontQuery{.families = korean_families, .language = "ko", .sample = U'한'}},
+                .korean_bold = {{"/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf", noto_cjk_bold},
+                                FontQuery{
+                                    .families = korean_families, .language = "ko", .bold = true, .sample = U'한'}},
+                .symbols = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                            FontQuery{.families = {"DejaVu Sans"}, .sample = U'✓'}},
             },
     };
 }

@@ -1,23 +1,32 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "infra/platform/font_lookup.hpp"
 #include "infra/platform/process.hpp"
 
 namespace kestrune {
 
 enum class DialogKind { AppleScript, Zenity };
 
-/// System fonts, in order of preference.
+/// Where a system keeps one face.
+struct SystemFont {
+    /// Tried first, in order.
+    std::vector<std::string> paths;
+    /// Asked of the system's font configuration when none of `paths` is there. Not on a system that has none.
+    std::optional<FontQuery> query;
+};
+
 struct FontFiles {
-    std::vector<std::string> latin;
-    std::vector<std::string> latin_bold;
-    std::vector<std::string> cjk;
-    std::vector<std::string> cjk_bold;
-    std::vector<std::string> korean;
-    std::vector<std::string> korean_bold;
-    std::vector<std::string> symbols;
+    SystemFont latin;
+    SystemFont latin_bold;
+    SystemFont cjk;
+    SystemFont cjk_bold;
+    SystemFont korean;
+    SystemFont korean_bold;
+    SystemFont symbols;
 };
 
 /// All that differs between the systems we run on. Tests put recording scripts in place of the programs. A command

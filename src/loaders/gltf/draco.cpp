@@ -41,9 +41,18 @@ Bulk<UVec4> joint_indices(const Bulk<Vec4>& values) {
     return joints;
 }
 
+/// Less by one unless it is 0 already, which other threads may have made it.
+void take_one(std::atomic<std::uint32_t>& count) {
+    auto left = count.load();
+    while (left > 0 && !count.compare_exchange_weak(left, left - 1)) {
+    }
+}
+
 draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
     // What one stream may take of the file's time: as much as a stream has to itself.
     constexpr std::uint32_t max_extra_ms = 1000;
+
+    if (budget.failures_left == 0) return nullptr;
 
     // Taken before the decoding, so that streams decoded at the same time cannot take more than there is together.
     auto left = budget.extra_ms.load();
@@ -55,6 +64,7 @@ draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
     std::uint32_t used_ms = 0;
     auto* mesh = draco_decode_mesh_within(bytes.data(), bytes.size(), extra_ms, &used_ms);
     budget.extra_ms += extra_ms - std::min(used_ms, extra_ms);
+    if (!mesh) take_one(budget.failures_left);
     return mesh;
 }
 

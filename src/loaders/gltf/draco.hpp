@@ -11,9 +11,12 @@ namespace kestrune::gltf {
 
 /// The processor time that the Draco streams of one file share. A stream may always take a millisecond for each KiB of
 /// it; what one takes beyond that comes from here, a second at most, so that a file of many crafted streams cannot
-/// hold a load for long. Primitives may be decoded on several threads at once.
+/// hold a load for long. Each stream also costs a process of its own, so once a few of a file's streams have failed,
+/// the others are not decoded: the streams of one file come from one writer. Primitives may be decoded on several
+/// threads at once.
 struct DracoBudget {
     std::atomic<std::uint32_t> extra_ms = 4000;
+    std::atomic<std::uint32_t> failures_left = 4;
 };
 
 /// The triangles and attributes of a KHR_draco_mesh_compression primitive. Nothing when it is not compressed or cannot
