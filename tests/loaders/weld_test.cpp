@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "loaders/finish_model.hpp"
+
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +39,38 @@ TEST(Weld, ItemsThatOnlyShareAHashStayApart) {
     EXPECT_THAT(weld.kept, ElementsAre(0, 1, 3, 5));
     EXPECT_THAT(weld.kept_index, ElementsAre(0, 1, 0, 2, 1, 3));
     EXPECT_TRUE(weld_values({}).kept.empty());
+}
+
+SkinnedVertex skinned(Vec3 position) {
+    return {position, {0, 0, 1}, default_vertex_color, Vec2(0), default_tangent, UVec4(0), rigid_weights};
+}
+
+TEST(Weld, VerticesThatALoaderMadeItselfShareWhereTheyAreTheSameBytes) {
+    const StaticVertex corner{{1, 0, 0}, {0, 0, 1}, default_vertex_color, Vec2(0), default_tangent};
+    RuntimeModel model{
+        .vertices = Bulk<StaticVertex>{{{0, 0, 0}, corner.normal, corner.color, Vec2(0), default_tangent},
+                                       corner,
+                                       corner,
+                                       {{0, 1, 0}, corner.normal, corner.color, Vec2(0), default_tangent}},
+        .indices = {0, 1, 3, 3, 2, 0},
+        .sub_meshes = {{.count = 6}},
+        .materials = {{}}};
+    finish_static_model(model, {.normalize = false});
+    EXPECT_EQ(model.vertex_count(), 3u);
+    EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 2, 1, 0));
+    EXPECT_EQ(model.placed_vertices(), 4u);
+
+    // The same joint number names a joint of each skin.
+    const RuntimeSceneGraph graph{.nodes = {{.name = "joint", .is_joint = true}}, .skins = {{.joints = {0}}}};
+    RuntimeModel characters{
+        .vertices = Bulk<SkinnedVertex>{skinned({0, 0, 0}), skinned({1, 0, 0}), skinned({0, 0, 0}), skinned({1, 0, 0})},
+        .indices = {0, 1, 1, 2, 3, 3},
+        .sub_meshes = {{.count = 3, .skin = SkinRef{0, 0}}, {.first = 3, .count = 3, .skin = SkinRef{1, 0}}},
+        .materials = {{}},
+        .scene_graphs = {graph, graph}};
+    finish_skinned_model(characters, Mat4(1.0f), {.normalize = false});
+    EXPECT_EQ(characters.vertex_count(), 4u);
+    EXPECT_THAT(characters.indices, ElementsAre(0, 1, 1, 2, 3, 3));
 }
 
 }  // namespace
