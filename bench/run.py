@@ -5,8 +5,8 @@ usage: run.py [FILTER]     only the cases whose name contains FILTER
 
 A case and its yardstick run in turn, so that both meet the same load; for a model the yardstick is
 `assimp info FILE -r`, and for a picture of it `f3d --output`, which is installed from Debian when it is missing and
-draws into an Xvfb display of its own. Times and peak memory are medians. The models are written on first use into build/bench-models,
-or into the folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
+draws into an Xvfb display of its own. Times and peak memory are medians. The models are written on first use into
+build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
 """
 import contextlib
 import os
@@ -53,7 +53,8 @@ def against_assimp(stage, model, **limits):
 
 
 def f3d(model):
-    return ["f3d", "--dry-run", "--quiet", "--output", BUILD / "bench-f3d.png", "--resolution", "800,600", MODELS / model]
+    picture = BUILD / "bench-f3d.png"
+    return ["f3d", "--dry-run", "--quiet", "--output", picture, "--resolution", "800,600", MODELS / model]
 
 
 def picture_against_f3d(model):
@@ -135,6 +136,7 @@ def install_f3d():
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     print("Installing f3d", flush=True)
     environment = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+    subprocess.run([*sudo, "apt-get", "update"], check=True, env=environment)
     subprocess.run([*sudo, "apt-get", "install", "-y", "--no-install-recommends", "f3d"], check=True, env=environment)
 
 
