@@ -121,6 +121,8 @@ TEST(Ply, HeadersMayEndTheirLinesInReturns) {
         EXPECT_EQ(refusal("a.ply", with_line_ends(ply(element("vertex", 2, xyz), "0 0 0\n0 0\n"), line_end)),
                   "Line 10: Couldn't parse line.");
     }
+    const auto returns_in_the_body_only = ply(elements, "1 0 0\r\r0 1 0\r0 0 1\r3 0 1 2\r");
+    EXPECT_EQ(primitive_of(must(import_file("a.ply", returns_in_the_body_only))).positions[2], Vec3(0, 0, 1));
 }
 
 TEST(Ply, RefusesWhatItCannotRead) {
