@@ -237,7 +237,7 @@ milliseconds processor_time_of(const rusage& usage) {
 
 DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& limits) {
     // A child that gets stuck is stopped by the clock on the wall, given room for a busy machine.
-    const auto deadline = Clock::now() + 3 * limits.processor_time + milliseconds(500);
+    const auto deadline = Clock::now() + 3 * limits.processor_time + milliseconds(2000);
 
     int ends[2];
     pid_t child = -1;
@@ -263,6 +263,7 @@ DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& 
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     outcome.processor_time = processor_time_of(usage);
+    outcome.was_stopped = WIFSIGNALED(status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome.mesh.reset();
     return outcome;
 }

@@ -35,6 +35,8 @@ struct DecodeLimits {
 struct DecodeOutcome {
     std::optional<DecodedMesh> mesh;
     std::chrono::milliseconds processor_time{0};
+    /// The child was stopped by a limit, or by the parent when it outran the clock on the wall.
+    bool was_stopped = false;
 };
 
 /// Nothing when the stream is not a triangle mesh, or its decoding failed or went beyond the limits.

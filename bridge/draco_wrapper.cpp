@@ -68,7 +68,9 @@ draco_mesh* decode_triangle_mesh(const void* data, std::size_t size, std::uint32
     const auto own_time = least_time + milliseconds(size / bytes_per_ms);
     const kestrune::bridge::DecodeLimits limits{.processor_time = own_time + milliseconds(extra_ms),
                                                 .memory_bytes = free_memory + memory_per_byte * size};
-    auto [mesh, spent] = kestrune::bridge::decode_in_child({static_cast<const char*>(data), size}, limits);
+    auto [mesh, spent, was_stopped] = kestrune::bridge::decode_in_child({static_cast<const char*>(data), size}, limits);
+    // A stream that had to be stopped has used all that it was given, however busy the machine kept it from running.
+    if (was_stopped) spent = limits.processor_time;
     if (used_extra_ms)
         *used_extra_ms = static_cast<std::uint32_t>(std::clamp(spent - own_time, {}, milliseconds(extra_ms)).count());
     return mesh ? new draco_mesh{std::move(*mesh)} : nullptr;

@@ -41,11 +41,11 @@ Result<> check_joints(const RuntimeModel& model, const SubMesh& sub_mesh) {
     const auto& skins = model.scene_graphs[sub_mesh.skin->graph].skins;
     REQUIRE(sub_mesh.skin->skin < skins.size());
 
-    const auto& skin = skins[sub_mesh.skin->skin];
-    const auto palette_size = std::min({skin.joints.size(), skin.inverse_bind_matrices.size(), max_skin_joints});
+    const auto entries =
+        std::min(palette_size(model.scene_graphs[sub_mesh.skin->graph], sub_mesh.skin->skin), max_skin_joints);
     for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
         const auto joints = (*vertices)[index].joints;
-        REQUIRE(std::max({joints.x, joints.y, joints.z, joints.w}) < std::max<std::size_t>(palette_size, 1));
+        REQUIRE(std::max({joints.x, joints.y, joints.z, joints.w}) < std::max<std::size_t>(entries, 1));
     }
     return {};
 }

@@ -64,6 +64,10 @@ Mat3 normal_matrix(const Mat4& m);
 bool is_mirroring(const Mat4& m);
 
 inline bool is_finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool is_finite(const Mat4& m) {
+    return is_finite(Vec3(m[0])) && is_finite(Vec3(m[1])) && is_finite(Vec3(m[2])) && is_finite(Vec3(m[3])) &&
+           std::isfinite(m[0].w) && std::isfinite(m[1].w) && std::isfinite(m[2].w) && std::isfinite(m[3].w);
+}
 
 /// The unit vector, or `fallback` when the length is zero or not finite.
 inline Vec3 normalize_or(Vec3 v, Vec3 fallback) {

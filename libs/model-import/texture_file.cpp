@@ -1,5 +1,7 @@
 #include "model-import/texture_file.hpp"
 
+#include <vector>
+
 #include "base/file.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
@@ -9,6 +11,20 @@ namespace kestrune {
 
 std::string side_file_path(std::string_view folder, std::string_view name) {
     return join_path(folder, replace_all(name, "\\", "/"));
+}
+
+std::optional<std::string> find_side_file(std::string_view folder, std::string_view name) {
+    constexpr std::string_view texture_folders[] = {"", "textures", "Textures"};
+
+    std::vector<std::string> candidates{side_file_path(folder, name)};
+    if (const auto bare = after_last_separator(name); !bare.empty()) {
+        for (const auto below : texture_folders) candidates.push_back(join_path(join_path(folder, below), bare));
+    }
+    for (auto& candidate : candidates) {
+        const bool is_on_network = candidate.starts_with("//");
+        if (!is_on_network && is_regular_file(candidate)) return std::move(candidate);
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<const Image> TextureReader::load_file(const std::string& path) {

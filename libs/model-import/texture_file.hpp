@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace kestrune {
 
 /// The path of a file that a model in `folder` names. Models made on Windows separate folders with backslashes.
 std::string side_file_path(std::string_view folder, std::string_view name);
+
+/// The regular file that a model in `folder` names, where it is found first: at the path as written; by its name
+/// alone beside the model; in a "textures" or "Textures" folder beside it. A model made on another machine names
+/// folders that this one does not have. A path on a network share is never opened.
+std::optional<std::string> find_side_file(std::string_view folder, std::string_view name);
 
 /// Decodes the textures of one model, on any number of threads. One that cannot be read or decoded is null: it never
 /// fails an import.

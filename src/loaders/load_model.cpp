@@ -22,7 +22,7 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
         case ImportFormat::Glb: return load_gltf_model(std::move(imported), options);
         case ImportFormat::Pmx: return load_pmx_model(std::move(imported), options);
         case ImportFormat::Fbx:
-            if (!imported.scene.skins.empty()) {
+            if (needs_fbx_scene_graph(imported.scene)) {
                 return load_fbx_model(imported.scene, std::move(imported.summary), options);
             }
             [[fallthrough]];

@@ -1,6 +1,7 @@
 #include "scene/runtime_scene_graph.hpp"
 
 #include <algorithm>
+#include <glm/matrix.hpp>
 #include <unordered_set>
 
 namespace kestrune {
@@ -45,6 +46,11 @@ AnimationClipInfo summarize_clip(const AnimationClip& clip, std::size_t index) {
             .duration = clip.duration};
 }
 
+const MeshPlacement* placement_of(const RuntimeSceneGraph& graph, std::size_t skin_index) {
+    if (skin_index >= graph.skin_placements.size() || !graph.skin_placements[skin_index]) return nullptr;
+    return &*graph.skin_placements[skin_index];
+}
+
 }  // namespace
 
 RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::vector<RuntimeSkin> skins,
@@ -70,11 +76,28 @@ void compute_node_transforms(RuntimeSceneGraph& graph) {
     for (std::size_t i = 0; i < graph.nodes.size(); ++i) compute_node_transform(graph, i);
 }
 
+std::size_t palette_size(const RuntimeSceneGraph& graph, std::size_t skin_index) {
+    const RuntimeSkin& skin = graph.skins[skin_index];
+    return std::min(skin.joints.size(), skin.inverse_bind_matrices.size()) + (placement_of(graph, skin_index) ? 1 : 0);
+}
+
 std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index) {
     const RuntimeSkin& skin = graph.skins[skin_index];
-    std::vector<Mat4> palette(std::min(skin.joints.size(), skin.inverse_bind_matrices.size()));
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = graph.nodes[skin.joints[i]].world_matrix * skin.inverse_bind_matrices[i];
+    const auto joint_count = std::min(skin.joints.size(), skin.inverse_bind_matrices.size());
+    std::vector<Mat4> palette(palette_size(graph, skin_index));
+    Mat4 placed = identity_matrix;
+    if (const auto* placement = placement_of(graph, skin_index)) {
+        const Mat4& mesh_node = graph.nodes[placement->node].world_matrix;
+        placed = mesh_node * placement->from_bind;
+        if (const auto ancestor = placement->shared_ancestor) {
+            // An ancestor scaled to nothing hides the joints along with it.
+            const Mat4 inverse = glm::inverse(graph.nodes[*ancestor].world_matrix);
+            if (is_finite(inverse)) placed = placed * inverse;
+        }
+        palette.back() = mesh_node;
+    }
+    for (std::size_t i = 0; i < joint_count; ++i) {
+        palette[i] = placed * graph.nodes[skin.joints[i]].world_matrix * skin.inverse_bind_matrices[i];
     }
     return palette;
 }

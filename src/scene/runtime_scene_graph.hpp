@@ -57,6 +57,15 @@ struct SceneNode {
     Mat4 rest_world_matrix{1.0f};
 };
 
+/// Where a node of the graph puts a skinned mesh: the mesh is deformed as it was bound and then moves with the node.
+struct MeshPlacement {
+    std::size_t node;
+    /// Fixed between the node's world matrix and the inverse of the ancestor's.
+    Mat4 from_bind{1.0f};
+    /// The nearest node above both the mesh and its joints, whose motion the joints already carry.
+    std::optional<std::size_t> shared_ancestor;
+};
+
 struct RuntimeSkin {
     /// Nodes of the same graph.
     std::vector<std::size_t> joints;
@@ -84,6 +93,9 @@ enum class PlaybackState : std::uint8_t { Stopped, Playing, Paused };
 struct RuntimeSceneGraph {
     std::vector<SceneNode> nodes;
     std::vector<RuntimeSkin> skins;
+    /// By skin; a skin beyond the list has none. A placed skin's palette has one more entry after its joints: the
+    /// node's own world matrix, for the vertices that no joint moves.
+    std::vector<std::optional<MeshPlacement>> skin_placements;
     std::vector<AnimationClip> clips;
 
     PlaybackState playback = PlaybackState::Stopped;
@@ -110,7 +122,10 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
 /// Brings every world matrix up to date, in one pass and without allocating.
 void compute_node_transforms(RuntimeSceneGraph& graph);
 
-/// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix.
+/// The entries of a skin's joint palette, before the GPU's limit.
+std::size_t palette_size(const RuntimeSceneGraph& graph, std::size_t skin_index);
+
+/// The joint palette of a skin: a matrix for each joint that has an inverse bind matrix, and the placing node's.
 std::vector<Mat4> compute_joint_matrices(const RuntimeSceneGraph& graph, std::size_t skin_index);
 
 std::vector<AnimationClipInfo> summarize_clips(std::span<const AnimationClip> clips);

@@ -162,9 +162,145 @@ Result<RuntimeModel> load(const Scene& scene, const LoadOptions& options = test:
 
 Vec3 last_corner(const RuntimeModel& model) { return drawn_corners(model, y_up_to_z_up).back(); }
 
+constexpr double ticks_per_second = 46'186'158'000.0;
+
+/// A triangle on a node without a skin, and a take that moves it along X by 4 between two keys.
+Scene moving_prop(std::vector<double> key_seconds, std::optional<double> take_start = std::nullopt) {
+    Records take;
+    if (take_start) {
+        const auto ticks = static_cast<std::int64_t>(*take_start * ticks_per_second);
+        take.push_back({"P", {"LocalStart", "KTime", "Time", "", Value('L', binary(ticks))}});
+    }
+    Scene scene{{property("UnitScaleFactor", 100)}};
+    add_prop(scene, 20, 0, {});
+    scene.add("AnimationStack", 10, "", "", {properties(std::move(take))});
+    scene.add("AnimationLayer", 11, "", "");
+    scene.connect(11, 10);
+    scene.add_curve_node(12, 11, 20, "Lcl Translation");
+    scene.add_curve(13, 12, "d|X", key_seconds, {0, 4});
+    return scene;
+}
+
+/// A mesh node whose skin binds the first two corners alone, where the node stands.
+Scene partly_weighted_scene() {
+    const auto matrix = [](const Mat4& m) { return doubles(std::vector<double>(&m[0][0], &m[0][0] + 16)); };
+    Scene scene{{property("UnitScaleFactor", 100)}};
+    scene.add("Model", bone, "Bone", "LimbNode");
+    scene.add("Model", skinned_model, "Body", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
+    scene.add_mesh(4);
+    scene.add("Deformer", 5, "", "Skin");
+    scene.add_cluster(6, 5, bone,
+                      {{"Indexes", {ints({0, 1})}},
+                       {"Weights", {doubles({1, 1})}},
+                       {"Transform", {matrix(identity_matrix)}},
+                       {"TransformLink", {matrix(translation_matrix({0, 0, 5}))}}});
+    for (const auto& [child, parent] : {std::pair(4, skinned_model), {5, 4}}) scene.connect(child, parent);
+    return scene;
+}
+
+struct Expected {
+    std::string what;
+    Scene scene;
+    /// Without one the model is compared at rest.
+    std::optional<float> seconds;
+    /// In the order of the drawn corners.
+    std::vector<Vec3> corners;
+};
+
+TEST(FbxPoses, StandAndMoveAsTheirFilesSay) {
+    const auto triangle_at = [](Vec3 offset) {
+        return std::vector{offset, offset + Vec3(1, 0, 0), offset + Vec3(1, 1, 0)};
+    };
+    const auto both = [](std::vector<Vec3> first, const std::vector<Vec3>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const auto static_prop = [](Records transform) {
+        Scene scene{{property("UnitScaleFactor", 100)}};
+        add_prop(scene, 20, 0, std::move(transform));
+        return scene;
+    };
+    const auto shared_mesh = [] {
+        Scene scene{{property("UnitScaleFactor", 100)}};
+        scene.add_mesh(5);
+        scene.add("Model", 1, "", "Mesh", {properties({property("GeometricTranslation", {0, 0, 2})})});
+        scene.add("Model", 2, "", "Mesh",
+                  {properties({property("GeometricTranslation", {0, 0, 3}), property("Lcl Translation", {5, 0, 0})})});
+        for (const int model : {1, 2}) scene.connect(5, model);
+        return scene;
+    };
+    const auto moving_skinned_mesh = [] {
+        auto scene = rigged_scene();
+        scene.add("Model", 20, "Copy", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
+        scene.connect(4, 20);
+        scene.add_curve_node(14, take_layer, skinned_model, "Lcl Translation");
+        scene.add_curve(15, 14, "d|Y", {0, 1}, {0, 2});
+        return scene;
+    };
+    const auto skin_below_moving_armature = [] {
+        auto scene = rigged_scene();
+        scene.connect(skinned_model, armature);
+        scene.add_curve(14, 12, "d|Y", {0, 1}, {0, 2});
+        return scene;
+    };
+    const Expected cases[] = {
+        {"an animated model without a skin plays", moving_prop({0, 1}), 0.5f, triangle_at({2, 0, 0})},
+        {"a clip begins where its take begins", moving_prop({40 / 24.0, 50 / 24.0}, 40 / 24.0), 5 / 24.0f,
+         triangle_at({2, 0, 0})},
+        {"an inactive rotation turns by Lcl Rotation alone, in XYZ order",
+         static_prop(
+             {property("Lcl Rotation", {0, 0, 90}), property("PreRotation", {0, 0, 90}), property("RotationOrder", 5)}),
+         std::nullopt,
+         {Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(-1, 1, 0)}},
+        {"each node places a shared mesh by its own geometric transform", shared_mesh(), std::nullopt,
+         both(triangle_at({0, 0, 2}), triangle_at({5, 0, 3}))},
+        {"a scale of zero hides",
+         static_prop({property("Lcl Scaling", Vec3(0)), property("Lcl Translation", {2, 0, 0})}), std::nullopt,
+         std::vector(3, Vec3(2, 0, 0))},
+        {"a vertex without weights follows its mesh node", partly_weighted_scene(), std::nullopt,
+         triangle_at({0, 0, 5})},
+        {"a skinned mesh moves with its node, and a copy stands at its own", moving_skinned_mesh(), 1.0f,
+         both(triangle_at({0, 2, 0}), triangle_at({0, 0, 5}))},
+        {"a node above both a mesh and its joints moves the mesh once", skin_below_moving_armature(), 1.0f,
+         triangle_at({0, 2, 0})},
+    };
+    for (const auto& [what, scene, seconds, corners] : cases) {
+        SCOPED_TRACE(what);
+        auto model = must(load(scene));
+        if (seconds && model.scene_graphs.empty()) {
+            ADD_FAILURE() << "nothing plays";
+            continue;
+        }
+        if (seconds) pose(model, 0, *seconds);
+        const auto drawn = drawn_corners(model, y_up_to_z_up);
+        ASSERT_EQ(drawn.size(), corners.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_THAT(drawn[i], IsNear(corners[i])) << "corner " << i;
+    }
+}
+
+TEST(FbxLoader, BeginsAClipWhereItsTakeBegins) {
+    // The keys, where the take says that it starts, and where the first key then stands in the clip.
+    const std::tuple<std::vector<double>, std::optional<double>, float> cases[] = {
+        {{40 / 24.0, 50 / 24.0}, 40 / 24.0, 0.0f},
+        {{2, 3}, std::nullopt, 0.0f},
+        {{2, 3}, 1.0, 1.0f},
+    };
+    for (const auto& [keys, take_start, first_key] : cases) {
+        auto model = must(load(moving_prop(keys, take_start)));
+        const auto length = static_cast<float>(keys[1] - keys[0]);
+        EXPECT_NEAR(model.scene_graphs.at(0).clips.at(0).duration, first_key + length, 1e-5f);
+        pose(model, 0, first_key);
+        EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 0)));
+        pose(model, 0, first_key + length / 2);
+        EXPECT_THAT(last_corner(model), IsNear(Vec3(3, 1, 0)));
+    }
+}
+
 TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
     auto scene = rigged_scene();
-    add_prop(scene, 20, bone, {property("PreRotation", {0, 0, 90}), property("RotationPivot", {1, 0, 0})});
+    add_prop(
+        scene, 20, bone,
+        {property("RotationActive", 1), property("PreRotation", {0, 0, 90}), property("RotationPivot", {1, 0, 0})});
     scene.add_curve_node(30, take_layer, 20, "Lcl Rotation");
     scene.add_curve(31, 30, "d|Z", {0, 1}, {0, 90});
     auto model = must(load(scene));

@@ -225,6 +225,23 @@ TEST_F(UsdLoader, ReadsTheChannelsAndCoordinatesThatTexturesAreConnectedTo) {
     }
 }
 
+TEST_F(UsdLoader, FindsImagesWhoseFoldersAreSeparatedByBackslashes) {
+    folder.write("maps/green.png", test::must(encode_png({1, 1, {0, 255, 0, 255}})));
+    const auto model = load(R"(
+        def Material "Painted" {
+            token outputs:surface.connect = <S.outputs:surface>
+            def Shader "S" {
+                token info:id = "UsdPreviewSurface"; token outputs:surface
+                color3f inputs:diffuseColor.connect = <../Image.outputs:rgb>
+            }
+            def Shader "Image" { token info:id = "UsdUVTexture"; float3 outputs:rgb; asset inputs:file = @.\maps\green.png@ }
+        }
+        def Mesh "M" { QUADS rel material:binding = </Painted> })");
+    const auto& texture = model.materials.at(0).textures[TextureSlot::BaseColor];
+    ASSERT_TRUE(texture);
+    EXPECT_THAT(*texture->pixels, ElementsAre(0, 255, 0, 255));
+}
+
 TEST_F(UsdLoader, CutsTheDisplayTreeAtItsLimit) {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "def \"A\" {";

@@ -107,10 +107,11 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
          layer("LayerElementNormal", "ByPolygon", "IndexToDirect",
                {{"Normals", {doubles({3, 3, 0})}}, {"NormalIndex", {ints({0, -1, 5})}}}),
          layer("LayerElementColor", "ByVertice", "Direct", {{"Colors", {floats({1, 0, 0, 0, 1, 0, 7})}}}),
-         layer("LayerElementUV", "ByVertice", "Direct", {{"UV", {floats({0, 0})}}}),
+         layer("LayerElementUV", "ByVertice", "IndexToDirect",
+               {{"UV", {floats({0.5f, 0, 1, 1})}}, {"UVIndex", {ints({1, 1, 0, 1})}}}),
          layer("LayerElementUV", "ByPolygonVertex", "Direct", {{"UV", {floats({9, 9, 9, 9, 0.5f, 0.25f})}}})});
     scene.add("Model", 1, "", "Mesh",
-              {properties({property("GeometricScaling", {2, 1, 0}), property("GeometricTranslation", {0, 0, 10})})});
+              {properties({property("GeometricScaling", {2, 1, 1}), property("GeometricTranslation", {0, 0, 10})})});
     scene.add("Material", 3, "", "");
     scene.add("Material", 2, "", "");
     for (const int child : {7, 3}) scene.connect(child, 1);
@@ -129,9 +130,12 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(quad.normals[0], IsNear(glm::normalize(Vec3(1, 2, 0))));
     EXPECT_EQ(triangle.normals[0], Vec3(0, 0, -1));
     EXPECT_THAT(triangle.colors, ElementsAre(Vec4(0.8f, 0.8f, 0.8f, 1), Vec4(0, 1, 0, 1), Vec4(1, 0, 0, 1)));
-    ASSERT_EQ(quad.uv_sets.size(), 1u);
-    EXPECT_EQ(quad.uv_sets[0][0], Vec2(0.5f, 0.75f));
-    EXPECT_EQ(quad.uv_sets[0][1], Vec2(0.0f));
+    // Laid out by control point, the first set gives the quad's corners 0, 1, 2 and 0, 2, 3 its values 1, 1, 0 and 1.
+    ASSERT_EQ(quad.uv_sets.size(), 2u);
+    EXPECT_THAT(quad.uv_sets[0],
+                ElementsAre(Vec2(1, 0), Vec2(1, 0), Vec2(0.5f, 1), Vec2(1, 0), Vec2(0.5f, 1), Vec2(1, 0)));
+    EXPECT_EQ(quad.uv_sets[1][0], Vec2(0.5f, 0.75f));
+    EXPECT_EQ(quad.uv_sets[1][1], Vec2(0.0f));
 
     const auto& summary = model.summary;
     EXPECT_EQ(std::tuple(summary.vertices, summary.faces, summary.tri_faces, summary.quad_faces, summary.uv_sets),
@@ -142,6 +146,24 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(polygons.polygons, ElementsAre(ElementsAre(0, 1, 2, 3), ElementsAre(2, 1, 0)));
     EXPECT_EQ(polygons.normals_mapping, "ByPolygon");
     EXPECT_THAT(polygons.normal_lengths, ElementsAre(std::sqrt(18.0f)));
+}
+
+TEST(Fbx, PlacesASharedMeshByTheGeometricTransformOfEachModel) {
+    Scene scene;
+    scene.add_mesh(5);
+    for (const auto& [id, height] : {std::pair(1, 2), {2, 3}, {3, 0}, {4, 3}}) {
+        scene.add("Model", id, "", "Mesh", {properties({property("GeometricTranslation", Vec3(0, 0, height))})});
+        scene.connect(5, id);
+    }
+    const auto model = import_scene(scene);
+
+    std::vector<float> heights;
+    for (const auto& node : model.scene.nodes) {
+        heights.push_back(model.scene.meshes.at(node.meshes.at(0)).primitives.at(0).positions[0].z);
+    }
+    EXPECT_THAT(heights, ElementsAre(2, 3, 0, 3));
+    EXPECT_EQ(model.scene.meshes.size(), 3u) << "the two Models that place it alike share it";
+    EXPECT_EQ(model.summary.vertices, 3u);
 }
 
 TEST(Fbx, TakesAxesAndUnitFromTheGlobalSettings) {
@@ -166,12 +188,18 @@ TEST(Fbx, TakesAxesAndUnitFromTheGlobalSettings) {
 
 TEST(Fbx, ComposesRotationsInTheirOrder) {
     const auto turn = property("Lcl Rotation", {0, 90, 90});
+    const auto active = property("RotationActive", 1);
     const std::pair<Records, Vec3> x_axis_goes_to[] = {
         {{turn}, {0, 0, -1}},
-        {{turn, property("RotationOrder", 6)}, {0, 1, 0}},
-        {{property("PreRotation", {0, 90, 90}), property("RotationOrder", 5)}, {0, 0, -1}},
-        {{property("PostRotation", {0, 0, 90})}, {0, -1, 0}},
-        {{property("Lcl Scaling", {5, 5, 5}), property("Lcl Scaling", {0, 2, 2})}, {1, 0, 0}},
+        {{turn, active, property("RotationOrder", 6)}, {0, 1, 0}},
+        {{active, property("PreRotation", {0, 90, 90}), property("RotationOrder", 5)}, {0, 0, -1}},
+        {{active, property("PostRotation", {0, 0, 90})}, {0, -1, 0}},
+        // An inactive rotation turns by Lcl Rotation alone, in the order X, Y, Z.
+        {{turn, property("RotationOrder", 5), property("PreRotation", {0, 0, 90})}, {0, 0, -1}},
+        {{turn, active, property("RotationSpaceForLimitOnly", 1), property("RotationOrder", 5)}, {0, 0, -1}},
+        {{property("RotationActive", 0), property("PostRotation", {0, 0, 90})}, {1, 0, 0}},
+        // A part is hidden by a scale of zero, which stays zero; the later of two entries counts.
+        {{property("Lcl Scaling", {5, 5, 5}), property("Lcl Scaling", {1e-9, 2, 2})}, {1e-9, 0, 0}},
     };
     for (const auto& [entries, expected] : x_axis_goes_to) {
         Scene scene;
@@ -244,9 +272,12 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     add_texture(12, "NormalMap", {{"FileName", {"./Maps/Bump.PNG"}}});
     scene.add("Video", 20, "", "Clip", {{"Filename", {".\\maps\\bump.png"}}, {"Content", {png(2)}}});
     add_texture(13, "TransparencyFactor", {{"FileName", {"/" + wood}}});
+    const auto leaf = folder.write("Textures/leaf.png", png(3));
+    add_texture(14, "EmissiveColor",
+                {{"RelativeFilename", {"..\\art\\leaf.png"}}, {"FileName", {"C:\\art\\leaf.png"}}});
     const auto model = must(import_bytes(scene.bytes(), folder));
 
-    ASSERT_EQ(model.scene.textures.size(), 2u);
+    ASSERT_EQ(model.scene.textures.size(), 3u);
     EXPECT_EQ(model.scene.textures[0].key, wood);
     EXPECT_EQ(model.scene.textures[1].key, "fbx_embedded_20");
     const auto& material = model.scene.materials[0];
@@ -256,7 +287,9 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     EXPECT_EQ(material.opacity_texture, std::nullopt) << "a path that starts with // is on the network";
     EXPECT_TRUE(material.texture_connected.opacity);
     EXPECT_EQ(material.alpha_mode, AlphaMode::Blend);
-    EXPECT_EQ(model.summary.texture_count, 4u);
+    EXPECT_EQ(model.scene.textures[2].key, leaf) << "found beside the model that names another machine's folder";
+    EXPECT_EQ(material.emissive_texture, 2u);
+    EXPECT_EQ(model.summary.texture_count, 5u);
     EXPECT_EQ(model.summary.has_embedded_media, true);
 }
 
@@ -304,8 +337,9 @@ TEST(Fbx, AnAxisWithoutACurveKeepsTheCurveNodesValueOrTheModels) {
     EXPECT_THAT(channels.at(0).values, ElementsAre(Vec4(4, 7, 3, 0), Vec4(5, 7, 3, 0)));
     EXPECT_THAT(channels.at(1).values, ElementsAre(Vec4(1, 1, 2, 0)));
     const auto& clip = model.summary.clips.at(0);
+    // Without a start of its own the take begins at its first key, at -1 s.
     EXPECT_EQ(std::tuple(clip.name, clip.channel_count, clip.target_node_count, clip.duration),
-              std::tuple("Animation 0", 2u, 1u, 2.0f));
+              std::tuple("Animation 0", 2u, 1u, 3.0f));
 }
 
 TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
@@ -333,7 +367,7 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
                          {"KeyAttrDataFloat", {floats(all_data)}}});
         scene.add_curve(22, 20, "d|Y", {0.25, 1.0000005}, {0, 0});
         const auto channel = import_scene(scene).scene.animations.at(0).channels.at(0);
-        ASSERT_THAT(channel.key_times, ElementsAre(-2, -1, 0, 0.25f, 1));
+        ASSERT_THAT(channel.key_times, ElementsAre(0, 1, 2, 2.25f, 3));
         EXPECT_NEAR(channel.values[3].x, expected, 1e-3f) << flags;
     }
 }
@@ -384,6 +418,8 @@ TEST(FbxSamples, EmbeddedTexturesReachTheirMaterials) {
         })) << name;
         EXPECT_THAT(must(model.raw_json()), HasSubstr("<raw bytes: "));
     }
+    const auto sword = must(import_model(test::sample_path("fbx/sword_1handed/sword_1handed.fbx")));
+    EXPECT_TRUE(sword.scene.materials.at(0).base_color_texture) << "it names the folder of the machine that made it";
 }
 
 TEST(FbxSamples, DamagedAndUnsupportedFilesAreRefused) {

@@ -128,7 +128,9 @@ TEST(Mtl, MaterialsFindTheirMapsAndCompanions) {
     folder.write("metal.png", grey_png({100, 200}));
     folder.write("a.mtl",
                  "newmtl wood\nKd 1 0.5 0\nd 0.5\nmap_Kd -s 2 tex\\wood.png\nbump gone.png\nMAP_PM metal.png\n");
-    folder.write("b.mtl", "newmtl steel\nd 0.9995\nmap_Kd gone.png\nmap_Pm metal.png\n");
+    folder.write("b.mtl",
+                 "newmtl steel\nd 0.9995\nmap_Kd gone.png\nmap_Pm metal.png\nnewmtl oak\nmap_Kd D:\\art\\oak.png\n");
+    folder.write("textures/oak.png", grey_png({3}));
 
     const auto model = must(import_model(folder.write("a.obj", "mtllib a.mtl b.mtl\n" + square + "f 1 2 3\n")));
     const auto texture = [&](std::optional<std::size_t> index) { return model.scene.textures.at(index.value()); };
@@ -143,6 +145,8 @@ TEST(Mtl, MaterialsFindTheirMapsAndCompanions) {
     EXPECT_EQ(texture(steel.base_color_texture).image, nullptr);
     EXPECT_THAT(texture(steel.metallic_roughness_texture).image->pixels,
                 ElementsAre(255, 255, 100, 255, 255, 255, 200, 255));
+    EXPECT_EQ(texture(model.scene.materials.at(2).base_color_texture).image->pixels.at(0), 3)
+        << "a map named by another machine's path is found beside the model";
     EXPECT_EQ(model.summary.texture_count, 4u);
 }
 

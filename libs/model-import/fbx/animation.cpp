@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "model-import/chunks.hpp"
 #include "model-import/fbx/curve.hpp"
@@ -52,11 +53,16 @@ Vec3 read_still_value(const FbxNode& curve_node, const FbxTransformProperties& m
     return value;
 }
 
-Result<> read_curves(CurveNode& target, std::span<const FbxConnection> connections, ExpansionBudget& budget) {
+bool is_curve_input(const FbxConnection& connection) {
+    return connection.is_op && connection.child->kind == "AnimationCurve";
+}
+
+Result<> read_curves(CurveNode& target, std::span<const FbxConnection> connections, std::int64_t start,
+                     ExpansionBudget& budget) {
     for (const auto& connection : connections) {
-        if (!connection.is_op || connection.child->kind != "AnimationCurve") continue;
+        if (!is_curve_input(connection)) continue;
         TRY(budget.spend(search_cost(*connection.child->record)));
-        auto curve = read_fbx_curve(*connection.child->record);
+        auto curve = read_fbx_curve(*connection.child->record, start);
         if (!curve) continue;
         TRY(budget.spend(curve->times.size() * (sizeof(float) + sizeof(Vec4))));
         for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -98,12 +104,12 @@ ImportedAnimationChannel sample_channel(const CurveNode& source, RotationOrder o
 }
 
 Result<> add_channel(ImportedAnimation& clip, const FbxObjectRecord& curve_node, const FbxDocumentIndex& index,
-                     ExpansionBudget& budget) {
+                     std::int64_t start, ExpansionBudget& budget) {
     const auto inputs = index.connections_to(curve_node.id);
     TRY(budget.spend(inputs.size_bytes() + index.connections_from(curve_node.id).size_bytes()));
     auto source = find_curve_node_target(index, curve_node.id);
     if (!source) return {};
-    TRY(read_curves(*source, inputs, budget));
+    TRY(read_curves(*source, inputs, start, budget));
     if (source->curves.empty()) return {};
 
     TRY(budget.spend(search_cost(*curve_node.record)));
@@ -114,15 +120,36 @@ Result<> add_channel(ImportedAnimation& clip, const FbxObjectRecord& curve_node,
     return {};
 }
 
+/// In ticks: the take's own start, or else its first key, so that a take that begins late does not stand still first.
+Result<std::int64_t> find_take_start(const FbxObjectRecord& stack, const ObjectList& curve_nodes,
+                                     const FbxDocumentIndex& index, ExpansionBudget& budget) {
+    TRY(budget.spend(search_cost(*stack.record)));
+    if (const auto local_start = read_properties70(*stack.record).number("LocalStart")) {
+        return saturating_cast<std::int64_t>(*local_start);
+    }
+    std::optional<std::int64_t> first_key;
+    for (const auto* curve_node : curve_nodes) {
+        const auto inputs = index.connections_to(curve_node->id);
+        TRY(budget.spend(inputs.size_bytes() + index.connections_from(curve_node->id).size_bytes()));
+        if (!find_curve_node_target(index, curve_node->id)) continue;
+        for (const auto& connection : inputs) {
+            const auto time = is_curve_input(connection) ? first_key_time(*connection.child->record) : std::nullopt;
+            if (time) first_key = std::min(first_key.value_or(*time), *time);
+        }
+    }
+    return first_key.value_or(0);
+}
+
 Result<ImportedAnimation> read_clip(const FbxObjectRecord& stack, std::size_t position, const FbxDocumentIndex& index,
                                     ExpansionBudget& budget) {
     ImportedAnimation clip{stack.name.empty() ? fmt::format("Animation {}", position) : stack.name};
+    ObjectList curve_nodes;
     for (const auto* layer : index.children_of(stack.id, {"AnimationLayer"})) {
         TRY(budget.spend(index.connections_to(layer->id).size_bytes()));
-        for (const auto* curve_node : index.children_of(layer->id, {"AnimationCurveNode"})) {
-            TRY(add_channel(clip, *curve_node, index, budget));
-        }
+        std::ranges::copy(index.children_of(layer->id, {"AnimationCurveNode"}), std::back_inserter(curve_nodes));
     }
+    const auto start = TRY(find_take_start(stack, curve_nodes, index, budget));
+    for (const auto* curve_node : curve_nodes) TRY(add_channel(clip, *curve_node, index, start, budget));
     clip.channel_count = saturating_u32(clip.channels.size());
     return clip;
 }

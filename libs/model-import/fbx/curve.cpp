@@ -8,7 +8,6 @@
 namespace kestrune::fbx {
 namespace {
 
-constexpr double ticks_per_second = 46'186'158'000.0;
 constexpr float shortest_segment = std::numeric_limits<float>::epsilon();
 constexpr float default_weight = 1.0f / 3.0f;
 constexpr float weight_unit = 0.0001f;
@@ -124,7 +123,14 @@ float eval_cubic_segment(float u, float duration, float from, CurveHandle right,
 
 }  // namespace
 
-std::optional<FbxCurve> read_fbx_curve(const FbxNode& record) {
+std::optional<std::int64_t> first_key_time(const FbxNode& record) {
+    const auto ticks = child_i64_array(record, "KeyTime");
+    const auto values = child_real_array(record, "KeyValueFloat");
+    if (!ticks || ticks->empty() || !values || values->size() == 0) return std::nullopt;
+    return ticks->front();
+}
+
+std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start) {
     const auto ticks = child_i64_array(record, "KeyTime");
     const auto values = child_real_array(record, "KeyValueFloat");
     const auto count = ticks && values ? std::min(ticks->size(), values->size()) : 0;
@@ -132,7 +138,8 @@ std::optional<FbxCurve> read_fbx_curve(const FbxNode& record) {
 
     FbxCurve curve{std::vector<float>(count), std::vector<float>(count), std::vector<FbxKeySegment>(count)};
     for (std::size_t key = 0; key < count; ++key) {
-        curve.times[key] = static_cast<float>(static_cast<double>((*ticks)[key]) / ticks_per_second);
+        const auto since_start = static_cast<double>((*ticks)[key]) - static_cast<double>(start);
+        curve.times[key] = static_cast<float>(since_start / fbx_ticks_per_second);
         curve.values[key] = (*values)[key];
     }
 

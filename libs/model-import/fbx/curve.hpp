@@ -29,8 +29,14 @@ struct FbxCurve {
     std::vector<FbxKeySegment> keys;
 };
 
-/// Nothing for an AnimationCurve without keys.
-std::optional<FbxCurve> read_fbx_curve(const FbxNode& record);
+/// Ticks to a second.
+inline constexpr double fbx_ticks_per_second = 46'186'158'000.0;
+
+/// The time of the first key, in ticks; nothing without keys.
+std::optional<std::int64_t> first_key_time(const FbxNode& record);
+
+/// With times counted from `start`, in ticks. Nothing for an AnimationCurve without keys.
+std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start = 0);
 
 /// The first and the last value hold before and after the keys.
 float eval_fbx_bezier(const FbxCurve& curve, float time);

@@ -64,10 +64,11 @@ Result<ImportedScene> read_scene(const std::string& path, const FbxDocumentIndex
     auto [textures, texture_index_map] = build_fbx_textures(index, parent_path(path));
     auto [materials, material_index_map] = build_fbx_materials(index, texture_index_map);
     ImportedScene scene{.materials = std::move(materials), .textures = std::move(textures)};
-    build_model_nodes(scene, index, meshes.geometry_mesh_index, material_index_map);
+    build_model_nodes(scene, index, meshes, material_index_map);
     scene.skins = TRY(read_fbx_skin(index, meshes, budget));
     scene.animations = TRY(read_fbx_animation(index, budget));
     for (const auto& geometry : meshes.geometries) scene.meshes.push_back(geometry.mesh);
+    for (const auto& copy : meshes.placed_copies) scene.meshes.push_back(copy.geometry.mesh);
     return scene;
 }
 

@@ -34,12 +34,6 @@ std::optional<LayerElement> read_layer(const FbxNode* layer, std::string_view va
     return LayerElement{*mapping, read_layer_index_array(*layer, index_names), *values, width};
 }
 
-std::optional<LayerElement> read_fbx_uv_layer(const FbxNode& layer) {
-    const auto mapping = child_text(layer, "MappingInformationType");
-    if (mapping == "ByVertice" || mapping == "ByVertex") return std::nullopt;
-    return read_layer(&layer, "UV", 2, {"UVIndex"});
-}
-
 }  // namespace
 
 std::optional<LayerElement> read_normal_layer(const FbxNode& geometry) {
@@ -56,7 +50,7 @@ std::vector<LayerElement> read_uv_layers(const FbxNode& geometry) {
     std::vector<LayerElement> layers;
     for (const auto& child : geometry.children) {
         if (child.name != "LayerElementUV") continue;
-        if (const auto layer = read_fbx_uv_layer(child)) layers.push_back(*layer);
+        if (const auto layer = read_layer(&child, "UV", 2, {"UVIndex"})) layers.push_back(*layer);
     }
     return layers;
 }

@@ -8,9 +8,26 @@
 namespace kestrune::fbx {
 namespace {
 
-Mat4 geometric_matrix_of(ObjectId geometry, const FbxDocumentIndex& index) {
-    const auto models = indices_of(index.parents_of(geometry, {"Model"}), index.model_index);
-    return models.empty() ? identity_matrix : compose_fbx_geometric_transform(index.models[models.front()].transform);
+/// A geometric transform and the Models that place a geometry with it.
+struct Placement {
+    Mat4 matrix;
+    std::vector<ObjectId> models;
+};
+
+/// Each geometric transform once, that of the first Model first; the identity when no Model draws the geometry.
+std::vector<Placement> placements_of(ObjectId geometry, const FbxDocumentIndex& index) {
+    std::vector<Placement> placements;
+    for (const auto* model : index.parents_of(geometry, {"Model"})) {
+        const auto matrix = compose_fbx_geometric_transform(index.models[index.model_index.at(model->id)].transform);
+        const auto same = std::ranges::find(placements, matrix, &Placement::matrix);
+        if (same == placements.end()) {
+            placements.push_back({matrix, {model->id}});
+        } else {
+            same->models.push_back(model->id);
+        }
+    }
+    if (placements.empty()) placements.push_back({identity_matrix, {}});
+    return placements;
 }
 
 void note_layers(const FbxNode& geometry, FbxMeshes& meshes) {
@@ -31,16 +48,39 @@ void clear_unusable_material_slots(FbxMeshes& meshes, const FbxDocumentIndex& in
     }
     for (const auto& [id, mesh] : meshes.geometry_mesh_index) {
         if (with_materials.contains(id)) continue;
-        for (auto& primitive : meshes.geometries[mesh].mesh.primitives) primitive.material.reset();
+        for (auto* geometry : meshes.copies_of(id)) {
+            for (auto& primitive : geometry->mesh.primitives) primitive.material.reset();
+        }
     }
 }
 
 }  // namespace
 
+std::optional<std::size_t> FbxMeshes::mesh_at(ObjectId model, ObjectId geometry) const {
+    if (const auto copy = copy_index.find({model, geometry}); copy != copy_index.end()) {
+        return geometries.size() + copy->second;
+    }
+    const auto mesh = geometry_mesh_index.find(geometry);
+    return mesh == geometry_mesh_index.end() ? std::nullopt : std::optional(mesh->second);
+}
+
+std::vector<FbxGeometry*> FbxMeshes::copies_of(ObjectId geometry) {
+    std::vector<FbxGeometry*> copies;
+    if (const auto mesh = geometry_mesh_index.find(geometry); mesh != geometry_mesh_index.end()) {
+        copies.push_back(&geometries[mesh->second]);
+    }
+    for (auto& copy : placed_copies) {
+        if (copy.id == geometry) copies.push_back(&copy.geometry);
+    }
+    return copies;
+}
+
 Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget) {
     struct Job {
         ObjectId id;
         MeshSource source;
+        /// For a copy, the Models that place it.
+        std::optional<std::vector<ObjectId>> copy_for;
     };
 
     FbxMeshes meshes;
@@ -51,7 +91,11 @@ Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex
         const auto id = property_as_int(record, 0);
         if (!id) return fail("FBX geometry missing int64 id");
         note_layers(record, meshes);
-        jobs.push_back({*id, {position, geometric_matrix_of(*id, index)}});
+        auto placements = placements_of(*id, index);
+        jobs.push_back({*id, {position, placements.front().matrix}});
+        for (auto& placement : std::span(placements).subspan(1)) {
+            jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models)});
+        }
     }
 
     auto geometries = TRY(read_chunks<std::optional<FbxGeometry>>(jobs.size(), [&](std::size_t i) {
@@ -60,6 +104,11 @@ Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex
     }));
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!geometries[i]) continue;
+        if (const auto& models = jobs[i].copy_for) {
+            for (const auto model : *models) meshes.copy_index[{model, jobs[i].id}] = meshes.placed_copies.size();
+            meshes.placed_copies.push_back({jobs[i].id, *std::move(geometries[i])});
+            continue;
+        }
         meshes.geometry_mesh_index[jobs[i].id] = meshes.geometries.size();
         meshes.geometries.push_back(*std::move(geometries[i]));
         meshes.sources.push_back(jobs[i].source);

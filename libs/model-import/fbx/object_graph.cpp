@@ -22,29 +22,24 @@ void add_geometry_fallback_nodes(ImportedScene& scene, const FbxDocumentIndex& i
     }
 }
 
-/// The parts that give the node's local matrix, in which a scale of zero counts as 1.
-std::shared_ptr<const FbxNodeTransform> local_matrix_parts(const FbxTransformProperties& properties) {
-    auto parts = to_node_transform(properties);
-    parts.scaling = invertible_scale(parts.scaling);
-    return std::make_shared<const FbxNodeTransform>(parts);
-}
-
 }  // namespace
 
-void build_model_nodes(ImportedScene& scene, const FbxDocumentIndex& index, const IndexById& geometry_mesh_index,
+void build_model_nodes(ImportedScene& scene, const FbxDocumentIndex& index, const FbxMeshes& meshes,
                        const IndexById& material_index_map) {
-    if (index.models.empty()) return add_geometry_fallback_nodes(scene, index, geometry_mesh_index);
+    if (index.models.empty()) return add_geometry_fallback_nodes(scene, index, meshes.geometry_mesh_index);
 
     for (const auto& model : index.models) {
         const auto& object = *model.object;
         if (!model.parent) scene.root_nodes.push_back(scene.nodes.size());
         auto& node = scene.nodes.emplace_back(ImportedNode{object.name});
-        node.meshes = indices_of(index.children_of(object.id, {"Geometry", "Mesh"}), geometry_mesh_index);
+        for (const auto* geometry : index.children_of(object.id, {"Geometry", "Mesh"})) {
+            if (const auto mesh = meshes.mesh_at(object.id, geometry->id)) node.meshes.push_back(*mesh);
+        }
         node.materials = indices_of(index.children_of(object.id, {"Material"}), material_index_map);
         node.children = model.children;
         node.local_matrix = compose_fbx_local_transform(model.transform);
         node.is_joint = object.subclass == "Root" || object.subclass == "LimbNode";
-        node.fbx_transform = local_matrix_parts(model.transform);
+        node.fbx_transform = std::make_shared<const FbxNodeTransform>(to_node_transform(model.transform));
     }
 }
 

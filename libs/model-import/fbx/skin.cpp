@@ -127,17 +127,16 @@ ImportedSkin read_joint_transforms(std::string name, std::span<const Cluster> cl
     link_parent_joints(skin.joint_transforms, forest);
     for (auto& joint : skin.joint_transforms) {
         if (joint.parent_joint) continue;
-        const auto local = compose_fbx_local_transform(index.models[joint.node].transform);
-        joint.parent_bind_matrix = mat4_mul(joint.transform_link, glm::inverse(local));
+        joint.parent_bind_matrix =
+            mat4_mul(joint.transform_link, invert_fbx_local_transform(index.models[joint.node].transform));
     }
     return skin;
 }
 
-FbxGeometry* find_geometry(ObjectId skin, const FbxDocumentIndex& index, FbxMeshes& meshes) {
+/// Every copy of the skin's geometry.
+std::vector<FbxGeometry*> find_geometries(ObjectId skin, const FbxDocumentIndex& index, FbxMeshes& meshes) {
     const auto geometries = index.parents_of(skin, {"Geometry"});
-    if (geometries.empty()) return nullptr;
-    const auto mesh = meshes.geometry_mesh_index.find(geometries.front()->id);
-    return mesh == meshes.geometry_mesh_index.end() ? nullptr : &meshes.geometries[mesh->second];
+    return geometries.empty() ? std::vector<FbxGeometry*>() : meshes.copies_of(geometries.front()->id);
 }
 
 }  // namespace
@@ -150,10 +149,10 @@ Result<std::vector<ImportedSkin>> read_fbx_skin(const FbxDocumentIndex& index, F
 
     std::vector<ImportedSkin> skins;
     for (const auto* object : index.objects_of({"Deformer", "Skin"})) {
-        auto* geometry = find_geometry(object->id, index, meshes);
+        const auto geometries = find_geometries(object->id, index, meshes);
         const auto clusters = find_clusters(object->id, index, forest);
-        if (!geometry || clusters.empty()) continue;
-        TRY(bind_geometry(*geometry, skins.size(), clusters, budget));
+        if (geometries.empty() || clusters.empty()) continue;
+        for (auto* geometry : geometries) TRY(bind_geometry(*geometry, skins.size(), clusters, budget));
         auto name = object->name.empty() ? fmt::format("Skin {}", skins.size()) : object->name;
         skins.push_back(read_joint_transforms(std::move(name), clusters, index, forest));
     }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "base/file.hpp"
 #include "base/parallel.hpp"
-#include "base/path.hpp"
 #include "base/text.hpp"
 #include "model-import/texture_file.hpp"
 
@@ -65,9 +63,7 @@ std::optional<std::string> read_fbx_texture_path(const FbxNode& object, std::str
         auto path = named_path(object, record);
         if (path.empty()) continue;
         if (record == relative_path_record) path.erase(0, path.find_first_not_of('/'));
-        path = join_path(model_folder, path);
-        const bool is_on_network = path.starts_with("//");
-        if (!is_on_network && is_regular_file(path)) return path;
+        if (auto found = find_side_file(model_folder, path)) return found;
     }
     return std::nullopt;
 }

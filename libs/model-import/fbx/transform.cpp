@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
 
 #include "model-import/fbx/properties.hpp"
 
@@ -21,6 +22,14 @@ Quat axis_rotation(int axis, float degrees) {
     return {std::cos(half_angle), direction};
 }
 
+/// The scale with 1 in place of every factor that is as good as zero, which would make a matrix singular.
+Vec3 invertible_scale(Vec3 scale) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::abs(scale[axis]) < smallest_scale) scale[axis] = 1.0f;
+    }
+    return scale;
+}
+
 Mat4 product(std::initializer_list<Mat4> factors) {
     Mat4 result = identity_matrix;
     for (const auto& factor : factors) result = mat4_mul(result, factor);
@@ -37,14 +46,20 @@ FbxTransformProperties read_transform_properties(const FbxNode& model) {
     const auto code = [&](std::string_view name) {
         return saturating_cast<std::uint8_t>(table.number(name).value_or(0.0));
     };
+    // Pre- and post-rotation and the rotation order hold only while the rotation is active, and not when they only
+    // shape the limits of the rotation.
+    const bool shapes_rotation = table.number("RotationActive").value_or(0.0) != 0.0 &&
+                                 table.number("RotationSpaceForLimitOnly").value_or(0.0) == 0.0;
+    const auto shaping = [&](std::string_view name) { return shapes_rotation ? vector(name) : Vec3(0.0f); };
     return {
         .translation = vector("Lcl Translation"),
         .rotation = vector("Lcl Rotation"),
         .rotation_offset = vector("RotationOffset"),
         .rotation_pivot = vector("RotationPivot"),
-        .pre_rotation = vector("PreRotation"),
-        .post_rotation = vector("PostRotation"),
-        .rotation_order = std::min(RotationOrder{code("RotationOrder")}, RotationOrder::Zyx),
+        .pre_rotation = shaping("PreRotation"),
+        .post_rotation = shaping("PostRotation"),
+        .rotation_order =
+            shapes_rotation ? std::min(RotationOrder{code("RotationOrder")}, RotationOrder::Zyx) : RotationOrder::Xyz,
         .scaling = vector("Lcl Scaling", 1.0f),
         .scaling_offset = vector("ScalingOffset"),
         .scaling_pivot = vector("ScalingPivot"),
@@ -59,13 +74,6 @@ Quat fbx_euler_to_quat(Vec3 degrees, RotationOrder order) {
     const auto [first, second, third] = axis_sequences[static_cast<std::size_t>(order)];
     const auto about = [&](int axis) { return axis_rotation(axis, degrees[axis]); };
     return glm::normalize(about(third) * about(second) * about(first));
-}
-
-Vec3 invertible_scale(Vec3 scale) {
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::abs(scale[axis]) < smallest_scale) scale[axis] = 1.0f;
-    }
-    return scale;
 }
 
 FbxNodeTransform to_node_transform(const FbxTransformProperties& properties) {
@@ -96,15 +104,20 @@ Mat4 compose_fbx_local_transform(const FbxTransformProperties& properties) {
         translation_matrix(-parts.rotation_pivot),
         translation_matrix(parts.scaling_offset),
         translation_matrix(parts.scaling_pivot),
-        scale_matrix(invertible_scale(parts.scaling)),
+        scale_matrix(parts.scaling),
         translation_matrix(-parts.scaling_pivot),
     });
+}
+
+Mat4 invert_fbx_local_transform(FbxTransformProperties properties) {
+    properties.scaling = invertible_scale(properties.scaling);
+    return glm::inverse(compose_fbx_local_transform(properties));
 }
 
 Mat4 compose_fbx_geometric_transform(const FbxTransformProperties& properties) {
     return trs_matrix(properties.geometric_translation,
                       fbx_euler_to_quat(properties.geometric_rotation, properties.rotation_order),
-                      invertible_scale(properties.geometric_scaling));
+                      properties.geometric_scaling);
 }
 
 }  // namespace kestrune::fbx

@@ -32,13 +32,13 @@ FbxTransformProperties read_transform_properties(const FbxNode& model);
 /// A unit quaternion.
 Quat fbx_euler_to_quat(Vec3 degrees, RotationOrder order);
 
-/// The scale with 1 in place of every factor that is as good as zero, which would make a matrix singular.
-Vec3 invertible_scale(Vec3 scale);
-
 /// The parts of the local matrix, with the rotations as quaternions.
 FbxNodeTransform to_node_transform(const FbxTransformProperties& properties);
 
+/// A scale of zero stays zero: it is how a part is hidden.
 Mat4 compose_fbx_local_transform(const FbxTransformProperties& properties);
+/// The inverse of the local matrix, with a scale that is as good as zero taken as 1 so that one exists.
+Mat4 invert_fbx_local_transform(FbxTransformProperties properties);
 /// Moves the Model's own geometry and is not handed on to its children.
 Mat4 compose_fbx_geometric_transform(const FbxTransformProperties& properties);
 

@@ -34,7 +34,7 @@ struct MaterialFiles {
 std::optional<TextureFile> named_file(std::string_view folder, const std::optional<std::string>& reference) {
     const auto name = reference ? clean_texture_reference(*reference) : std::string_view();
     if (name.empty()) return std::nullopt;
-    return TextureFile{std::string(name), side_file_path(folder, name)};
+    return TextureFile{std::string(name), find_side_file(folder, name).value_or(side_file_path(folder, name))};
 }
 
 std::optional<TextureFile> find_companion_textures(const std::optional<TextureFile>& diffuse,

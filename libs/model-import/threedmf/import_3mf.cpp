@@ -78,21 +78,9 @@ public:
             const auto object = TRY(resolve(start, item));
             scene_.root_nodes.push_back(add_node(object, item.transform));
         }
-        // Objects are numbered as they are first named, so the list grows while it is worked through.
-        for (std::size_t object = 0; object < objects_.size(); ++object) {
-            const auto [part, position] = objects_[object];
-            for (const auto& component : parts_[part].part.objects[position].components) {
-                const auto target = TRY(resolve(part, component));
-                components_[object].push_back(add_node(target, component.transform));
-            }
-        }
+        TRY(add_components());
         TRY(refuse_cycles());
-        for (std::size_t node = 0; node < scene_.nodes.size(); ++node) {
-            const auto object = target_of_node_[node];
-            if (const auto mesh = mesh_of(object)) scene_.nodes[node].meshes = {*mesh};
-            scene_.nodes[node].children = components_[object];
-            scene_.nodes[node].name = name_of(object);
-        }
+        fill_nodes();
         return {};
     }
 
@@ -225,6 +213,29 @@ private:
         scene_.nodes.push_back({.local_matrix = transform});
         target_of_node_.push_back(object);
         return scene_.nodes.size() - 1;
+    }
+
+    /// A node for each component of each object that has been named, and of each that these name in turn.
+    Result<> add_components() {
+        // Objects are numbered as they are first named, so the list grows while it is worked through.
+        for (std::size_t object = 0; object < objects_.size(); ++object) {
+            const auto [part, position] = objects_[object];
+            for (const auto& component : parts_[part].part.objects[position].components) {
+                const auto target = TRY(resolve(part, component));
+                components_[object].push_back(add_node(target, component.transform));
+            }
+        }
+        return {};
+    }
+
+    /// Gives each node the mesh, the components and the name of the object that it places.
+    void fill_nodes() {
+        for (std::size_t node = 0; node < scene_.nodes.size(); ++node) {
+            const auto object = target_of_node_[node];
+            if (const auto mesh = mesh_of(object)) scene_.nodes[node].meshes = {*mesh};
+            scene_.nodes[node].children = components_[object];
+            scene_.nodes[node].name = name_of(object);
+        }
     }
 
     /// Objects are numbered from the build down, so an object that contains itself keeps a user that no walk from the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usd/stage.hpp"
+#include "usd/schema/inherited.hpp"
 
 namespace kestrune::usd {
 
@@ -17,7 +17,7 @@ private:
         std::optional<std::string_view> purpose;
     };
 
-    std::unordered_map<const Prim*, Look> known_{{nullptr, Look()}};
+    InheritedValues<Look> known_{Look()};
 };
 
 }  // namespace kestrune::usd

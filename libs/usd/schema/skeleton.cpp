@@ -107,16 +107,11 @@ std::optional<SkinBinding> read_skin_binding(const Prim& mesh) {
 }
 
 const Prim* SkeletonBindings::bound_skeleton(const Prim& prim) {
-    std::vector<const Prim*> unknown;
-    for (const Prim* above = &prim; !known_.contains(above); above = above->parent) unknown.push_back(above);
-    for (; !unknown.empty(); unknown.pop_back()) {
-        const Prim& next = *unknown.back();
-        auto binding = known_.at(next.parent);
-        binding.is_below_root = binding.is_below_root || next.type_name == "SkelRoot";
-        if (auto own = own_binding(stage_, next, skeleton_binding)) binding.skeleton = own;
-        known_.emplace(&next, binding);
-    }
-    const auto& binding = known_.at(&prim);
+    const auto& binding = known_.of(prim, [&](const Prim& next, Binding inherited) {
+        inherited.is_below_root = inherited.is_below_root || next.type_name == "SkelRoot";
+        if (auto own = own_binding(stage_, next, skeleton_binding)) inherited.skeleton = own;
+        return inherited;
+    });
     const Prim* skeleton = binding.is_below_root && binding.skeleton ? stage_.prim_at(*binding.skeleton) : nullptr;
     return skeleton && is_skeleton(*skeleton) && skeleton->is_active ? skeleton : nullptr;
 }

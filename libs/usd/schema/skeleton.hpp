@@ -1,6 +1,7 @@
 #pragma once
 
 #include "usd/animated_value.hpp"
+#include "usd/schema/inherited.hpp"
 #include "usd/schema/mesh.hpp"
 #include "usd/schema/transform.hpp"
 
@@ -59,7 +60,7 @@ private:
     };
 
     Stage& stage_;
-    std::unordered_map<const Prim*, Binding> known_{{nullptr, Binding()}};
+    InheritedValues<Binding> known_{Binding()};
 };
 
 /// The animation that drives a skeleton.

@@ -109,13 +109,6 @@ Matrix inverse_of(const Matrix& matrix) {
     return std::abs(glm::determinant(matrix)) > 0.0 ? glm::inverse(matrix) : glm::scale(identity, glm::dvec3(FLT_MAX));
 }
 
-const Matrix& TransformCache::local_to_world(const Prim& prim) {
-    std::vector<const Prim*> unknown;
-    for (const Prim* above = &prim; !known_.contains(above); above = above->parent) unknown.push_back(above);
-    for (; !unknown.empty(); unknown.pop_back()) {
-        known_.emplace(unknown.back(), apply_operations(*unknown.back(), known_.at(unknown.back()->parent)));
-    }
-    return known_.at(&prim);
-}
+const Matrix& TransformCache::local_to_world(const Prim& prim) { return known_.of(prim, apply_operations); }
 
 }  // namespace kestrune::usd

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/math.hpp"
-#include "usd/stage.hpp"
+#include "usd/schema/inherited.hpp"
 
 namespace kestrune::usd {
 
@@ -21,7 +21,7 @@ public:
     const Matrix& local_to_world(const Prim& prim);
 
 private:
-    std::unordered_map<const Prim*, Matrix> known_{{nullptr, Matrix(1.0)}};
+    InheritedValues<Matrix> known_{Matrix(1.0)};
 };
 
 }  // namespace kestrune::usd

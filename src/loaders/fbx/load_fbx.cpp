@@ -1,5 +1,12 @@
 #include "loaders/fbx/load_fbx.hpp"
 
+#include <algorithm>
+#include <deque>
+#include <glm/matrix.hpp>
+#include <map>
+#include <unordered_set>
+
+#include "base/parallel.hpp"
 #include "loaders/fbx/hierarchy.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
@@ -40,14 +47,86 @@ std::vector<std::vector<std::optional<std::size_t>>> nodes_by_mesh(const Importe
     return users;
 }
 
-/// Adds to the graph a skin of one joint for each node that draws a mesh without a skin.
-Result<InstanceList> bind_primitives(const ImportedScene& scene, const NodeTree& tree, RuntimeSceneGraph& graph) {
+/// Below this a vertex's weights move it nowhere.
+constexpr float least_total_weight = 1e-6f;
+
+/// Where the nodes put the skinned meshes: a skin to each node that draws one of its meshes, each placed by its node.
+class SkinPlacer {
+public:
+    SkinPlacer(const ImportedScene& scene, const NodeTree& tree, RuntimeSceneGraph& graph)
+        : scene_(scene), tree_(tree), graph_(graph) {}
+
+    /// The skin of `skin` as `node` places it; `reference` is the node that the mesh was bound at.
+    std::size_t skin_at(std::size_t skin, std::size_t node, std::size_t reference) {
+        const auto [entry, is_new] = placed_.try_emplace({skin, node}, skin);
+        if (!is_new) return entry->second;
+        if (!placed_skins_.insert(skin).second) {
+            entry->second = graph_.skins.size();
+            graph_.skins.push_back({graph_.skins[skin].joints, graph_.skins[skin].inverse_bind_matrices});
+        }
+        if (graph_.skin_placements.size() <= entry->second) graph_.skin_placements.resize(entry->second + 1);
+        graph_.skin_placements[entry->second] = placement(skin, node, reference);
+        return entry->second;
+    }
+
+private:
+    /// The node moves the mesh by where it stands now against where the reference node stood at rest, less the motion
+    /// of the nearest node that also carries the joints.
+    MeshPlacement placement(std::size_t skin, std::size_t node, std::size_t reference) const {
+        const auto& forest = tree_.forest;
+        const auto first_joint = scene_.skins[skin].joints.at(0);
+        std::optional<std::size_t> shared = reference;
+        while (shared && *shared != first_joint && !forest.is_above(*shared, first_joint)) {
+            shared = tree_.parents[*shared];
+        }
+        const auto rest = [&](std::size_t source) { return graph_.nodes[forest.rank[source]].rest_world_matrix; };
+        Mat4 from_bind = glm::inverse(rest(reference));
+        if (shared) from_bind = from_bind * rest(*shared);
+        if (!is_finite(from_bind)) from_bind = identity_matrix;
+        return {forest.rank[node], from_bind, shared ? std::optional(forest.rank[*shared]) : std::nullopt};
+    }
+
+    const ImportedScene& scene_;
+    const NodeTree& tree_;
+    RuntimeSceneGraph& graph_;
+    std::map<std::pair<std::size_t, std::size_t>, std::size_t> placed_;
+    std::unordered_set<std::size_t> placed_skins_;
+};
+
+/// The primitive, or a copy whose vertices without weights follow the palette entry after the joints: their node.
+const ImportedPrimitive* bind_unweighted_vertices(const ImportedPrimitive& primitive, std::uint32_t node_entry,
+                                                  std::deque<ImportedPrimitive>& copies) {
+    const auto& weights = primitive.weights;
+    const auto is_unweighted = [&](std::size_t i) { return !(glm::dot(weights[i], Vec4(1.0f)) > least_total_weight); };
+    std::size_t first = 0;
+    while (first < weights.size() && !is_unweighted(first)) ++first;
+    if (first == weights.size()) return &primitive;
+
+    Bulk<UVec4> joints(weights.size());
+    Bulk<Vec4> bound_weights(weights.size());
+    parallel_for(weights.size(), [&](std::size_t i) {
+        const bool follows_node = is_unweighted(i);
+        joints[i] = follows_node ? UVec4(node_entry, 0, 0, 0) : primitive.joints[i];
+        bound_weights[i] = follows_node ? Vec4(1, 0, 0, 0) : weights[i];
+    });
+    auto& copy = copies.emplace_back(primitive);
+    copy.joints = std::move(joints);
+    copy.weights = std::move(bound_weights);
+    return &copy;
+}
+
+/// Adds to the graph a skin of one joint for each node that draws a mesh without a skin, and a placed skin for each
+/// node that draws one with a skin. `copies` keeps the primitives whose vertices had to be bound anew.
+Result<InstanceList> bind_primitives(const ImportedScene& scene, const NodeTree& tree, RuntimeSceneGraph& graph,
+                                     std::deque<ImportedPrimitive>& copies) {
     std::unordered_map<std::size_t, std::size_t> rigid_skins;
     const auto rigid_skin_of = [&](std::size_t node) {
         const auto [entry, is_new] = rigid_skins.try_emplace(node, graph.skins.size());
         if (is_new) graph.skins.push_back({{tree.forest.rank[node]}, {identity_matrix}});
         return entry->second;
     };
+    SkinPlacer placer(scene, tree, graph);
+    std::unordered_map<const ImportedPrimitive*, const ImportedPrimitive*> rebound;
 
     InstanceList list;
     const auto users = nodes_by_mesh(scene);
@@ -57,8 +136,19 @@ Result<InstanceList> bind_primitives(const ImportedScene& scene, const NodeTree&
                 TRY(check_primitive(primitive, scene.skins.size(), node.has_value()));
                 PrimitiveInstance instance{{node}, &primitive};
                 if (node) instance.material = material_at_node(primitive, scene.nodes[*node], ImportFormat::Fbx);
-                instance.skin = SkinRef{.skin = primitive.skin ? *primitive.skin : rigid_skin_of(*node)};
-                if (!primitive.skin) instance.rigid_joint = 0;
+                if (!primitive.skin) {
+                    instance.skin = SkinRef{.skin = rigid_skin_of(*node)};
+                    instance.rigid_joint = 0;
+                } else if (node) {
+                    const auto skin = *primitive.skin;
+                    instance.skin = SkinRef{.skin = placer.skin_at(skin, *node, *users[mesh].front())};
+                    const auto node_entry = static_cast<std::uint32_t>(scene.skins[skin].joints.size());
+                    auto& bound = rebound.try_emplace(&primitive).first->second;
+                    if (!bound) bound = bind_unweighted_vertices(primitive, node_entry, copies);
+                    instance.primitive = bound;
+                } else {
+                    instance.skin = SkinRef{.skin = *primitive.skin};
+                }
                 TRY(list.add(instance));
             }
         }
@@ -74,10 +164,17 @@ Result<> check_vertex_buffer(const InstanceList& list, const LoadOptions& option
 
 }  // namespace
 
+bool needs_fbx_scene_graph(const ImportedScene& scene) {
+    return !scene.skins.empty() || std::ranges::any_of(scene.animations, [](const ImportedAnimation& animation) {
+        return !animation.channels.empty();
+    });
+}
+
 Result<RuntimeModel> load_fbx_model(const ImportedScene& scene, ImportSummary summary, const LoadOptions& options) {
     const auto tree = TRY(build_fbx_parent_map(scene.nodes));
     auto graph = TRY(build_fbx_scene_graph(scene, tree));
-    const auto instances = TRY(bind_primitives(scene, tree, graph));
+    std::deque<ImportedPrimitive> rebound_primitives;
+    const auto instances = TRY(bind_primitives(scene, tree, graph, rebound_primitives));
     TRY(check_vertex_buffer(instances, options));
     auto mesh = TRY(merge_primitives<SkinnedVertex>(instances, default_vertex_color, options));
     if (mesh.parts.empty()) return fail("FBX core scene contains no supported skinned triangles");

@@ -54,13 +54,22 @@ void decode_usd_texture(const TextureJob& job, TextureReader& reader) {
     *job.image = reader.decode(std::as_bytes(std::span(job.bytes.data, job.bytes.len)));
 }
 
+/// A layer written on Windows may separate an image's folders with backslashes, which are part of a file name
+/// elsewhere; such a path is looked up again with slashes when it leads nowhere as written.
+bool read_image_file(usd_stage_handle stage, const char* file, UsdBytes& bytes) {
+    if (usd_resource_read_bytes(stage, file, &bytes) == USD_OK) return true;
+    const std::string_view written = file;
+    if (written.find('\\') == written.npos) return false;
+    return usd_resource_read_bytes(stage, replace_all(written, "\\", "/").c_str(), &bytes) == USD_OK;
+}
+
 /// Decodes, side by side, those of a surface's images that no earlier material has used.
 void load_images(usd_stage_handle stage, const usd_preview_surface& surface, UsdMaterials& materials) {
     std::vector<TextureJob> jobs;
     for (const auto& input : texture_inputs) {
         const char* file = surface.*input.file;
         if (!file || materials.image_by_path.contains(file)) continue;
-        if (UsdBytes bytes; usd_resource_read_bytes(stage, file, &bytes) == USD_OK) {
+        if (UsdBytes bytes; read_image_file(stage, file, bytes)) {
             jobs.push_back({std::move(bytes), &materials.image_by_path[file]});
         } else {
             log_warn("USD: could not resolve texture '{}' via asset resolver", utf8_lossy(file));
