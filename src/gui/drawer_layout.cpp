@@ -13,6 +13,8 @@ constexpr float drawer_rate = 5, panel_rate = 3;
 constexpr ui::Margin drawer_margin{16, 4, 16, 16};
 constexpr float floating_inset = 16;
 constexpr ui::Corners left_corners{0, 10, 10, 0}, docked_corners{10, 0, 0, 10}, floating_corners{14};
+/// Fills the room that the window has grown by, and lies under every drawer.
+constexpr ui::Themed ground{{38, 38, 43}, {232, 232, 238}};
 
 float slide(std::string_view name, bool open) {
     return ui::animate_progress(ui::make_id(ui::make_id(name), "slide_progress"), open, drawer_rate);
@@ -27,6 +29,9 @@ void show_drawer(std::string_view name, const ui::Rect& rect, ui::Corners corner
     const ui::Rect visible{{std::max(rect.min.x, left_edge), rect.min.y}, rect.max};
     ui::area(name, ui::Layer::Foreground, visible, [&] {
         ui::clipped(visible, [&] {
+            // The dark backdrop is translucent: on the ground, a drawer reads the same over any model, and a floating
+            // or left drawer looks like a docked one.
+            ui::paint_rect(rect, corners, ground);
             ui::paint_vertical_gradient_rect(rect, corners, top, bottom);
             ui::stroke_rect(rect, corners, {1, outline});
             ui::place(rect.shrunk(drawer_margin), ui::top_down, body);
@@ -37,7 +42,6 @@ void show_drawer(std::string_view name, const ui::Rect& rect, ui::Corners corner
 }  // namespace
 
 RightDock begin_right_dock(const WindowWidening& widening) {
-    constexpr ui::Themed spacer_fill{{38, 38, 43}, {232, 232, 238}};
     const ui::Rect screen = ui::screen_rect();
     if (widening.width_phase != WidthPhase::Widened)
         return {widening.width_phase == WidthPhase::GaveUp ? DrawerStyle::Floating : DrawerStyle::Hidden, screen};
@@ -45,8 +49,7 @@ RightDock begin_right_dock(const WindowWidening& widening) {
     const float docked_edge = static_cast<float>(widening.base_width) / ui::pixels_per_point();
     const float growth = std::clamp(screen.width() - docked_edge, 0.0f, drawer_width);
     const ui::Rect spacer = ui::Rect::pinned(screen.max, ui::anchor::bottom_right, {growth, screen.height()});
-    if (growth >= 1)
-        ui::area("docked_spacer", ui::Layer::Panels, spacer, [&] { ui::paint_rect(spacer, 0, spacer_fill); });
+    if (growth >= 1) ui::area("docked_spacer", ui::Layer::Panels, spacer, [&] { ui::paint_rect(spacer, 0, ground); });
     return {DrawerStyle::Docked, screen.shrunk({.right = growth})};
 }
 

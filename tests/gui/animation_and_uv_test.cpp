@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <span>
+
 #include "support/gui_harness.hpp"
 #include "utils/translate.hpp"
 
 namespace kestrune {
 namespace {
+
+using testing::Contains;
 
 TEST(AnimationControls, AskForWhatTheirStateCallsFor) {
     test::GuiHarness app;
@@ -28,6 +32,41 @@ TEST(AnimationControls, AskForWhatTheirStateCallsFor) {
     app.click("rest-pose");
     EXPECT_THAT(app.take_actions<action::PlayClip>(), plays_run);
     EXPECT_EQ(playback.state, PlaybackState::Playing);
+}
+
+TEST(AnimationControls, ListClipsByTheirWholeNamesAsFarAsTheWindowAllows) {
+    test::GuiHarness app;
+    // Named alike up to their last word, and too many to show at once, so the list scrolls.
+    const std::vector<std::string> names{"1H_Melee_Attack_Chop",
+                                         "1H_Melee_Attack_Slice_Diagonal",
+                                         "1H_Melee_Attack_Slice_Horizontal",
+                                         "1H_Melee_Attack_Stab",
+                                         "1H_Ranged_Aiming",
+                                         "1H_Ranged_Reload",
+                                         "1H_Ranged_Shoot",
+                                         "2H_Melee_Idle",
+                                         "Walking_A",
+                                         "Walking_B"};
+    app.gui.playback = {.clip_names = names, .duration = 2};
+    app.gui.drawers.animation_panel_open = true;
+    app.click("animation_clip");
+    for (const auto& name : std::span(names).first(5)) EXPECT_THAT(app.texts(), Contains(name));
+    // At its full size, so without a card that repeats it.
+    app.hover(names[2]);
+    EXPECT_THAT(app.texts(), Contains(names[2]).Times(1));
+
+    const std::string endless = "Take " + std::string(400, 'x');
+    app.gui.playback.clip_names.insert(app.gui.playback.clip_names.begin() + 1, endless);
+    app.hover({400, 300});
+    const auto texts = app.texts();
+    const auto cut = std::ranges::find_if(texts, [](const auto& text) { return text.starts_with("Take x"); });
+    ASSERT_NE(cut, texts.end());
+    EXPECT_TRUE(cut->ends_with("..."));
+    const auto row = app.find(*cut);
+    EXPECT_GE(row.min.x, 0);
+    EXPECT_LE(row.max.x, static_cast<float>(app.window.width));
+    app.hover(row.center());
+    EXPECT_THAT(app.texts(), Contains(endless));
 }
 
 TEST(UvWireframe, DrawsEdgesWithVUpwardsAndSurvivesWildCoordinates) {

@@ -20,8 +20,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 struct Shell : testing::Test, test::GuiHarness {
-    glm::ivec3 pixel(Vec2 point) {
-        const auto image = screenshot();
+    glm::ivec3 pixel(Vec2 point, std::optional<Vec4> backdrop = {}) {
+        const auto image = screenshot(backdrop);
         const gpu::Size at(point * window.scale_factor);
         const auto* rgba = &image.pixels[(at.y * image.width + at.x) * 4];
         return {rgba[0], rgba[1], rgba[2]};
@@ -94,6 +94,20 @@ TEST_F(Shell, TheLogRisesBesideAnOpenLeftDrawerAndNotUnderIt) {
     gui.drawers.library_drawer_open = false;
     settle();
     EXPECT_LT(find("disk full").min.x, rail_width + drawer_width);
+}
+
+TEST_F(Shell, NothingBehindADrawerShowsThroughIt) {
+    const Vec4 black{0, 0, 0, 1}, white{1};
+    // On the left, and on the right floating, since the window cannot grow.
+    gui.drawers.settings_drawer_open = true;
+    max_window_width = window.width;
+    for (const auto* theme : {"dark", "studio"}) {
+        set_theme(theme);
+        for (int i = 0; i < 4; ++i) settle();
+        // Below what the drawers show.
+        for (const Vec2 point : {Vec2(200, 560), Vec2(600, 560)})
+            EXPECT_EQ(pixel(point, black), pixel(point, white)) << theme << " at " << point.x;
+    }
 }
 
 TEST_F(Shell, RailButtonsOpenOnePanelOfAGroupAtATime) {

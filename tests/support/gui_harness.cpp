@@ -58,11 +58,11 @@ ui::FrameOutput GuiHarness::run_frame(float seconds) {
     });
 }
 
-Image GuiHarness::screenshot() {
+Image GuiHarness::screenshot(std::optional<Vec4> backdrop) {
     if (!gpu_window_) gpu_window_ = must(Window::create({.offscreen = true}));
     const gpu::Framebuffer target({.label = "Screenshot", .size = {window.width, window.height}});
-    const Vec4 backdrop = ui::visuals().dark_mode ? Vec4(0.16f, 0.17f, 0.19f, 1) : Vec4(0.84f, 0.85f, 0.87f, 1);
-    { const gpu::Pass clear("Backdrop", target, backdrop); }
+    const Vec4 grey = ui::visuals().dark_mode ? Vec4(0.16f, 0.17f, 0.19f, 1) : Vec4(0.84f, 0.85f, 0.87f, 1);
+    { const gpu::Pass clear("Backdrop", target, backdrop.value_or(grey)); }
     gui.toolkit.renderer.draw(*output().draw_data, target);
     return gpu::read_pixels(target);
 }

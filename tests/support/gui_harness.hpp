@@ -44,8 +44,8 @@ public:
         return found;
     }
 
-    /// The last frame, over a plain grey that suits the theme.
-    Image screenshot();
+    /// The last frame, over a plain grey that suits the theme or over `backdrop`.
+    Image screenshot(std::optional<Vec4> backdrop = {});
     void save_png(const std::string& path);
 
 private:

@@ -70,8 +70,9 @@ void show_clip_choices(PlaybackView& playback, UiActions& actions) {
     divider();
     const auto& names = playback.clip_names;
     const auto name = playback.selected_clip < names.size() ? names[playback.selected_clip] : std::string();
+    // Clips are often named alike up to their last word, so the list is as wide as their names.
     dropdown_combo("animation_clip", {112, control_height}, name, DropdownVariant::Pill,
-                   [&] { animation_clip_rows(playback, actions); });
+                   [&] { animation_clip_rows(playback, actions); }, {.shown_whole = names});
 }
 
 void show_loop_button(PlaybackView& playback, UiActions& actions) {

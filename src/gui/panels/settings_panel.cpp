@@ -16,8 +16,8 @@ namespace {
 
 void show_language_section(UiActions& actions) {
     muted_section_heading(tr("settings_panel.section_language"));
-    wide_dropdown(
-        "language", language_label(current_locale()), [&] { language_rows(actions); }, language_list_height());
+    wide_dropdown("language", language_label(current_locale()), [&] { language_rows(actions); },
+                  {.max_height = language_list_height()});
 }
 
 BlenderSectionState look_for_blender(const Platform& platform) {

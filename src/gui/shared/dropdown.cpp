@@ -10,7 +10,7 @@
 namespace kestrune {
 namespace {
 
-constexpr float item_height = 28, item_text_size = 12, item_spacing = 2;
+constexpr float item_height = 28, item_text_size = 12, item_spacing = 2, item_inset = 8;
 constexpr float smallest_text_size = 9;
 constexpr ui::Themed face_text{ui::white, {39, 39, 42}}, item_text{{228, 228, 231}, {39, 39, 42}};
 
@@ -46,6 +46,19 @@ std::string shortened(std::string_view text, float max_width, float size) {
     return cut_at(too_long == character_ends.begin() ? 0 : too_long[-1]);
 }
 
+/// The width of the rows' column, with room for the scroll bar if the rows need it.
+float column_width(float face_width, const ListSize& list) {
+    const float frame_margins = ui::popup_frame().margin.size().x;
+    const float face_column = face_width - frame_margins;
+    if (list.shown_whole.empty()) return face_column;
+    float widest = 0;
+    for (const auto& choice : list.shown_whole)
+        widest = std::max(widest, ui::text_width(choice, {.size = item_text_size}));
+    const float bar = list_height(list.shown_whole.size()) > list.max_height ? ui::scroll_bar_room : 0;
+    const float room = ui::screen_rect().width() - ui::window_margin.size().x - frame_margins;
+    return std::max(face_column, std::min(std::ceil(widest) + 2 * item_inset + bar, room));
+}
+
 }  // namespace
 
 float list_height(std::size_t rows) {
@@ -54,15 +67,15 @@ float list_height(std::size_t rows) {
 }
 
 ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
-                            ui::Body rows, float max_list_height) {
+                            ui::Body rows, const ListSize& list) {
     const auto face = ui::widget(name, size);
     if (face.clicked) ui::toggle_popup(face.id);
     dropdown(face.rect, text, ui::is_popup_open(face.id), face.hovered, variant);
-    const ui::PopupOptions options{.max_width = size.x - ui::popup_frame().margin.size().x,
-                                   .above = variant == DropdownVariant::Pill};
+    if (!ui::is_popup_open(face.id)) return face;
+    const ui::PopupOptions options{.max_width = column_width(size.x, list), .above = variant == DropdownVariant::Pill};
     ui::popup(face.id, face.rect, options, [&] {
         ui::set_spacing_y(item_spacing);
-        ui::scroll_area("rows", {.max_height = max_list_height}, rows);
+        ui::scroll_area("rows", {.max_height = list.max_height}, rows);
     });
     return face;
 }
@@ -85,7 +98,7 @@ ui::Response dropdown_item(bool selected, std::string_view text, bool truncate) 
     if (!ui::is_visible(row.rect)) return row;
 
     if (selected || row.hovered) ui::paint_rect(row.rect, 6, selected ? ui::accent() : field_hover_fill);
-    const ui::Rect text_area = row.rect.shrunk(ui::Margin::symmetric(8, 0));
+    const ui::Rect text_area = row.rect.shrunk(ui::Margin::symmetric(item_inset, 0));
     const auto fitted = truncate ? truncate_to_width(text, true, text_area.width(), item_text_size)
                                  : FittedText{std::string(text), item_text_size};
     paint_widget_text(text_area, ui::anchor::left, fitted.text,

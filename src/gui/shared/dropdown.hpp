@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,23 @@ inline constexpr float default_list_height = 220;
 /// The height of a list of `rows` items, all in view.
 float list_height(std::size_t rows);
 
-/// A face of `size` showing `text`, which opens a list as wide as itself. `rows` adds one `dropdown_item` per choice.
+/// The open list of a dropdown.
+struct ListSize {
+    /// Choices that the list widens to show whole, as far as the window allows. Without them it is as wide as the face.
+    std::span<const std::string> shown_whole;
+    /// It scrolls beyond this.
+    float max_height = default_list_height;
+};
+
+/// A face of `size` showing `text`, which opens a list below or, for the pill, above it. `rows` adds one
+/// `dropdown_item` per choice.
 ui::Response dropdown_combo(std::string_view name, Vec2 size, std::string_view text, DropdownVariant variant,
-                            ui::Body rows, float max_list_height = default_list_height);
+                            ui::Body rows, const ListSize& list = {});
 
 /// The regular one of the drawers: across the available width, 36 points high.
 inline ui::Response wide_dropdown(std::string_view name, std::string_view text, ui::Body rows,
-                                  float max_list_height = default_list_height) {
-    return dropdown_combo(name, {ui::available_width(), 36}, text, DropdownVariant::Regular, rows, max_list_height);
+                                  const ListSize& list = {}) {
+    return dropdown_combo(name, {ui::available_width(), 36}, text, DropdownVariant::Regular, rows, list);
 }
 
 /// Paints only the face.
