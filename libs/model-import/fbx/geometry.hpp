@@ -18,9 +18,13 @@ struct FbxGeometry {
     std::size_t ngon_count = 0;
 };
 
-/// The triangles of a Geometry object, moved by `geometric_matrix`. Nothing when it has none.
-Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, const Mat4& geometric_matrix,
-                                                     ExpansionBudget& budget);
+/// Whether anything reads a geometry's arrays after its triangles have been read.
+enum class LaterReaders : std::uint8_t { Some, None };
+
+/// The triangles of a Geometry object, moved by `geometric_matrix`. Nothing when it has none. With no later readers
+/// each array is freed as soon as the triangles have taken what they need of it, before the next lists are made.
+Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Mat4& geometric_matrix,
+                                                     ExpansionBudget& budget, LaterReaders later_readers);
 
 /// The same with its polygons whole. Only for a Geometry that has given triangles.
 PolygonMesh read_fbx_polygon_mesh(const FbxNode& geometry, const Mat4& geometric_matrix);
