@@ -81,8 +81,7 @@ Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& inde
         MeshSource source;
         /// For a copy, the Models that place it.
         std::optional<std::vector<ObjectId>> copy_for;
-        /// A geometry that several transforms place is read once for each of them.
-        LaterReaders later_readers = LaterReaders::None;
+        GeometryUse use;
     };
 
     FbxMeshes meshes;
@@ -94,16 +93,18 @@ Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& inde
         if (!id) return fail("FBX geometry missing int64 id");
         note_layers(record, meshes);
         auto placements = placements_of(*id, index);
-        const auto later_readers = placements.size() > 1 ? LaterReaders::Some : LaterReaders::None;
-        jobs.push_back({*id, {position, placements.front().matrix}, std::nullopt, later_readers});
+        // A geometry that several transforms place is read once for each of them.
+        const GeometryUse use{.arrays_read_later = placements.size() > 1,
+                              .is_skinned = !index.children_of(*id, {"Deformer", "Skin"}).empty()};
+        jobs.push_back({*id, {position, placements.front().matrix}, std::nullopt, use});
         for (auto& placement : std::span(placements).subspan(1)) {
-            jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models), later_readers});
+            jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models), use});
         }
     }
 
     auto geometries = TRY(read_chunks<std::optional<FbxGeometry>>(jobs.size(), [&](std::size_t i) {
         const auto& [position, matrix] = jobs[i].source;
-        return read_fbx_geometry(objects.children[position], matrix, budget, jobs[i].later_readers);
+        return read_fbx_geometry(objects.children[position], matrix, budget, jobs[i].use);
     }));
     for (const auto& job : jobs) release_arrays(objects.children[job.source.position]);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
