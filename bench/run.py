@@ -6,7 +6,8 @@ usage: run.py [FILTER]     only the cases whose name contains FILTER
 A case and its yardstick run in turn, so that both meet the same load; for a model the yardstick is
 `assimp info FILE -r`, and for a picture of it `f3d --output`, which is installed from Debian when it is missing and
 draws into an Xvfb display of its own. Times and peak memory are medians. The models are written on first use into
-build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
+build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names; Blender, which writes the FBX one, is installed
+from Debian too. The exit code is 1 when a limit is missed.
 """
 import contextlib
 import os
@@ -130,14 +131,16 @@ def uses_f3d(case):
     return case.yardstick[0] == "f3d"
 
 
-def install_f3d():
-    if shutil.which("f3d"):
+def install_from_debian(package):
+    """The yardsticks and the model maker are Debian packages that the tests never need."""
+    if shutil.which(package) or not shutil.which("apt-get"):
         return
     sudo = [] if os.geteuid() == 0 else ["sudo"]
-    print("Installing f3d", flush=True)
+    print(f"Installing {package}", flush=True)
     environment = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
     subprocess.run([*sudo, "apt-get", "update"], check=True, env=environment)
-    subprocess.run([*sudo, "apt-get", "install", "-y", "--no-install-recommends", "f3d"], check=True, env=environment)
+    subprocess.run([*sudo, "apt-get", "install", "-y", "--no-install-recommends", package], check=True,
+                   env=environment)
 
 
 @contextlib.contextmanager
@@ -203,12 +206,15 @@ def main(name_filter=""):
     cases = [case for case in CASES if name_filter in case.name]
     if not cases:
         sys.exit(f"No case has '{name_filter}' in its name.")
-    if any(can_be_made(model) for case in cases for model in case.missing_models):
+    missing = {model for case in cases for model in case.missing_models}
+    if any(model.suffix == ".fbx" for model in missing):
+        install_from_debian("blender")
+    if any(can_be_made(model) for model in missing):
         make_models()
 
     with contextlib.ExitStack() as stack:
         if any(map(uses_f3d, cases)):
-            install_f3d()
+            install_from_debian("f3d")
             stack.enter_context(display_for_f3d())
         all_kept = run_cases(cases)
     sys.exit(0 if all_kept else 1)
