@@ -57,6 +57,18 @@ struct CornerSources {
     Vec3 position(std::uint32_t polygon_vertex) const { return control_points[polygons.control_point(polygon_vertex)]; }
 };
 
+/// Frees the arrays of a geometry's children of one name once they have been read, unless others read them later.
+struct ArrayRelease {
+    FbxNode* geometry = nullptr;
+
+    void operator()(std::string_view child_name) const {
+        if (!geometry) return;
+        for (auto& child : geometry->children) {
+            if (child.name == child_name) release_arrays(child);
+        }
+    }
+};
+
 std::string geometry_name(const FbxNode& geometry) {
     const auto name = without_class(property_as_str(geometry, 1).value_or(""));
     return name.empty() ? fmt::format("FBX Geometry {}", property_as_int(geometry, 0).value_or(0)) : std::string(name);
@@ -69,9 +81,18 @@ Bulk<Vec3> place_control_points(const RealArray& coordinates, const Mat4& matrix
     return points;
 }
 
+/// The triangles of each slot are counted first, so that each list is sized once.
 Triangulation triangulate(PolygonVertices polygons, const MaterialLayer& materials) {
     Triangulation result;
     std::uint32_t next_polygon = 0;
+    std::map<std::size_t, std::size_t> counts;
+    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
+        const auto polygon = next_polygon++;
+        if (end - first >= 3) counts[materials.slot_of(polygon)] += end - first - 2;
+    });
+    for (const auto& [slot, count] : counts) result.triangles_by_slot[slot].reserve(count);
+
+    next_polygon = 0;
     polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
         const auto polygon = next_polygon++;
         const auto corner_count = end - first;
@@ -132,27 +153,35 @@ std::uint8_t edge_flags(PolygonVertices polygons, FanTriangle triangle) {
     return static_cast<std::uint8_t>(1 | is_last << 1 | is_first << 2);
 }
 
-ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot, const Bulk<FanTriangle>& triangles) {
+/// The layers are read first, the largest first, so that each can be freed before the next list is made.
+ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot, const Bulk<FanTriangle>& triangles,
+                                  ArrayRelease release) {
     const auto each_corner = [&](auto&& attribute) { return expand(triangles, sources.polygons, attribute); };
 
     ImportedPrimitive primitive{.material = slot, .uses_vertex_colors = sources.colors.has_value()};
-    primitive.positions = each_corner([&](Corner c, FanTriangle) { return sources.control_points[c.control_point]; });
     primitive.normals = each_corner([&](Corner c, FanTriangle t) { return corner_normal(sources, c, t); });
+    release("LayerElementNormal");
     if (sources.colors) {
         primitive.colors = each_corner([&](Corner c, FanTriangle) { return corner_color(*sources.colors, c); });
+        release("LayerElementColor");
     }
     for (const auto& layer : sources.uv_sets) {
         primitive.uv_sets.push_back(each_corner([&](Corner c, FanTriangle) { return corner_uv(layer, c); }));
     }
-
-    Bulk<std::uint32_t> indices(3 * triangles.size());
-    parallel_for(indices.size(), [&](std::size_t i) { indices[i] = static_cast<std::uint32_t>(i); });
-    primitive.indices = std::move(indices);
+    release("LayerElementUV");
+    primitive.positions = each_corner([&](Corner c, FanTriangle) { return sources.control_points[c.control_point]; });
 
     Bulk<std::uint8_t> flags(triangles.size());
     parallel_for(flags.size(), [&](std::size_t t) { flags[t] = edge_flags(sources.polygons, triangles[t]); });
     primitive.polygon_edge_flags = std::move(flags);
     return primitive;
+}
+
+/// Every vertex is its own, in order.
+SharedArray<std::uint32_t> vertices_in_order(std::size_t count) {
+    Bulk<std::uint32_t> indices(count);
+    parallel_for(indices.size(), [&](std::size_t i) { indices[i] = static_cast<std::uint32_t>(i); });
+    return indices;
 }
 
 std::uint64_t expanded_size(const CornerSources& sources, std::uint64_t triangle_count) {
@@ -172,8 +201,8 @@ bool layer_table_names_uvs(const FbxNode& geometry) {
 
 }  // namespace
 
-Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, const Mat4& geometric_matrix,
-                                                     ExpansionBudget& budget) {
+Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Mat4& geometric_matrix,
+                                                     ExpansionBudget& budget, GeometryUse use) {
     if (!find_child(geometry, "Vertices") || !find_child(geometry, "PolygonVertexIndex")) return std::nullopt;
     const auto coordinates = child_real_array(geometry, "Vertices");
     if (!coordinates) return fail("FBX Geometry Vertices has unsupported data type");
@@ -183,13 +212,16 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, co
     if (indices->back() >= 0) return fail("FBX PolygonVertexIndex is missing its terminating negative index");
     TRY(budget.spend(indices->size() * sizeof(FanTriangle)));
 
-    const CornerSources sources{place_control_points(*coordinates, geometric_matrix),
-                                {*indices},
-                                normal_matrix(geometric_matrix),
-                                read_normal_layer(geometry),
-                                read_color_layer(geometry),
-                                read_uv_layers(geometry)};
-    const auto fans = triangulate(sources.polygons, MaterialLayer(geometry));
+    CornerSources sources{place_control_points(*coordinates, geometric_matrix),
+                          {*indices},
+                          normal_matrix(geometric_matrix),
+                          read_normal_layer(geometry),
+                          read_color_layer(geometry),
+                          read_uv_layers(geometry)};
+    const ArrayRelease release{use.arrays_read_later ? nullptr : &geometry};
+    release("Vertices");
+    release("Edges");
+    auto fans = triangulate(sources.polygons, MaterialLayer(geometry));
     if (fans.control_points_needed > sources.control_points.size()) {
         return fail("FBX polygon references missing control point");
     }
@@ -201,10 +233,19 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, co
                        .ngon_count = fans.ngon_count};
     for (const auto& [slot, triangles] : fans.triangles_by_slot) {
         TRY(budget.spend(expanded_size(sources, triangles.size())));
-        result.mesh.primitives.push_back(build_primitive(sources, slot, triangles));
-        result.control_point_maps.push_back(
-            expand(triangles, sources.polygons, [](Corner corner, FanTriangle) { return corner.control_point; }));
+        const bool is_last = slot == fans.triangles_by_slot.rbegin()->first;
+        result.mesh.primitives.push_back(build_primitive(sources, slot, triangles, is_last ? release : ArrayRelease()));
+        if (use.is_skinned) {
+            result.control_point_maps.push_back(
+                expand(triangles, sources.polygons, [](Corner corner, FanTriangle) { return corner.control_point; }));
+        }
     }
+
+    // The indices need nothing of what the corners were read from.
+    if (release.geometry) release_arrays(geometry);
+    fans.triangles_by_slot.clear();
+    sources.control_points = {};
+    for (auto& primitive : result.mesh.primitives) primitive.indices = vertices_in_order(primitive.positions.size());
     return result;
 }
 

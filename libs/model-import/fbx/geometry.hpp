@@ -12,15 +12,25 @@ using ControlPointMaps = std::vector<Bulk<std::uint32_t>>;
 struct FbxGeometry {
     /// One primitive to a material slot in use, slots ascending, with three vertices of its own to each triangle.
     ImportedMesh mesh;
+    /// Only for a geometry that a skin binds.
     ControlPointMaps control_point_maps;
     std::size_t control_point_count = 0;
     std::size_t quad_count = 0;
     std::size_t ngon_count = 0;
 };
 
+/// What else reads a geometry than its triangles.
+struct GeometryUse {
+    /// Others read its arrays after it. If not, each is freed as soon as the triangles have taken what they need of
+    /// it, before the next lists are made.
+    bool arrays_read_later = false;
+    /// A skin binds it, so its `control_point_maps` are needed.
+    bool is_skinned = false;
+};
+
 /// The triangles of a Geometry object, moved by `geometric_matrix`. Nothing when it has none.
-Result<std::optional<FbxGeometry>> read_fbx_geometry(const FbxNode& geometry, const Mat4& geometric_matrix,
-                                                     ExpansionBudget& budget);
+Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Mat4& geometric_matrix,
+                                                     ExpansionBudget& budget, GeometryUse use);
 
 /// The same with its polygons whole. Only for a Geometry that has given triangles.
 PolygonMesh read_fbx_polygon_mesh(const FbxNode& geometry, const Mat4& geometric_matrix);

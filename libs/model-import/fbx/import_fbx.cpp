@@ -103,8 +103,8 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
 
 Result<ImportedModel> read_model(const std::string& path, const SharedArray<std::byte>& file, std::uint32_t version) {
     ExpansionBudget budget(file.size());
-    const auto document = TRY(read_fbx_document(file, version, budget));
-    const auto* objects = find_child(document.root, "Objects");
+    auto document = TRY(read_fbx_document(file, version, budget));
+    auto* objects = find_child(document.root, "Objects");
     if (!objects) return fail("FBX missing Objects section");
     const auto* connections = find_child(document.root, "Connections");
     if (!connections) return fail("FBX missing Connections section");

@@ -75,12 +75,13 @@ std::vector<FbxGeometry*> FbxMeshes::copies_of(ObjectId geometry) {
     return copies;
 }
 
-Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget) {
+Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget) {
     struct Job {
         ObjectId id;
         MeshSource source;
         /// For a copy, the Models that place it.
         std::optional<std::vector<ObjectId>> copy_for;
+        GeometryUse use;
     };
 
     FbxMeshes meshes;
@@ -92,16 +93,20 @@ Result<FbxMeshes> read_fbx_meshes(const FbxNode& objects, const FbxDocumentIndex
         if (!id) return fail("FBX geometry missing int64 id");
         note_layers(record, meshes);
         auto placements = placements_of(*id, index);
-        jobs.push_back({*id, {position, placements.front().matrix}});
+        // A geometry that several transforms place is read once for each of them.
+        const GeometryUse use{.arrays_read_later = placements.size() > 1,
+                              .is_skinned = !index.children_of(*id, {"Deformer", "Skin"}).empty()};
+        jobs.push_back({*id, {position, placements.front().matrix}, std::nullopt, use});
         for (auto& placement : std::span(placements).subspan(1)) {
-            jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models)});
+            jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models), use});
         }
     }
 
     auto geometries = TRY(read_chunks<std::optional<FbxGeometry>>(jobs.size(), [&](std::size_t i) {
         const auto& [position, matrix] = jobs[i].source;
-        return read_fbx_geometry(objects.children[position], matrix, budget);
+        return read_fbx_geometry(objects.children[position], matrix, budget, jobs[i].use);
     }));
+    for (const auto& job : jobs) release_arrays(objects.children[job.source.position]);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!geometries[i]) continue;
         if (const auto& models = jobs[i].copy_for) {

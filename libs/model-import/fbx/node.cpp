@@ -1,6 +1,7 @@
 #include "model-import/fbx/node.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text.hpp"
 
@@ -31,6 +32,17 @@ std::string UnknownProperty::character() const {
 const FbxNode* find_child(const FbxNode& node, std::string_view name) {
     const auto child = std::ranges::find(node.children, name, &FbxNode::name);
     return child == node.children.end() ? nullptr : &*child;
+}
+
+FbxNode* find_child(FbxNode& node, std::string_view name) {
+    return const_cast<FbxNode*>(find_child(std::as_const(node), name));
+}
+
+void release_arrays(FbxNode& node) {
+    for (auto& property : node.properties) {
+        if (auto* array = std::get_if<std::unique_ptr<FbxArray>>(&property)) (*array)->decoded = Bytes();
+    }
+    for (auto& child : node.children) release_arrays(child);
 }
 
 std::optional<std::int64_t> property_as_int(const FbxNode& node, std::size_t index) {

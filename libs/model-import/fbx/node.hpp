@@ -32,6 +32,11 @@ struct FbxNode {
 
 /// The first child of that name, or null.
 const FbxNode* find_child(const FbxNode& node, std::string_view name);
+FbxNode* find_child(FbxNode& node, std::string_view name);
+
+/// Frees what the arrays of the node and of its children decoded to, once nothing more is read from them: from then
+/// on they read as empty.
+void release_arrays(FbxNode& node);
 
 // Each of these gives nothing for a property that is missing or of another kind.
 
