@@ -12,7 +12,40 @@ namespace {
 constexpr std::size_t upload_bytes_per_frame = std::size_t{16} << 20;
 constexpr std::size_t vertices_per_frame = 3 * 40'000;
 
-/// The model's bounding sphere fills the field of view, before the zoom and the offset.
+/// The part of the picture, in clip space before the zoom and the offset, that a card shows even while hovered.
+struct ShownPart {
+    Vec2 min, max;
+};
+
+ShownPart shown_part(const ThumbnailView& view) {
+    // A little room, so that no edge of the model touches the card's.
+    constexpr float room = 0.95f;
+    const Vec2 half = room * Vec2(1.0f, 1.0f / (view.picture_scale * view.hover_zoom));
+    return {(-half - view.screen_offset) / view.zoom, (half - view.screen_offset) / view.zoom};
+}
+
+/// How far the camera must stand back from the centre for the box's corners to lie in `shown`.
+float distance_to_show(const Aabb& bounds, const Camera& camera, const ShownPart& shown) {
+    // Seen from the centre itself; standing back adds to every corner's depth and changes nothing else.
+    Camera at_centre = camera;
+    at_centre.orbit.distance = 0.0f;
+    const Mat4 view = at_centre.view_matrix();
+    const float slope = std::tan(camera.field_of_view / 2.0f);
+    float distance = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 point{corner & 1 ? bounds.max.x : bounds.min.x, corner & 2 ? bounds.max.y : bounds.min.y,
+                         corner & 4 ? bounds.max.z : bounds.min.z};
+        const Vec3 seen = Vec3(view * Vec4(point, 1.0f));
+        const Vec2 across = Vec2(seen) / slope;
+        for (int axis = 0; axis < 2; ++axis) {
+            const float limit = across[axis] < 0.0f ? shown.min[axis] : shown.max[axis];
+            distance = std::max(distance, seen.z + across[axis] / limit);
+        }
+    }
+    return distance;
+}
+
+/// The model's box lies in what a card shows of the picture, as large as that allows.
 CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const ThumbnailView& view) {
     const bool has_extent = bounds && std::isnormal(bounds->radius());
     const float radius = has_extent ? bounds->radius() : 1.0f;
@@ -22,6 +55,9 @@ CameraMatrices thumbnail_camera(const std::optional<Aabb>& bounds, const Thumbna
     camera.target = bounds ? bounds->centre() : Vec3(0.0f);
     camera.orbit = {radians(view.yaw_degrees), radians(view.pitch_degrees),
                     radius / std::sin(camera.field_of_view / 2.0f)};
+    // Never so close that the near plane, at a tenth of the radius, cuts into the box.
+    if (has_extent)
+        camera.orbit.distance = std::max(distance_to_show(*bounds, camera, shown_part(view)), 1.1f * radius);
     camera.near_clip = 0.1f * radius;
     camera.far_clip = camera.orbit.distance + 4.0f * radius;
     const Mat4 framing =
