@@ -210,8 +210,8 @@ TEST_F(Picture, ThumbnailsAreTexturedOnATransparentGroundWhateverTheViewShows) {
     EXPECT_TRUE(renderer.is_ready_for_thumbnail());
     for (const auto& [request, image] : thumbnails) {
         const Color expected = request.path == "loaded" ? red : blue;
-        EXPECT_THAT(pixel(image, 24, 30), is_near(expected));
-        EXPECT_EQ(pixel(image, 24, 12).a, 0);
+        EXPECT_THAT(pixel(image, 24, 24), is_near(expected));
+        EXPECT_EQ(pixel(image, 2, 2).a, 0);
     }
 }
 
