@@ -4,9 +4,12 @@
 usage: run.py [FILTER]     only the cases whose name contains FILTER
 
 A case and its yardstick run in turn, so that both meet the same load; for a model the yardstick is
-`assimp info FILE -r`. Times and peak memory are medians. The models are written on first use into build/bench-models,
-or into the folder that KESTRUNE_BENCH_MODELS names. The exit code is 1 when a limit is missed.
+`assimp info FILE -r`, and for a picture of it `f3d --output`, which is installed from Debian when it is missing and
+draws into an Xvfb display of its own. Times and peak memory are medians. The models are written on first use into
+build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names; Blender, which writes the FBX one, is installed
+from Debian too. The exit code is 1 when a limit is missed.
 """
+import contextlib
 import os
 import shutil
 import statistics
@@ -50,6 +53,21 @@ def against_assimp(stage, model, **limits):
     return Case(f"{stage} {model}", probe(stage, model), assimp(model), **limits)
 
 
+def f3d(model):
+    picture = BUILD / "bench-f3d.png"
+    return ["f3d", "--dry-run", "--quiet", "--output", picture, "--resolution", "800,600", MODELS / model]
+
+
+def picture_against_f3d(model):
+    """From launch to a finished 800 x 600 picture."""
+    return Case(f"picture {model} / f3d", probe("draw", model), f3d(model), time_ratio=0.5, memory_ratio=0.8)
+
+
+def picture_against_glb(model):
+    """For the formats that f3d does not read: the same mesh from GLB is the measure."""
+    return Case(f"picture {model} / glb", probe("draw", model), probe("draw", "torus.glb"), memory_ratio=1.2)
+
+
 def frames(*arguments):
     return [FRAME_PROBE, *arguments]
 
@@ -70,6 +88,9 @@ CASES = [
     against_assimp("draw", "torus.ply", time_ratio=3),
     against_assimp("draw", "torus.glb", time_ratio=3.5),
     against_assimp("draw", "torus.obj", time_ratio=1.5),
+    *map(picture_against_f3d, ["torus.stl", "torus.ply", "torus.obj", "torus.glb"]),
+    # Debian's f3d reads no FBX.
+    *map(picture_against_glb, ["torus.fbx", "torus.3mf", "torus.usda"]),
     Case("report torus.stl", probe("load", "torus.stl") + ["--report", BUILD / "bench-report.json"], assimp("torus.stl"),
          time_ratio=2),
     Case("library 10,000 / 100", frames("library", "10000"), frames("library", "100"), time_ratio=2),
@@ -104,6 +125,41 @@ def measure(*commands):
     with tempfile.TemporaryDirectory() as home:
         rounds = [[run_once(command, home) for command in commands] for _ in range(RUNS)]
     return [Cost(*map(statistics.median, zip(*costs))) for costs in zip(*rounds)]
+
+
+def uses_f3d(case):
+    return case.yardstick[0] == "f3d"
+
+
+def install_from_debian(package):
+    """The yardsticks and the model maker are Debian packages that the tests never need."""
+    if shutil.which(package) or not shutil.which("apt-get"):
+        return
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    print(f"Installing {package}", flush=True)
+    environment = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+    subprocess.run([*sudo, "apt-get", "update"], check=True, env=environment)
+    subprocess.run([*sudo, "apt-get", "install", "-y", "--no-install-recommends", package], check=True,
+                   env=environment)
+
+
+@contextlib.contextmanager
+def display_for_f3d():
+    """f3d needs an X display even to write a file; Xvfb names the one it took on the pipe that it is given."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    try:
+        if not number:
+            sys.exit("Xvfb did not start")
+        os.environ["DISPLAY"] = f":{number}"
+        yield
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def can_be_made(model):
@@ -150,9 +206,21 @@ def main(name_filter=""):
     cases = [case for case in CASES if name_filter in case.name]
     if not cases:
         sys.exit(f"No case has '{name_filter}' in its name.")
-    if any(can_be_made(model) for case in cases for model in case.missing_models):
+    missing = {model for case in cases for model in case.missing_models}
+    if any(model.suffix == ".fbx" for model in missing):
+        install_from_debian("blender")
+    if any(can_be_made(model) for model in missing):
         make_models()
 
+    with contextlib.ExitStack() as stack:
+        if any(map(uses_f3d, cases)):
+            install_from_debian("f3d")
+            stack.enter_context(display_for_f3d())
+        all_kept = run_cases(cases)
+    sys.exit(0 if all_kept else 1)
+
+
+def run_cases(cases):
     print_row("", "time", "yardstick", "ratio", "limit", "memory", "yardstick", "ratio", "limit", "")
     all_kept = True
     for case in cases:
@@ -160,7 +228,7 @@ def main(name_filter=""):
             print(f"{case.name:<30}skipped: making this model needs blender")
         else:
             all_kept &= run_case(case)
-    sys.exit(0 if all_kept else 1)
+    return all_kept
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <limits>
 #include <mutex>
+#include <new>
 
 namespace kestrune::bridge {
 namespace {
@@ -216,6 +217,15 @@ std::optional<DecodedMesh> receive_mesh(ChildPipe& in) {
     return mesh;
 }
 
+/// Nothing also when what the child sends does not fit in memory here, so that the child is still stopped and reaped.
+std::optional<DecodedMesh> receive_or_nothing(ChildPipe& in) {
+    try {
+        return receive_mesh(in);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 /// Held from the pipe's creation until the parent has closed its end for writing, so that no other decoding's child
 /// keeps that end open. Children that run other programs lose it on exec.
 std::mutex fork_guard;
@@ -245,7 +255,11 @@ DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& 
         const std::lock_guard lock(fork_guard);
         if (!open_pipe(ends)) return {};
         child = fork();
-        if (child == 0) decode_for_parent(ends[1], stream, limits);
+        if (child == 0) {
+            // With its own read end closed, a child whose parent has gone ends on its next write.
+            close(ends[0]);
+            decode_for_parent(ends[1], stream, limits);
+        }
         close(ends[1]);
     }
     if (child < 0) {
@@ -254,7 +268,7 @@ DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& 
     }
 
     ChildPipe in(ends[0], deadline, limits.memory_bytes);
-    DecodeOutcome outcome{receive_mesh(in)};
+    DecodeOutcome outcome{receive_or_nothing(in)};
     close(ends[0]);
     if (!outcome.mesh) kill(child, SIGKILL);
 

@@ -13,7 +13,12 @@ namespace kestrune::ui {
 struct FontFile {
     std::string name;
     std::string path;
+    /// What the face is taken for, from 100 (thin) to 900 (black). A variable face is set to it; a face of one weight
+    /// draws as it is.
+    int weight = 400;
 };
+
+inline constexpr int bold_weight = 700;
 
 /// In each family, the first font that has a character draws it.
 struct FontDefinitions {

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
@@ -85,6 +86,20 @@ FT_Face open_regional_face(FT_Library library, const std::string& path, std::str
     return first;
 }
 
+/// A variable face opens at its default, which is often the regular weight whatever it was chosen for.
+void set_weight(FT_Library library, FT_Face face, int weight) {
+    FT_MM_Var* variation = nullptr;
+    if (!face || !FT_HAS_MULTIPLE_MASTERS(face) || FT_Get_MM_Var(face, &variation) != 0) return;
+    std::vector<FT_Fixed> coordinates;
+    for (FT_UInt i = 0; i < variation->num_axis; ++i) {
+        const auto& axis = variation->axis[i];
+        const bool is_weight = axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't');
+        coordinates.push_back(is_weight ? std::clamp(FT_Fixed{weight} << 16, axis.minimum, axis.maximum) : axis.def);
+    }
+    FT_Set_Var_Design_Coordinates(face, variation->num_axis, coordinates.data());
+    FT_Done_MM_Var(library, variation);
+}
+
 /// The mean alpha under each pixel of a `side` x `side` grid laid over the picture.
 std::vector<std::uint8_t> shrink_alpha(const TexturePixels& picture, int side) {
     const Vec2 size(picture.width, picture.height), step = size / static_cast<float>(side);
@@ -131,14 +146,16 @@ void GlyphCache::reset() {
     icon_sprites_.clear();
     kernings_.clear();
     atlas_.clear();
-    for (const auto& [path, face] : std::exchange(faces_, {})) FT_Done_Face(face);
+    for (const auto& [key, face] : std::exchange(faces_, {})) FT_Done_Face(face);
 }
 
 FT_Face GlyphCache::face(const FontFile& font) {
-    const auto [entry, is_new] = faces_.try_emplace(font.path);
-    if (is_new)
+    const auto [entry, is_new] = faces_.try_emplace(std::pair(font.path, font.weight));
+    if (is_new) {
         entry->second =
             font.path.empty() ? open_builtin_face(library_) : open_regional_face(library_, font.path, region_);
+        set_weight(library_, entry->second, font.weight);
+    }
     return entry->second;
 }
 

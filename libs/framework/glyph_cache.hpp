@@ -66,8 +66,8 @@ private:
     FontDefinitions fonts_;
     /// How the family name of a collection's preferred face ends.
     std::string_view region_;
-    /// By path; null for a file that is no font.
-    std::map<std::string, FT_FaceRec_*> faces_;
+    /// By path and weight; null for a file that is no font.
+    std::map<std::pair<std::string, int>, FT_FaceRec_*> faces_;
     std::map<FT_FaceRec_*, Kerning> kernings_;
     std::unordered_map<char32_t, Glyph> regular_, bold_;
     std::map<std::pair<std::shared_ptr<TexturePixels>, int>, Sprite> icon_sprites_;

@@ -23,7 +23,13 @@ void follow_drawer_flag(GuiState& gui) {
 }  // namespace
 
 void begin_library_frame(GuiState& gui, float pixels_per_point) {
-    record_model_load(gui.library, gui.library_activity, gui.model.current_model_path);
+    auto& activity = gui.library_activity;
+    const auto earlier = activity.open_entry_path;
+    record_model_load(gui.library, activity, gui.model.current_model_path);
+    // As on opening, so that the details describe the card that now shows as open, and not the one before it.
+    const bool is_new_open_entry = activity.open_entry_path && activity.open_entry_path != earlier;
+    if (is_new_open_entry && gui.drawers.library_drawer_open)
+        select_library_entry(gui.library, activity.open_entry_path);
     update_thumbnail_board(gui.thumbnails, pixels_per_point);
 }
 

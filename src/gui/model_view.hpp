@@ -30,7 +30,7 @@ struct ModelView {
     bool show_skeleton = false;
 
     OnDemand<UvLayout> uv_layout;
-    OnDemand<DiagnosticMesh> diagnostic_mesh;
+    OnDemand<std::optional<DiagnosticMesh>> diagnostic_mesh;
     OnDemand<Result<std::string>> raw_data_text;
 };
 

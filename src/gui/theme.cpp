@@ -89,6 +89,8 @@ void install_fonts(ui::Context& context, const FontFiles& system) {
                        system.cjk_bold));
     add_to(fonts.section_bold,
            finder.find("section_korean_bold", {"assets/font/NotoSansKR-Bold.otf"}, system.korean_bold));
+    // One variable file can serve both families, and draws bold only when told to.
+    for (auto& font : fonts.section_bold) font.weight = ui::bold_weight;
     context.set_fonts(fonts);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/parallel.hpp"
+#include "loaders/weld.hpp"
 #include "scene/placement.hpp"
 #include "scene/tangents.hpp"
 
@@ -65,6 +67,29 @@ Aabb bind_vertices(RuntimeModel& model, std::span<SkinnedVertex> vertices, const
     });
 }
 
+/// For the loaders that make their vertices themselves: those that are the same bytes become one. Vertices that two
+/// skins move stay apart, since the same joint numbers name other joints.
+template <class Vertex>
+void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
+    if (model.placed_vertex_count) return;
+    model.placed_vertex_count = vertices.size();
+    const auto skin_of = [](const SubMesh& sub_mesh) { return sub_mesh.skin; };
+    if (!model.sub_meshes.empty() && !std::ranges::all_of(model.sub_meshes, [&](const SubMesh& sub_mesh) {
+            return skin_of(sub_mesh) == skin_of(model.sub_meshes.front());
+        })) {
+        return;
+    }
+
+    const auto weld = weld_items(
+        vertices.size(), [&](std::size_t i) { return WordHash().add(vertices[i]).value(); },
+        [&](std::size_t a, std::size_t b) { return same_bytes(vertices[a], vertices[b]); });
+    if (weld.kept.size() == vertices.size()) return;
+    Bulk<Vertex> kept(weld.kept.size());
+    parallel_for(kept.size(), [&](std::size_t i) { kept[i] = vertices[weld.kept[i]]; });
+    vertices = std::move(kept);
+    parallel_for(model.indices.size(), [&](std::size_t i) { model.indices[i] = weld.kept_index[model.indices[i]]; });
+}
+
 }  // namespace
 
 bool makes_tangents(const RuntimeModel& model) {
@@ -75,6 +100,7 @@ bool makes_tangents(const RuntimeModel& model) {
 
 void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    weld_vertices(model, vertices);
     model.bounds = usable_bounds(options.normalize ? normalize_vertices_by_aabb(vertices) : vertex_bounds(vertices));
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) compute_static_tangents(vertices, model.indices);
@@ -83,6 +109,7 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
 void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const LoadOptions& options) {
     auto& vertices = std::get<Bulk<SkinnedVertex>>(model.vertices);
     const Aabb bounds = bind_vertices(model, vertices, source_axis);
+    weld_vertices(model, vertices);
     const UnitBoxFit fit = options.normalize && !vertices.empty() ? fit_unit_box(bounds) : UnitBoxFit{};
     model.model_matrix = fit.matrix() * source_axis;
     model.bounds = usable_bounds(fit(bounds));

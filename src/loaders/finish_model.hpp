@@ -4,7 +4,8 @@
 #include "scene/runtime_model.hpp"
 
 // The last step of a loader, for a model that has its vertices, indices (all in range), draw units and materials.
-// Tangents are computed only when some material has a normal map: nothing else reads them.
+// Tangents are computed only when some material has a normal map: nothing else reads them. Vertices that are the same
+// bytes become one, where the loader has not already let its corners share.
 
 namespace kestrune {
 

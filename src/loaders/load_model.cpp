@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "base/file.hpp"
+#include "base/text.hpp"
 #include "loaders/fbx/load_fbx.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/gltf/load_gltf.hpp"
@@ -35,6 +37,35 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
     return fail("USD must use the OpenUSD FFI adapter until its core importer is available");
 }
 
+bool is_unchanged(const std::string& path, const FileStatus& loaded) {
+    const auto status = file_status(path);
+    return status && status->size == loaded.size && status->modified == loaded.modified;
+}
+
+/// The report and the raw data export read the file again when they are asked for, so that a model on screen keeps no
+/// copy of its import. A file that has changed since it was loaded gives nothing, rather than the facts of another.
+void read_again_when_asked(RuntimeModel& model, const std::string& path, const ImportedModel& imported) {
+    const auto loaded = file_status(path);
+    if (!loaded) return;
+    if (imported.diagnostic_mesh) {
+        model.diagnostic_mesh = [path, loaded = *loaded]() -> std::optional<DiagnosticMesh> {
+            if (!is_unchanged(path, loaded)) return std::nullopt;
+            const auto again = import_model(path);
+            if (!again || !again->diagnostic_mesh) return std::nullopt;
+            return again->diagnostic_mesh();
+        };
+    }
+    if (imported.raw_json) {
+        model.raw_json = [path, loaded = *loaded]() -> Result<std::string> {
+            if (!is_unchanged(path, loaded)) return fail("{} has changed since it was loaded", utf8_lossy(path));
+            const auto again = import_model(path);
+            if (!again) return fail("{}", again.error().message);
+            if (!again->raw_json) return fail("{} has no raw data any more", utf8_lossy(path));
+            return again->raw_json();
+        };
+    }
+}
+
 Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions& options) {
     auto imported = import_model(path);
     if (!imported && format_from_extension(path) == ImportFormat::Usd) {
@@ -43,12 +74,16 @@ Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions&
     }
     if (!imported) return fail("{}", imported.error().message);
 
-    auto diagnostic_mesh = std::move(imported->diagnostic_mesh);
-    auto raw_json = std::move(imported->raw_json);
+    RuntimeModel empty;
+    read_again_when_asked(empty, path, *imported);
+    // They would keep the lists of the import alive, which the loaders need only while they run.
+    imported->diagnostic_mesh = nullptr;
+    imported->raw_json = nullptr;
+    imported->polygon_meshes = nullptr;
     auto model = TRY(load_by_format(*std::move(imported), options));
     // A loader that reads geometry the import could not makes the diagnostic itself.
-    if (!model.diagnostic_mesh) model.diagnostic_mesh = std::move(diagnostic_mesh);
-    model.raw_json = std::move(raw_json);
+    if (!model.diagnostic_mesh) model.diagnostic_mesh = std::move(empty.diagnostic_mesh);
+    model.raw_json = std::move(empty.raw_json);
     return model;
 }
 

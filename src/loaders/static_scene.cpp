@@ -4,6 +4,7 @@
 #include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
 #include "loaders/static_mesh.hpp"
+#include "loaders/weld.hpp"
 #include "model-import/hierarchy.hpp"
 #include "model-import/normals.hpp"
 #include "scene/placement.hpp"
@@ -12,7 +13,8 @@
 namespace kestrune {
 namespace {
 
-/// The vertices are the model's largest list, so they are written once, already in place.
+/// The corners that share a position share a vertex. Its normal is left out, so that the shader takes each face's
+/// own, whatever the file says: the faces are flat, and many files give them wrong or empty normals.
 Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, ImportSummary summary,
                                       const LoadOptions& options) {
     const auto& positions = primitive.positions;
@@ -21,20 +23,25 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
 
     const Aabb bounds = point_bounds(positions.size(), [&](std::size_t i) { return positions[i]; });
     const UnitBoxFit fit = options.normalize ? fit_unit_box(bounds) : UnitBoxFit{};
-    Bulk<SimpleVertex> vertices(positions.size());
+    auto weld = weld_items(
+        positions.size(), [&](std::size_t i) { return WordHash().add(positions[i]).value(); },
+        [&](std::size_t a, std::size_t b) { return same_bytes(positions[a], positions[b]); });
+    Bulk<SimpleVertex> vertices(weld.kept.size());
     parallel_for(vertices.size(), [&](std::size_t i) {
-        vertices[i] = {fit(positions[i]), primitive.normals.at_or(i, default_normal), default_vertex_color};
+        vertices[i] = {fit(positions[weld.kept[i]]), Vec3(0.0f), default_vertex_color};
     });
 
     auto material = default_material(ImportFormat::Stl);
     material.base_color_factor = default_vertex_color;
 
-    log_info("Loaded simple model: {} vertices", vertices.size());
+    log_info("Loaded simple model: {} vertices", positions.size());
     return RuntimeModel{.vertices = std::move(vertices),
+                        .indices = std::move(weld.kept_index),
                         .sub_meshes = {{.count = saturating_u32(positions.size())}},
                         .materials = {std::move(material)},
                         .bounds = usable_bounds(fit(bounds)),
                         .is_normalized = options.normalize,
+                        .placed_vertex_count = positions.size(),
                         .inspection = build_model_inspection(std::move(summary), {})};
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/parallel.hpp"
 #include "loaders/materials.hpp"
+#include "loaders/weld.hpp"
 #include "model-import/normals.hpp"
 
 namespace kestrune {
@@ -13,10 +14,17 @@ namespace {
 
 constexpr std::size_t max_instances = 1'000'000;
 
+/// A primitive whose triangles all lie inside it, with its vertices welded.
+struct CheckedPrimitive {
+    ImportedPrimitive primitive;
+    Weld weld;
+};
+
 /// An instance of a checked primitive and where it goes in the merged lists.
 struct Destination {
     const PrimitiveInstance& instance;
     const ImportedPrimitive& primitive;
+    const Weld& weld;
     std::size_t first_vertex;
     std::size_t first_triangle;
 };
@@ -50,13 +58,39 @@ void drop_invalid_triangles(ImportedPrimitive& primitive) {
     primitive.polygon_edge_flags = std::move(edge_flags);
 }
 
-ImportedPrimitive checked_primitive(ImportedPrimitive primitive) {
+/// Welds by what a vertex is made of: the same attributes of one primitive give the same bytes in every instance.
+/// Joints and weights count even where an instance binds all to one joint.
+Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color) {
+    const auto& positions = primitive.positions;
+    const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
+    const Vec4 no_color(missing_color, 1.0f);
+    const auto hash_of = [&](std::size_t i) {
+        WordHash hash;
+        hash.add(positions[i]).add(primitive.normals.at_or(i, default_normal)).add(uvs.at_or(i, Vec2(0.0f)));
+        hash.add(primitive.colors.at_or(i, no_color));
+        hash.add(primitive.joints.at_or(i, UVec4(0))).add(primitive.weights.at_or(i, rigid_weights));
+        return hash.value();
+    };
+    const auto agree = [&](std::size_t a, std::size_t b) {
+        return same_bytes(positions[a], positions[b]) &&
+               same_bytes(primitive.normals.at_or(a, default_normal), primitive.normals.at_or(b, default_normal)) &&
+               same_bytes(uvs.at_or(a, Vec2(0.0f)), uvs.at_or(b, Vec2(0.0f))) &&
+               same_bytes(primitive.colors.at_or(a, no_color), primitive.colors.at_or(b, no_color)) &&
+               same_bytes(primitive.joints.at_or(a, UVec4(0)), primitive.joints.at_or(b, UVec4(0))) &&
+               same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights));
+    };
+    return weld_items(positions.size(), hash_of, agree);
+}
+
+CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color) {
     drop_invalid_triangles(primitive);
     if (primitive.normals.empty()) {
         primitive.normals =
             smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
     }
-    return primitive;
+    // Points have no triangles to share their vertices.
+    auto weld = primitive.is_points ? Weld() : weld_primitive(primitive, missing_color);
+    return {std::move(primitive), std::move(weld)};
 }
 
 void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
@@ -71,8 +105,10 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
     const Mat4 matrix = destination.instance.vertex_matrix;
     const Mat3 for_normals = normal_matrix(matrix);
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
-    parallel_for(primitive.positions.size(), [&](std::size_t i) {
-        Vertex& vertex = mesh.vertices[destination.first_vertex + i];
+    const auto& kept = destination.weld.kept;
+    parallel_for(kept.size(), [&](std::size_t k) {
+        const std::size_t i = kept[k];
+        Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
         vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
@@ -89,8 +125,10 @@ void place_triangles(const Destination& destination, std::span<std::uint32_t> in
                      std::span<std::uint8_t> edge_flags) {
     const auto& primitive = destination.primitive;
     const bool mirrored = destination.instance.mirrored;
+    const auto& kept_index = destination.weld.kept_index;
     const auto corner = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(destination.first_vertex + (primitive.indices ? (*primitive.indices)[i] : i));
+        const auto vertex = kept_index[primitive.indices ? (*primitive.indices)[i] : i];
+        return static_cast<std::uint32_t>(destination.first_vertex + vertex);
     };
     parallel_for(triangle_count(primitive), [&](std::size_t i) {
         const auto triangle = destination.first_triangle + i;
@@ -136,21 +174,22 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     TRY(check_merged_size(list, sizeof(Vertex), options));
 
     TriangleMesh<Vertex> mesh;
-    std::unordered_map<const ImportedPrimitive*, ImportedPrimitive> checked;
+    std::unordered_map<const ImportedPrimitive*, CheckedPrimitive> checked;
     std::vector<Destination> destinations;
     std::size_t vertices = 0;
     std::size_t triangles = 0;
     for (const auto& instance : list.instances()) {
         const auto [entry, is_new] = checked.try_emplace(instance.primitive);
-        if (is_new) entry->second = checked_primitive(*instance.primitive);
-        const auto& primitive = entry->second;
+        if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color);
+        const auto& [primitive, weld] = entry->second;
         const auto count = triangle_count(primitive);
         if (count == 0) continue;
 
-        destinations.push_back({instance, primitive, vertices, triangles});
+        destinations.push_back({instance, primitive, weld, vertices, triangles});
         mesh.parts.push_back(
             {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
-        vertices += primitive.positions.size();
+        vertices += weld.kept.size();
+        mesh.unwelded_vertex_count += primitive.positions.size();
         triangles += count;
     }
 
@@ -169,7 +208,8 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
     RuntimeModel model{.vertices = std::move(mesh.vertices),
                        .indices = std::move(mesh.indices),
                        .edge_flags = std::move(mesh.edge_flags),
-                       .materials = std::move(materials)};
+                       .materials = std::move(materials),
+                       .placed_vertex_count = mesh.unwelded_vertex_count};
     for (const auto& part : mesh.parts) {
         model.sub_meshes.push_back(build_submesh_material(model.materials, part.material, part.first_index,
                                                           part.index_count, part.uses_vertex_colors));

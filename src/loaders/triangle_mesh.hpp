@@ -50,7 +50,10 @@ struct MeshPart : PartBinding {
 
 template <class Vertex>
 struct TriangleMesh {
+    /// Corners that agree in every attribute share one vertex.
     Bulk<Vertex> vertices;
+    /// The vertices of the placed primitives, before their corners were made to share.
+    std::size_t unwelded_vertex_count = 0;
     Bulk<std::uint32_t> indices;
     /// One to a triangle.
     Bulk<std::uint8_t> edge_flags;
@@ -59,9 +62,10 @@ struct TriangleMesh {
 
 /// Merges the instances into one mesh of `StaticVertex` or `SkinnedVertex`, with a part for each that has a triangle.
 ///
-/// Triangles with an index outside their primitive are dropped. A primitive without normals gets smooth ones, a vertex
-/// without a colour gets `missing_color`, and tangents are left at their default. Fails, before anything is copied,
-/// when a buffer would be too large.
+/// Triangles with an index outside their primitive are dropped, and the corners of a primitive that agree in position,
+/// normal, first texture coordinates, colour, joints and weights share one vertex. A primitive without normals gets
+/// smooth ones, a vertex without a colour gets `missing_color`, and tangents are left at their default. Fails, before
+/// anything is copied, when a buffer would be too large.
 template <class Vertex>
 Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color, const LoadOptions& options);
 

@@ -40,7 +40,7 @@ struct VertexFormat {
 /// In the order of `ModelVertices`.
 constexpr VertexFormat vertex_formats[] = {
     {{sizeof(PointVertex), point_attributes}, "Model Vertex Buffer (Point Cloud)", "Empty Index Buffer (Point Cloud)"},
-    {{sizeof(SimpleVertex), {mesh_attributes, 3}}, "Model Simple Vertex Buffer", "Empty Simple Index Buffer"},
+    {{sizeof(SimpleVertex), {mesh_attributes, 3}}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
     {{sizeof(StaticVertex), {mesh_attributes, 5}}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(SkinnedVertex), mesh_attributes}, "Model Skinned Vertex Buffer", "Model Skinned Index Buffer"},
 };

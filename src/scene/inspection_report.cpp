@@ -22,14 +22,14 @@ std::string text_or(std::optional<std::string_view> part, std::string_view fallb
 }  // namespace
 
 InspectionReport build_inspection_report(const ModelInspection& inspection, std::string_view model_path,
-                                         const OnDemand<DiagnosticMesh>& diagnostic_mesh, WallTime now) {
+                                         const OnDemand<std::optional<DiagnosticMesh>>& diagnostic_mesh, WallTime now) {
     InspectionReport report{.file = {.path = utf8_lossy(model_path),
                                      .file_name = text_or(file_name(model_path), "unknown"),
                                      .extension = text_or(file_extension(model_path), "")},
                             .facts = inspection,
                             .generated_at = format_local_time(now, "%Y-%m-%d %H:%M:%S")};
     for (const auto& material : inspection.materials) report.materials.push_back(summary_of(material));
-    if (diagnostic_mesh) report.mesh_diagnostic = diagnose_mesh(diagnostic_mesh());
+    if (auto mesh = diagnostic_mesh ? diagnostic_mesh() : std::nullopt) report.mesh_diagnostic = diagnose_mesh(*mesh);
     return report;
 }
 

@@ -30,7 +30,7 @@ struct InspectionReport {
 
 /// Makes the diagnostic mesh, when there is one, and diagnoses it.
 InspectionReport build_inspection_report(const ModelInspection& inspection, std::string_view model_path,
-                                         const OnDemand<DiagnosticMesh>& diagnostic_mesh, WallTime now);
+                                         const OnDemand<std::optional<DiagnosticMesh>>& diagnostic_mesh, WallTime now);
 
 std::string inspection_report_json(const InspectionReport& report);
 

@@ -13,7 +13,7 @@
 
 namespace kestrune {
 
-/// Point and simple vertices are drawn in order; static and skinned ones through the indices.
+/// Point vertices are drawn in order, the others through the indices where the model has any.
 using ModelVertices = std::variant<Bulk<PointVertex>, Bulk<SimpleVertex>, Bulk<StaticVertex>, Bulk<SkinnedVertex>>;
 
 /// Names one joint palette: a skin of a scene graph.
@@ -56,13 +56,21 @@ struct RuntimeModel {
     bool is_normalized = false;
     float unit_scale = 1.0f;
 
+    /// The vertices as the loader placed them, one to each vertex of a primitive, where `vertices` lets corners that
+    /// agree share one. Absent where the two are the same.
+    std::optional<std::size_t> placed_vertex_count;
+
     ModelInspection inspection;
-    OnDemand<DiagnosticMesh> diagnostic_mesh;
+    /// Absent where the file has changed since it was loaded.
+    OnDemand<std::optional<DiagnosticMesh>> diagnostic_mesh;
     OnDemand<Result<std::string>> raw_json;
 
+    /// What the buffers hold.
     std::size_t vertex_count() const {
         return std::visit([](const auto& list) { return list.size(); }, vertices);
     }
+    /// What the log tells of the model.
+    std::size_t placed_vertices() const { return placed_vertex_count.value_or(vertex_count()); }
     std::size_t triangle_count() const {
         std::size_t corners = 0;
         for (const auto& sub_mesh : sub_meshes) corners += sub_mesh.count;

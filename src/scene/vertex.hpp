@@ -14,6 +14,7 @@ struct PointVertex {
 
 struct SimpleVertex {
     Vec3 position;
+    /// (0, 0, 0) to shade with the normal of each face.
     Vec3 normal;
     Vec3 color;
 };

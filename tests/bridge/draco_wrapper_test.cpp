@@ -2,7 +2,14 @@
 
 #include <draco/compression/encode.h>
 #include <draco/mesh/triangle_soup_mesh_builder.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 
 #include "base/function.hpp"
 #include "support/files.hpp"
@@ -81,6 +88,74 @@ TEST(DracoWrapper, StopsADecodingThatOutrunsItsTime) {
         EXPECT_NEAR(values[point * 2 + 1], corners[corner][1], 1e-3) << point;
     }
 }
+
+#ifdef __linux__
+/// Whether a child has been reaped, by the processor time that reaped children took.
+bool has_reaped_a_child() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec > 0 || usage.ru_utime.tv_usec > 0;
+}
+
+/// Leaves the process `room` bytes of memory: the address space is limited to what is mapped, and what the heap holds
+/// free is taken. Its children may raise the limit again.
+void leave_memory(std::size_t room) {
+    constexpr std::size_t block = 64 << 10;
+    std::vector<void*> taken;
+    taken.reserve(1 << 14);
+
+    char text[64] = {};
+    const int file = open("/proc/self/statm", O_RDONLY);
+    const auto size = read(file, text, sizeof(text) - 1);
+    close(file);
+    std::uint64_t pages = 0;
+    std::from_chars(text, text + std::max<ssize_t>(size, 0), pages);
+    rlimit memory{};
+    getrlimit(RLIMIT_AS, &memory);
+    memory.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    setrlimit(RLIMIT_AS, &memory);
+
+    while (taken.size() < taken.capacity()) {
+        void* taken_block = std::malloc(block);
+        if (!taken_block) break;
+        taken.push_back(taken_block);
+    }
+    for (std::size_t freed = 0; freed < room && !taken.empty(); freed += block) {
+        std::free(taken.back());
+        taken.pop_back();
+    }
+}
+
+TEST(DracoWrapperDeathTest, AMeshThatDoesNotFitHereLeavesNoChildBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's heap does not keep to the limit on the address space";
+#endif
+    constexpr int faces = 200'000;
+    draco::TriangleSoupMeshBuilder builder;
+    builder.Start(faces);
+    const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
+    for (int face = 0; face < faces; ++face) {
+        const float x = static_cast<float>(face);
+        const float corners[3][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}};
+        builder.SetAttributeValuesForFace(position, draco::FaceIndex(face), corners[0], corners[1], corners[2]);
+    }
+    draco::Encoder encoder;
+    encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
+    draco::EncoderBuffer bytes;
+    ASSERT_TRUE(encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok());
+
+    EXPECT_EXIT(
+        {
+            // The decoding's child may take what the mesh needs; this process cannot hold what it sends back.
+            leave_memory(512 << 10);
+            const bool is_decoded = Decoded(draco_decode_mesh(bytes.data(), bytes.size())) != nullptr;
+            const bool is_reaped = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+            // Without a child that was reaped, the decoding failed before it began.
+            _exit(!is_decoded && is_reaped && has_reaped_a_child() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(DracoWrapper, RefusesPointCloudsAndNull) {
     draco::EncoderBuffer bytes;

@@ -61,6 +61,19 @@ TEST_F(LibraryDrawer, ListsLoadedModelsAndReopensThem) {
     EXPECT_THAT(app.take_actions<action::OpenLibraryEntry>(), ElementsAre(testing::FieldsAre(robot)));
 }
 
+// The loader names its file before reading it, so a file that then fails to load opens its card all the same.
+TEST_F(LibraryDrawer, AModelOpenedWhileTheDrawerIsOpenIsTheOneDescribed) {
+    load("robot.glb");
+    app.click(tr("menu.open_model"));
+    const auto broken = library_path_of(home.write("elsewhere/broken.gltf", "{\"asset\""));
+    app.gui.model.current_model_path = broken;
+    app.settle();
+    EXPECT_EQ(app.gui.library.selected, broken);
+    EXPECT_TRUE(app.shows("8 B"));
+    EXPECT_TRUE(app.shows(home / "elsewhere"));
+    EXPECT_FALSE(app.shows("1.50 KB"));
+}
+
 TEST_F(LibraryDrawer, EveryTagEditIsSavedAtOnce) {
     load("robot.glb");
     app.click(tr("model_library.manage_tags"));

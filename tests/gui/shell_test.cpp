@@ -10,6 +10,7 @@
 #include "support/log.hpp"
 #include "support/private_fonts.hpp"
 #include "support/recording_script.hpp"
+#include "support/variable_font.hpp"
 
 namespace kestrune {
 namespace {
@@ -48,6 +49,20 @@ TEST(Fonts, AreFoundElsewhereByTheSystemsConfigurationWhichTheLogNames) {
     EXPECT_THAT(test::take_log(), AllOf(found("latin", test::regular_face), found("symbols", test::regular_face),
                                         found("section_latin_bold", test::bold_face),
                                         HasSubstr("[WARN] Could not load CJK font from system or assets folder")));
+}
+
+TEST(Fonts, AVariableFaceFoundForBoldDrawsBold) {
+    const test::TempDir folder;
+    const auto face = folder.write("KestruneVariable.ttf", test::variable_font());
+    const test::PrivateFonts fonts{face.c_str()};
+    test::take_log();
+    const test::GuiHarness app(test::GuiHarness::offline_config(), without_debians_fonts());
+    const auto copy = fonts.copy_of(face.c_str());
+    EXPECT_THAT(test::take_log(),
+                AllOf(HasSubstr(fmt::format("Font latin: {} (Kestrune Variable", copy)),
+                      HasSubstr(fmt::format("Font section_latin_bold: {} (Kestrune Variable", copy))));
+    // The letter's advance is 300 units at the regular weight and 420 at bold.
+    EXPECT_NEAR(ui::layout_text("A", {.bold = true}).size.x / ui::text_width("A"), 1.4f, 0.05f);
 }
 
 TEST(Fonts, WithNoFontAtAllTheBuiltInFaceDrawsTheLatinText) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include "base/path.hpp"
@@ -26,6 +27,21 @@ TEST(Samples, TheirReportsAndRawDataAreJson) {
         ASSERT_EQ(model->raw_json != nullptr, extension == "glb" || extension == "obj" || extension == "fbx");
         EXPECT_TRUE(!model->raw_json || nlohmann::json::accept(must(model->raw_json())));
     }
+}
+
+TEST(LoadedModel, KeepsNoCopyOfItsImportAndReadsTheFileAgainForAReport) {
+    const TempDir folder;
+    const auto path = folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    const auto model = must(load_runtime_model(path));
+    const auto mesh = model.diagnostic_mesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->indices.size(), 6u);
+    EXPECT_NE(must(model.raw_json()).find("\"obj\""), std::string::npos);
+
+    // Another model in its place must not be described as this one.
+    folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+    EXPECT_FALSE(model.diagnostic_mesh());
+    EXPECT_THAT(model.raw_json().error().message, testing::HasSubstr("has changed since it was loaded"));
 }
 
 /// A triangle whose texture runs up it, with a material that has a normal map when `normal_map` names one.

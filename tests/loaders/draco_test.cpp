@@ -1,10 +1,14 @@
+#include <gmock/gmock.h>
+
 #include "loaders/gltf/draco.hpp"
 #include "support/files.hpp"
+#include "support/log.hpp"
 
 namespace kestrune {
 namespace {
 
 using namespace test;
+using testing::HasSubstr;
 
 gltf::Primitive compressed(std::size_t view) {
     return gltf::Primitive{.draco = gltf::DracoGeometry{view, {.position = 0}}};
@@ -44,6 +48,7 @@ TEST(GltfDraco, AFileWhoseStreamsKeepFailingIsNotDecodedFurther) {
     }
     EXPECT_EQ(budget.failures_left, 0u);
     EXPECT_FALSE(decode_draco_primitive(source, compressed(1), budget));
+    EXPECT_THAT(take_log(), HasSubstr("the rest of them are left out"));
 }
 
 }  // namespace

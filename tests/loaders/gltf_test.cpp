@@ -174,7 +174,9 @@ TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
         {"compressed", load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored)}};
     for (const auto& [name, model] : cases) {
         ASSERT_TRUE(model && model->diagnostic_mesh) << name;
-        const auto mesh = model->diagnostic_mesh();
+        const auto made = model->diagnostic_mesh();
+        ASSERT_TRUE(made) << name;
+        const auto& mesh = *made;
         EXPECT_EQ(mesh.name, "GLTF mesh");
         EXPECT_THAT(std::vector(mesh.positions.begin(), mesh.positions.end()),
                     ElementsAre(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)))

@@ -88,6 +88,35 @@ TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
     EXPECT_EQ(stl.triangle_count(), 1u);
 }
 
+TEST(StaticScene, CornersThatAgreeInEverythingDrawnShareAVertex) {
+    // A square as two triangles of their own corners, with a seam in the texture at one of them.
+    const Vec3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Vec2 uvs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {0.5f, 1}, {0, 1}};
+    ImportedPrimitive square{.positions = Bulk<Vec3>(std::begin(corners), std::end(corners)),
+                             .uv_sets = {Bulk<Vec2>(std::begin(uvs), std::end(uvs))}};
+    square.polygon_edge_flags = {0b101, 0b110};
+
+    const auto model = must(load(scene_of({square})));
+    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    EXPECT_EQ(vertices.size(), 5u);
+    EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 3, 4));
+    EXPECT_EQ(vertices[3].uv, Vec2(0.5f, 1));
+    EXPECT_THAT(model.edge_flags, ElementsAre(0b101, 0b110));
+    EXPECT_EQ(model.placed_vertices(), 6u);
+    EXPECT_EQ(model.triangle_count(), 2u);
+
+    square.colors = {{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}}};
+    EXPECT_EQ(must(load(scene_of({square}))).vertex_count(), 6u);
+
+    // A faceted mesh needs no normal: the shader takes each face's.
+    const auto stl = must(load(scene_of({square}), ImportFormat::Stl));
+    EXPECT_THAT(std::get<Bulk<SimpleVertex>>(stl.vertices),
+                ElementsAre(Field(&SimpleVertex::normal, Vec3(0)), _, _, Field(&SimpleVertex::position, corners[5])));
+    EXPECT_THAT(stl.indices, ElementsAre(0, 1, 2, 0, 2, 3));
+    EXPECT_EQ(stl.placed_vertices(), 6u);
+    EXPECT_EQ(stl.triangle_count(), 2u);
+}
+
 TEST(StaticScene, AnFbxPrimitiveNamesAMaterialOfItsNode) {
     auto scene = scene_of({triangle(), triangle(), triangle()});
     scene.materials.resize(3);

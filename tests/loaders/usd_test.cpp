@@ -48,7 +48,8 @@ TEST_F(UsdLoader, MergesMeshesIntoTheUprightWorld) {
                                            "defaultPrim = \"Root\"; metersPerUnit = 0.00001"));
     EXPECT_THAT(test::take_log(),
                 HasSubstr(R"(USD stage: up_axis=Y, meters_per_unit=0.00001, default_prim=Some("/Root"))"));
-    EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 10, 11, 12, 10, 12, 13, 10, 13, 14));
+    // The quads share an edge, and its corners agree in everything drawn.
+    EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 6, 7, 8, 6, 8, 9, 6, 9, 10));
     EXPECT_EQ(model.bounds->max, Vec3(2, 0, 12));
     EXPECT_EQ(vertices(model)[0].normal, Vec3(0, -1, 0));
 
@@ -179,7 +180,7 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     const auto& pane = model.sub_meshes[0];
     EXPECT_TRUE(pane.transparent && !model.sub_meshes[1].transparent);
     EXPECT_EQ(pane.count, 6u);
-    EXPECT_EQ(model.indices[pane.first], 4u);
+    EXPECT_EQ(model.indices[pane.first], 1u);
     EXPECT_EQ(model.materials.size(), 2u);
     EXPECT_THAT(*model.materials[pane.material].textures[TextureSlot::Metallic]->pixels, ElementsAre(182));
     ASSERT_EQ(model.inspection.materials.size(), 1u);
@@ -286,7 +287,8 @@ TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
     EXPECT_LT(glm::distance(model.bounds->max, Vec3(0.02f, 0, 0.01f)), 1e-6f);
     EXPECT_EQ(model.indices[1], 2u) << "the mirror turns the winding";
 
-    EXPECT_EQ(vertices(load(scene(""))).size(), 8u) << "a mesh bound to no skeleton is not skinned";
+    // Static, with the two corners that the quads share.
+    EXPECT_EQ(vertices(load(scene(""))).size(), 6u) << "a mesh bound to no skeleton is not skinned";
     EXPECT_THAT(test::take_log(),
                 HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
 }

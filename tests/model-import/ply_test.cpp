@@ -45,7 +45,8 @@ TEST(Ply, PointsTakeTheirColourFromChannelsOrSplats) {
         {"uchar red,uchar green,list uchar uchar blue", "1 1 1 1", std::nullopt}};
     for (const auto& [properties, values, color] : cases) {
         SCOPED_TRACE(properties);
-        const auto model = must(import_file("a.ply", ply(element("vertex", 1, properties), values)));
+        const auto model =
+            must(import_file("a.ply", ply(element("vertex", 1, "float x," + properties), fmt::format("0 {}", values))));
         const auto& points = primitive_of(model);
         EXPECT_TRUE(points.is_points && !points.indices);
         EXPECT_EQ(model.summary.notice, "Point cloud (no face data)");
@@ -121,6 +122,8 @@ TEST(Ply, HeadersMayEndTheirLinesInReturns) {
         EXPECT_EQ(refusal("a.ply", with_line_ends(ply(element("vertex", 2, xyz), "0 0 0\n0 0\n"), line_end)),
                   "Line 10: Couldn't parse line.");
     }
+    const auto returns_in_the_body_only = ply(elements, "1 0 0\r\r0 1 0\r0 0 1\r3 0 1 2\r");
+    EXPECT_EQ(primitive_of(must(import_file("a.ply", returns_in_the_body_only))).positions[2], Vec3(0, 0, 1));
 }
 
 TEST(Ply, RefusesWhatItCannotRead) {
@@ -133,6 +136,8 @@ TEST(Ply, RefusesWhatItCannotRead) {
         {ply("element vertex -1\n", ""), "Line 4: Invalid element"},
         {ply("element nothing 18446744073709551615\n", ""), "No vertex element in PLY"},
         {ply(element("vertex", 2, xyz), "0 0 0\n0 0\n"), "Line 10: Couldn't parse line."},
+        {ply(element("vertex", 1, "uint packed_position,list uchar float x"), "7 1 0\n"),
+         "PLY vertices have no x, y or z coordinates"},
         {ply(element("vertex", UINT64_MAX, xyz), "0 0 0\n"), too_short},
         {ply(element("vertex", 1ull << 62, xyz), "0123456789ab", "binary_little_endian"), too_short},
         {ply(element("vertex", 1, "list uint double x"), "\xFF\xFF\xFF\xFF", "binary_big_endian"), too_short}};

@@ -21,6 +21,7 @@ TEST(ImportSamples, EachIsImportedOrRefusedForItsKnownReason) {
         {"negative_index_no_vertices.obj", "face vertex index out of bounds"},
         // A conversion of line ends has taken 69 bytes out of its binary data, which is noise from point 626 on.
         {"pond.0.ply", "Unexpected end of file"},
+        {"splat_compressed.ply", "PLY vertices have no x, y or z coordinates"},
         {"truncated.ply", "Unexpected end of file"},
         {"truncated.pmx", "Unexpected end of PMX data"},
         {"truncated.stl", "binary STL face count 1368 exceeds file capacity (18)"},

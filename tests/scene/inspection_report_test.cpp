@@ -9,7 +9,8 @@ namespace {
 
 using namespace testing;
 
-std::string report_of(const ModelInspection& inspection, const OnDemand<DiagnosticMesh>& mesh = nullptr) {
+std::string report_of(const ModelInspection& inspection,
+                      const OnDemand<std::optional<DiagnosticMesh>>& mesh = nullptr) {
     auto report = build_inspection_report(inspection, "/models/Cube.OBJ", mesh, WallClock::now());
     EXPECT_THAT(report.generated_at, MatchesRegex("20..-..-.. ..:..:.."));
     report.generated_at = "now";

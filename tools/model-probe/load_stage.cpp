@@ -22,7 +22,7 @@ Result<> save_raw_data(const RuntimeModel& model, const Request& request) {
 
 Counts counts_of(const RuntimeModel& model) {
     const auto& graphs = model.scene_graphs;
-    return {model.vertex_count(), model.triangle_count(), graphs.empty() ? 0 : graphs.front().clips.size()};
+    return {model.placed_vertices(), model.triangle_count(), graphs.empty() ? 0 : graphs.front().clips.size()};
 }
 
 Result<Counts> load_stage(const Request& request) {

@@ -79,7 +79,12 @@ std::string_view take_returned_line(std::string_view& text) {
 }  // namespace
 
 std::string_view take_text_line(std::string_view& text, bool ends_lines_in_returns) {
-    return ends_lines_in_returns ? take_returned_line(text) : take_line(text);
+    if (ends_lines_in_returns) return take_returned_line(text);
+    // A body may have been written with other line ends than its header.
+    const auto line = text.substr(0, text.find('\n'));
+    const auto return_at = line.find('\r');
+    if (return_at == line.npos || return_at + 1 == line.size()) return take_line(text);
+    return take_returned_line(text);
 }
 
 Result<Header> parse_header(std::string_view file) {

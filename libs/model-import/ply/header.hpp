@@ -44,8 +44,9 @@ struct Header {
 
 Result<Header> parse_header(std::string_view file);
 
-/// Takes the next line off `text`. A file keeps to one kind of line end, and a search for the other kind would run
-/// to the end of the file for every line.
+/// Takes the next line off `text`, which ends in a carriage return alone when the header's lines do. Otherwise it ends
+/// in "\n", "\r\n" or a carriage return within the line: a search for a line feed would run to the end of a file of
+/// returns for every line.
 std::string_view take_text_line(std::string_view& text, bool ends_lines_in_returns);
 
 }  // namespace kestrune::ply

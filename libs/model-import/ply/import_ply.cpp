@@ -1,5 +1,6 @@
 #include "model-import/ply/import_ply.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "model-import/chunks.hpp"
@@ -94,6 +95,10 @@ private:
 
 Result<Vertices> read_vertices(const Table& table) {
     const auto position = find_scalars(*table.element, "x", "y", "z");
+    // Such vertices would all stand at the origin: their places are packed in some other way (as in compressed
+    // splats), and what they make cannot be shown.
+    if (table.row_count > 0 && std::ranges::none_of(position, [](Column column) { return column.has_value(); }))
+        return fail("PLY vertices have no x, y or z coordinates");
     const auto normal = find_scalars(*table.element, "nx", "ny", "nz");
     const ColorColumns color(*table.element);
 

@@ -4,6 +4,7 @@
 
 #include "base/function.hpp"
 #include "bridge/draco_wrapper.hpp"
+#include "utils/logger.hpp"
 
 namespace kestrune::gltf {
 namespace {
@@ -41,11 +42,12 @@ Bulk<UVec4> joint_indices(const Bulk<Vec4>& values) {
     return joints;
 }
 
-/// Less by one unless it is 0 already, which other threads may have made it.
-void take_one(std::atomic<std::uint32_t>& count) {
+/// Less by one unless it is 0 already, which other threads may have made it. True for the one call that makes it 0.
+bool take_one(std::atomic<std::uint32_t>& count) {
     auto left = count.load();
     while (left > 0 && !count.compare_exchange_weak(left, left - 1)) {
     }
+    return left == 1;
 }
 
 draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
@@ -64,7 +66,8 @@ draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
     std::uint32_t used_ms = 0;
     auto* mesh = draco_decode_mesh_within(bytes.data(), bytes.size(), extra_ms, &used_ms);
     budget.extra_ms += extra_ms - std::min(used_ms, extra_ms);
-    if (!mesh) take_one(budget.failures_left);
+    if (!mesh && take_one(budget.failures_left))
+        log_warn("GLTF: the file's Draco streams keep failing to decode; the rest of them are left out");
     return mesh;
 }
 

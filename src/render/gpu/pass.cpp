@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 
 #include "render/gpu/device.hpp"
 
@@ -23,6 +24,27 @@ void set_enabled(GLenum capability, bool enabled) {
 GLenum gl_primitive(Primitive primitive) {
     if (primitive == Primitive::Triangles) return GL_TRIANGLES;
     return primitive == Primitive::Lines ? GL_LINES : GL_POINTS;
+}
+
+/// A software device sets up every triangle of a draw before it fills one, and lets the setup run ahead of the filling
+/// by as much memory as it likes: a few hundred megabytes for a large mesh. So it gets large draws in slices, with four
+/// at most on their way. A slice is a whole number of triangles and of lines.
+template <class Draw>
+void draw_in_slices(std::size_t count, Draw draw) {
+    constexpr std::size_t slice_size = 3 * 32768;
+
+    if (!device().is_software || count <= slice_size) return draw(0, count);
+    std::array<GLsync, 4> in_flight{};
+    for (std::size_t first = 0, slice = 0; first < count; first += slice_size, ++slice) {
+        auto& fence = in_flight[slice % in_flight.size()];
+        if (fence) {
+            glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+            glDeleteSync(fence);
+        }
+        draw(first, std::min(slice_size, count - first));
+        fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    for (const auto fence : in_flight) glDeleteSync(fence);
 }
 
 /// OpenGL takes offsets into a buffer in the shape of pointers.
@@ -153,16 +175,21 @@ void Pass::set_indices(const Buffer& buffer, IndexType type) {
 }
 
 void Pass::draw(Primitive primitive, std::size_t first, std::size_t count) {
-    if (can_draw()) glDrawArrays(gl_primitive(primitive), static_cast<GLint>(first), static_cast<GLsizei>(count));
+    if (!can_draw()) return;
+    draw_in_slices(count, [&](std::size_t offset, std::size_t size) {
+        glDrawArrays(gl_primitive(primitive), static_cast<GLint>(first + offset), static_cast<GLsizei>(size));
+    });
 }
 
 void Pass::draw_indexed(Primitive primitive, std::size_t first, std::size_t count, std::size_t base_vertex) {
     if (!can_draw()) return;
     const bool narrow = index_type_ == IndexType::Uint16;
-    const std::size_t offset = first * (narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
-    glDrawElementsBaseVertex(gl_primitive(primitive), static_cast<GLsizei>(count),
-                             narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, as_pointer(offset),
-                             static_cast<GLint>(base_vertex));
+    const std::size_t index_size = narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    draw_in_slices(count, [&](std::size_t offset, std::size_t size) {
+        glDrawElementsBaseVertex(gl_primitive(primitive), static_cast<GLsizei>(size),
+                                 narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                 as_pointer((first + offset) * index_size), static_cast<GLint>(base_vertex));
+    });
 }
 
 }  // namespace kestrune::gpu

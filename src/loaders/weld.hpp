@@ -1,0 +1,136 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/bulk.hpp"
+#include "base/parallel.hpp"
+
+// Many files give each corner of a face a vertex of its own, though the corners of neighbouring faces agree in every
+// attribute. Drawing one vertex for all of them shades the same and takes a fraction of the memory.
+
+namespace kestrune {
+
+/// Which items of a list stand for the others: the first of each set of items that agree.
+struct Weld {
+    /// For every item, the position among the `kept` items of the one that stands for it.
+    Bulk<std::uint32_t> kept_index;
+    /// The items that stand for the others, in the list's order.
+    Bulk<std::uint32_t> kept;
+};
+
+/// A hash of plain values made of 32-bit words, fed in one after the other.
+class WordHash {
+public:
+    template <class T>
+    WordHash& add(const T& value) {
+        static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
+        std::uint32_t words[sizeof(T) / sizeof(std::uint32_t)];
+        std::memcpy(words, &value, sizeof(T));
+        for (const auto word : words) state_ = (state_ ^ word) * 0x9e3779b97f4a7c15u;
+        return *this;
+    }
+
+    std::uint64_t value() const {
+        auto mixed = state_;
+        mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
+        return mixed ^ (mixed >> 31);
+    }
+
+private:
+    std::uint64_t state_ = 0x243f6a8885a308d3u;
+};
+
+/// Whether two plain values are the same bytes: a vertex that is not a number still agrees with its copy.
+template <class T>
+bool same_bytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+namespace weld_detail {
+
+inline constexpr std::uint32_t empty_slot = UINT32_MAX;
+
+/// A table of the first item of each kind, which the threads fill at once. A slot keeps the lowest item of its kind
+/// that has reached it, so the table ends the same however the items were shared out.
+template <class Agree>
+class FirstItems {
+public:
+    FirstItems(std::size_t count, const Agree& agree)
+        // At most three quarters full, so that a probe ends soon.
+        : slots_(std::bit_ceil(std::max<std::size_t>(count + count / 3, 16))), mask_(slots_.size() - 1), agree_(agree) {
+        parallel_for(slots_.size(), [&](std::size_t i) { slots_[i] = empty_slot; });
+    }
+
+    /// Enters an item and returns the slot of its kind.
+    std::uint32_t enter(std::uint32_t item, std::uint64_t hash) {
+        for (auto slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            std::atomic_ref<std::uint32_t> entry(slots_[slot]);
+            auto held = entry.load(std::memory_order_relaxed);
+            while (true) {
+                if (held == empty_slot) {
+                    if (entry.compare_exchange_weak(held, item, std::memory_order_relaxed)) return slot;
+                    continue;
+                }
+                // A slot holds one kind for good, so an item of another kind moves on.
+                if (!agree_(held, item)) break;
+                if (held < item || entry.compare_exchange_weak(held, item, std::memory_order_relaxed)) return slot;
+            }
+        }
+    }
+
+    std::uint32_t& operator[](std::uint32_t slot) { return slots_[slot]; }
+
+private:
+    Bulk<std::uint32_t> slots_;
+    std::size_t mask_;
+    const Agree& agree_;
+};
+
+}  // namespace weld_detail
+
+/// Welds a list of fewer than 2^31 items, on the worker pool. `hash(i)` must be equal wherever `agree(i, j)` is true.
+/// The result does not depend on how the work falls to the threads.
+template <class Hash, class Agree>
+Weld weld_items(std::size_t count, const Hash& hash, const Agree& agree) {
+    constexpr std::size_t least_chunk = 16'384;
+
+    weld_detail::FirstItems<Agree> table(count, agree);
+    Weld weld{.kept_index = Bulk<std::uint32_t>(count)};
+    // First the slot of each item's kind, in the end the position of its kind among the kept items.
+    auto& slot_of = weld.kept_index;
+    parallel_for(count, [&](std::size_t i) { slot_of[i] = table.enter(static_cast<std::uint32_t>(i), hash(i)); });
+
+    const std::size_t chunk = std::max(least_chunk, count / (worker_count() * 8) + 1);
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    Bulk<std::uint8_t> is_first(count);
+    std::vector<std::size_t> firsts_before(chunks + 1, 0);
+    parallel_tasks(chunks, [&](std::size_t c) {
+        std::size_t firsts = 0;
+        for (auto i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) {
+            is_first[i] = table[slot_of[i]] == i;
+            firsts += is_first[i];
+        }
+        firsts_before[c + 1] = firsts;
+    });
+    for (std::size_t c = 0; c < chunks; ++c) firsts_before[c + 1] += firsts_before[c];
+
+    weld.kept.resize(firsts_before.back());
+    parallel_tasks(chunks, [&](std::size_t c) {
+        auto position = firsts_before[c];
+        for (auto i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) {
+            if (!is_first[i]) continue;
+            weld.kept[position] = static_cast<std::uint32_t>(i);
+            table[slot_of[i]] = static_cast<std::uint32_t>(position++);
+        }
+    });
+    parallel_for(count, [&](std::size_t i) { weld.kept_index[i] = table[slot_of[i]]; });
+    return weld;
+}
+
+}  // namespace kestrune
