@@ -18,6 +18,8 @@ struct ThumbnailView {
     /// In stops.
     float exposure = 0.0f;
 
+    /// The picture's side over the card's inner height. The card shows the middle of the picture's height.
+    float picture_scale = 1.25f;
     /// The picture keeps within this fraction of the card's inner width, from the right.
     float picture_region_fraction = 0.53f;
     /// The least distance of the picture's centre from the inner right edge, in points.

@@ -210,8 +210,47 @@ TEST_F(Picture, ThumbnailsAreTexturedOnATransparentGroundWhateverTheViewShows) {
     EXPECT_TRUE(renderer.is_ready_for_thumbnail());
     for (const auto& [request, image] : thumbnails) {
         const Color expected = request.path == "loaded" ? red : blue;
-        EXPECT_THAT(pixel(image, 24, 41), is_near(expected));
-        EXPECT_EQ(pixel(image, 24, 12).a, 0);
+        EXPECT_THAT(pixel(image, 24, 24), is_near(expected));
+        EXPECT_EQ(pixel(image, 2, 2).a, 0);
+    }
+}
+
+TEST_F(Picture, AThumbnailHoldsTheWholeModelWhereACardShowsIt) {
+    renderer.wait_for_environments();
+    constexpr std::uint32_t size = 80;
+    // A card shows the middle of the picture's height, a little less while the pointer is over it.
+    const auto& view = current_thumbnail_view;
+    const float shown = static_cast<float>(size) / (view.picture_scale * view.hover_zoom);
+    const float top = (static_cast<float>(size) - shown) / 2, bottom = top + shown;
+
+    // Squares at the ends of a tall, a wide and a deep model, which reach every corner of its box.
+    for (const Vec3 end : {Vec3(0, 0, 3), Vec3(3, 0, 0), Vec3(0, 3, 0)}) {
+        const auto material = unlit({1, 0, 0});
+        renderer.render_thumbnail({.size = size},
+                                  ModelBuilder().square(end, 1, material).square(-end, 1, material).build());
+        std::vector<RenderedThumbnail> done;
+        while (done.empty()) {
+            draw();
+            done = renderer.take_finished_thumbnails();
+        }
+        const auto& image = done[0].image;
+        // Of the pixels' centres.
+        Vec2 lit_min(size), lit_max(0);
+        for (std::uint32_t y = 0; y < size; ++y) {
+            for (std::uint32_t x = 0; x < size; ++x) {
+                if (pixel(image, x, y).a == 0) continue;
+                lit_min = glm::min(lit_min, Vec2(x, y) + 0.5f);
+                lit_max = glm::max(lit_max, Vec2(x, y) + 0.5f);
+            }
+        }
+        const auto shape = ::testing::PrintToString(end);
+        EXPECT_GE(lit_min.y, top) << shape;
+        EXPECT_LE(lit_max.y, bottom) << shape;
+        EXPECT_GT(lit_min.x, 1) << shape;
+        EXPECT_LT(lit_max.x, size - 1) << shape;
+        // Not lost in the middle either: it stands on the lower edge, or reaches a side.
+        const float near_edge = 0.1f * size;
+        EXPECT_TRUE(lit_max.y > bottom - near_edge || lit_min.x < near_edge || lit_max.x > size - near_edge) << shape;
     }
 }
 

@@ -9,8 +9,6 @@ namespace kestrune {
 namespace {
 
 constexpr const ThumbnailView& look = current_thumbnail_view;
-/// The picture is larger than the card, which shows its middle.
-constexpr float side_per_card_height = 1.25f;
 constexpr std::size_t column_count = 25;
 
 /// The heights of the mesh's rows: evenly spread for the fade, and closer in the corners for their curve.
@@ -45,7 +43,7 @@ float opacity_at(Vec2 point, const ui::Rect& region) {
 }  // namespace
 
 void paint_card_thumbnail(const CardPicture& picture, const ui::Rect& inner, float corner_radius) {
-    const float side = side_per_card_height * inner.height();
+    const float side = look.picture_scale * inner.height();
     const Vec2 center{inner.max.x - std::max(look.picture_right_inset, side / 2), inner.center().y};
     const auto whole = ui::Rect::centered(center, Vec2(side * picture.zoom));
     const auto region = inner.shrunk({.left = (1 - look.picture_region_fraction) * inner.width()});
