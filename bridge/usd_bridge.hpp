@@ -33,14 +33,20 @@ using usd_stage_handle = struct usd_stage*;
 using usd_mesh_handle = struct usd_mesh*;
 using usd_skeleton_handle = struct usd_skeleton*;
 
+/// The stage's own value, when an array lends it rather than holding a copy.
+using usd_value_handle = struct usd_value*;
+
+/// The data of an array that lends a value must not be written.
 struct usd_float_array {
     float* data;
     std::uint32_t len;
+    usd_value_handle lent;
 };
 
 struct usd_uint32_array {
     std::uint32_t* data;
     std::uint32_t len;
+    usd_value_handle lent;
 };
 
 struct usd_byte_array {

@@ -3,7 +3,7 @@
 #include <span>
 #include <utility>
 
-#include "bridge/usd_bridge.hpp"
+#include "bridge/usd_support.hpp"
 
 namespace {
 
@@ -16,6 +16,14 @@ template <class Array>
 void release_array(Array* array) {
     if (!array || !array->data) return;
     release(array->data);
+    array->len = 0;
+}
+
+template <class Array>
+void release_lendable_array(Array* array) {
+    if (!array || !array->lent) return release_array(array);
+    delete std::exchange(array->lent, nullptr);
+    array->data = nullptr;
     array->len = 0;
 }
 
@@ -44,8 +52,8 @@ void usd_free_string(char** text) {
     if (text) release(*text);
 }
 
-void usd_free_float_array(usd_float_array* array) { release_array(array); }
-void usd_free_uint32_array(usd_uint32_array* array) { release_array(array); }
+void usd_free_float_array(usd_float_array* array) { release_lendable_array(array); }
+void usd_free_uint32_array(usd_uint32_array* array) { release_lendable_array(array); }
 void usd_free_byte_array(usd_byte_array* array) { release_array(array); }
 
 void usd_free_mesh_list(usd_mesh_list* list) {

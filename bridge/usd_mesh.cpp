@@ -12,7 +12,7 @@ std::int32_t get_array(usd_mesh_handle mesh, Array* out, Read read) {
     return guarded([&]() -> std::int32_t {
         const usd::ValuePtr value = read(mesh->prim);
         if (!value) return USD_ERR_NO_DATA;
-        return value->is_floating() ? copy_array(value->floats, *out) : copy_array(value->ints, *out);
+        return value->is_floating() ? lend_array(value, value->floats, *out) : lend_array(value, value->ints, *out);
     });
 }
 
@@ -66,7 +66,7 @@ std::int32_t usd_mesh_get_named_uvs(usd_mesh_handle mesh, const char* name, usd_
         const auto uvs = usd::mesh_uvs(mesh->prim, name);
         if (!uvs.values) return USD_ERR_NO_DATA;
         *out_interpolation = interpolation_of(uvs);
-        return copy_array(uvs.values->floats, *out);
+        return lend_array(uvs.values, uvs.values->floats, *out);
     });
 }
 

@@ -37,6 +37,9 @@ struct usd_stage {
     kestrune::usd::Stage& get() const { return *owner->stage; }
 };
 struct usd_mesh : kestrune::bridge::OpenPrim {};
+struct usd_value {
+    kestrune::usd::ValuePtr value;
+};
 struct usd_skeleton : kestrune::bridge::OpenPrim {};
 
 namespace kestrune::bridge {
@@ -86,6 +89,21 @@ std::int32_t copy_array(const Values& values, Array& out) {
     out.data = values.size() > UINT32_MAX ? nullptr : new (std::nothrow) Element[values.size()];
     if (!out.data) return USD_ERR_ALLOC_FAILED;
     std::memcpy(out.data, values.data(), values.size() * sizeof(Element));
+    out.len = static_cast<std::uint32_t>(values.size());
+    return USD_OK;
+}
+
+/// Lends the scalars of `value` to one of the array records, which keeps the value alive until it is freed. Large
+/// arrays are read once, so a copy would only add to the peak of a load.
+template <class Array, class Values>
+std::int32_t lend_array(const usd::ValuePtr& value, const Values& values, Array& out) {
+    using Element = std::remove_pointer_t<decltype(out.data)>;
+    static_assert(sizeof(Element) == sizeof(values[0]));
+    if (values.empty()) return USD_ERR_NO_DATA;
+    out.lent = values.size() > UINT32_MAX ? nullptr : new (std::nothrow) usd_value{value};
+    if (!out.lent) return USD_ERR_ALLOC_FAILED;
+    // The stage never changes a value once read, and the record's data is not written.
+    out.data = const_cast<Element*>(reinterpret_cast<const Element*>(values.data()));
     out.len = static_cast<std::uint32_t>(values.size());
     return USD_OK;
 }

@@ -67,7 +67,7 @@ TEST(UsdBridge, HandlesAndRecordsOutliveTheStageHandle) {
         point3f[] points = [(1, 2, 3)]
         def GeomSubset "Points" { token elementType = "point"; int[] indices = [0] }
         def GeomSubset "Empty" {} })");
-    const auto mesh = open_mesh(stage, "/M");
+    auto mesh = open_mesh(stage, "/M");
     usd_mesh_list list{};
     ASSERT_EQ(usd_stage_collect_meshes(stage.get(), &list), USD_OK);
     stage.reset();
@@ -76,6 +76,8 @@ TEST(UsdBridge, HandlesAndRecordsOutliveTheStageHandle) {
     usd_subset_list subsets{};
     ASSERT_EQ(usd_mesh_get_points(mesh.get(), &points), USD_OK);
     ASSERT_EQ(usd_mesh_get_subsets(mesh.get(), &subsets), USD_OK);
+    // The points are the stage's own, and outlive it.
+    mesh.reset();
     EXPECT_THAT(list_of(points.data, points.len), ElementsAre(1, 2, 3));
     EXPECT_STREQ(list.items[0].name, "M");
     ASSERT_EQ(subsets.count, 1u);

@@ -87,6 +87,28 @@ TEST_F(UsdLoader, FollowsTheAuthoredInterpolation) {
     }
 }
 
+TEST_F(UsdLoader, SharesAVertexOnlyBetweenCornersThatAgree) {
+    // The quads meet at points 1 and 2.
+    const std::string by_point = "texCoord2f[] primvars:st = [(1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0)]";
+    const std::string by_corner = R"(texCoord2f[] primvars:st = [(1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0),
+        (7, 0), (8, 0)] (interpolation = "faceVarying"))";
+    const std::string normals_by_corner = R"(normal3f[] normals = [(0, 0, 1), (0, 0, 1), (0, 0, 1), (0, 0, 1),
+        (0, 0, 1), (0, 0, 1), (0, 1, 0), (0, 1, 0)] (interpolation = "faceVarying"))";
+    const struct {
+        std::string primvars;
+        std::vector<float> u_by_vertex;
+    } cases[] = {{by_point, {1, 2, 3, 4, 5, 6}},
+                 {by_corner, {1, 2, 3, 4, 5, 6, 7, 8}},
+                 {by_point + "\n" + normals_by_corner, {1, 2, 3, 4, 5, 6, 3}}};
+    for (const auto& [primvars, u_by_vertex] : cases) {
+        const auto model = load("def Mesh \"M\" { QUADS " + primvars + " }");
+        std::vector<float> found;
+        for (const auto& vertex : vertices(model)) found.push_back(vertex.uv.x);
+        EXPECT_EQ(found, u_by_vertex) << primvars;
+        EXPECT_EQ(model.placed_vertices(), 8u) << primvars;
+    }
+}
+
 TEST_F(UsdLoader, KeepsMirroredAndLeftHandedMeshesFacingOutwards) {
     const std::string mirror = R"(float3 xformOp:scale = (-1, 1, 1); token[] xformOpOrder = ["xformOp:scale"];)";
     const std::string left_handed = R"(token orientation = "leftHanded";)";

@@ -9,8 +9,8 @@ namespace {
 
 /// Text has to be parsed to be checked, so all its values are kept as they were read.
 struct TextValues final : ValueStore {
-    Asset source;
-    std::deque<std::string> unescaped;
+    /// What the layer and its values keep of the file.
+    KeptText text;
     std::vector<ValuePtr> values;
     std::vector<std::vector<TimeSample>> sample_lists;
 
@@ -28,8 +28,8 @@ void sort_samples(std::vector<TimeSample>& samples) {
 
 class TextLayerReader {
 public:
-    TextLayerReader(Layer& layer, TextValues& store, Path root)
-        : layer_(layer), store_(store), in_(as_text(store.source.bytes), store.unescaped) {
+    TextLayerReader(Layer& layer, TextValues& store, std::string_view text, Path root)
+        : layer_(layer), store_(store), in_(text, store.text) {
         blocks_.push_back({root, &layer.prims[root]});
     }
 
@@ -73,11 +73,7 @@ private:
 
     Result<> open_prim(Specifier specifier) {
         std::string_view type_name;
-        if (!in_.peek_word().empty()) type_name = TRY(in_.word());
-        while (!type_name.empty() && in_.accept('.')) {
-            const auto last_part = TRY(in_.word());
-            type_name = {type_name.begin(), last_part.end()};
-        }
+        if (!in_.peek_word().empty()) type_name = TRY(in_.dotted_word());
 
         if (!in_.at_string()) return in_.expected("the name of the prim");
         const auto name = TRY(in_.string());
@@ -299,9 +295,8 @@ private:
 
 Result<Layer> read_text_layer(const Asset& asset, Path root) {
     auto store = std::make_unique<TextValues>();
-    store->source = asset;
     Layer layer;
-    TRY(TextLayerReader(layer, *store, root).read());
+    TRY(TextLayerReader(layer, *store, as_text(asset.bytes), root).read());
     layer.values = std::move(store);
     return layer;
 }

@@ -3,6 +3,7 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "usd/path.hpp"
 
@@ -41,6 +42,20 @@ std::string unescape(std::string_view text) {
 
 }  // namespace
 
+std::string_view KeptText::keep(std::string_view text) {
+    constexpr std::size_t block_size = 64 * 1024;
+    if (text.empty()) return {};
+    if (const auto known = known_.find(text); known != known_.end()) return *known;
+    if (room_ < text.size()) {
+        room_ = std::max(block_size, text.size());
+        free_ = blocks_.emplace_back(new char[room_]).get();
+    }
+    const std::string_view copy(static_cast<char*>(std::memcpy(free_, text.data(), text.size())), text.size());
+    free_ += text.size();
+    room_ -= text.size();
+    return *known_.insert(copy).first;
+}
+
 void TextScanner::skip_comments() {
     for (;;) {
         while (at_ != end_ && is_ascii_space(*at_)) ++at_;
@@ -71,11 +86,22 @@ bool TextScanner::accept_word(std::string_view word) {
     return true;
 }
 
-Result<std::string_view> TextScanner::word() {
+Result<std::string_view> TextScanner::text_word() {
     const auto name = peek_word();
     if (name.empty() || name.size() > max_name_length) return expected("a name");
     at_ += name.size();
     return name;
+}
+
+Result<std::string_view> TextScanner::word() { return kept_.keep(TRY(text_word())); }
+
+Result<std::string_view> TextScanner::dotted_word() {
+    auto name = TRY(text_word());
+    while (accept('.')) {
+        const auto last_part = TRY(text_word());
+        name = {name.begin(), last_part.end()};
+    }
+    return kept_.keep(name);
 }
 
 bool TextScanner::accept_number(double& number) {
@@ -93,7 +119,9 @@ Result<double> TextScanner::number() {
     return value;
 }
 
-Result<std::string_view> TextScanner::string() {
+Result<std::string_view> TextScanner::string() { return kept_.keep(TRY(text_string())); }
+
+Result<std::string_view> TextScanner::text_string() {
     if (!at_string()) return expected("a string");
     const auto text = rest();
     const bool is_tripled = text.starts_with(R"(""")") || text.starts_with("'''");
@@ -106,7 +134,7 @@ Result<std::string_view> TextScanner::string() {
         } else if (text[i] == quotes[0] && text.substr(i).starts_with(quotes)) {
             at_ += i + quotes.size();
             const auto content = text.substr(quotes.size(), i - quotes.size());
-            return has_escapes ? std::string_view(unescaped_.emplace_back(unescape(content))) : content;
+            return has_escapes ? kept_.keep(unescape(content)) : content;
         }
     }
     return error("the string is not closed");
@@ -125,14 +153,18 @@ Result<std::string_view> TextScanner::delimited(std::size_t opening_length, std:
     return text.substr(0, end);
 }
 
-Result<std::string_view> TextScanner::asset() {
+Result<std::string_view> TextScanner::asset() { return kept_.keep(TRY(text_asset())); }
+
+Result<std::string_view> TextScanner::text_asset() {
     if (peek() != '@') return expected("an asset path");
     if (!rest().starts_with("@@@")) return delimited(1, "@");
     const auto content = TRY(delimited(3, "@@@"));
-    return unescaped_.emplace_back(replace_all(content, "\\@@@", "@@@"));
+    return kept_.keep(replace_all(content, "\\@@@", "@@@"));
 }
 
-Result<std::string_view> TextScanner::path() {
+Result<std::string_view> TextScanner::path() { return kept_.keep(TRY(text_path())); }
+
+Result<std::string_view> TextScanner::text_path() {
     if (peek() != '<') return expected("a path");
     return delimited(1, ">");
 }
@@ -152,12 +184,12 @@ Result<> TextScanner::skip_value() {
             TRY(expect(unclosed.back()));
             unclosed.pop_back();
         } else if (at_string()) {
-            TRY(string());
+            TRY(text_string());
         } else if (next == '@') {
-            TRY(asset());
-            if (peek() == '<') TRY(path());
+            TRY(text_asset());
+            if (peek() == '<') TRY(text_path());
         } else if (next == '<') {
-            TRY(path());
+            TRY(text_path());
         } else if (!accept_number(ignored)) {
             const auto length = peek_word().size();
             if (length == 0 && unclosed.empty()) return expected("a value");

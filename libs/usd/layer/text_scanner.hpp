@@ -1,21 +1,36 @@
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "base/result.hpp"
 #include "base/text.hpp"
 
 namespace kestrune::usd {
 
+/// The characters of the names and literals that a layer keeps, each spelling once, so that the text of its file need
+/// not outlive the reading: in a large file that text is mostly numbers.
+class KeptText {
+public:
+    std::string_view keep(std::string_view text);
+
+private:
+    std::unordered_set<std::string_view> known_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t room_ = 0;
+};
+
 /// Takes the words, literals and punctuation of a text layer. Every call first passes white space and comments; line
 /// ends count as white space, because what follows always shows where a statement ends.
 class TextScanner {
 public:
-    /// Literals that differ from their spelling are kept in `unescaped`.
-    TextScanner(std::string_view text, std::deque<std::string>& unescaped)
-        : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), unescaped_(unescaped) {}
+    /// The names and literals that it returns are kept in `kept`, not in `text`.
+    TextScanner(std::string_view text, KeptText& kept)
+        : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), kept_(kept) {}
 
     /// The next character, 0 at the end.
     char peek() {
@@ -42,6 +57,8 @@ public:
     std::string_view peek_word();
     bool accept_word(std::string_view word);
     Result<std::string_view> word();
+    /// Words joined by dots, as in the name of a type.
+    Result<std::string_view> dotted_word();
 
     /// False, with nothing taken, when no number follows.
     bool accept_number(double& number);
@@ -74,11 +91,16 @@ private:
     std::string_view rest() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
     void skip_comments();
     Result<std::string_view> delimited(std::size_t opening_length, std::string_view closing);
+    /// As their namesakes, but in the text or, for literals that differ from their spelling, in `kept`.
+    Result<std::string_view> text_word();
+    Result<std::string_view> text_string();
+    Result<std::string_view> text_asset();
+    Result<std::string_view> text_path();
 
     const char* begin_;
     const char* at_;
     const char* end_;
-    std::deque<std::string>& unescaped_;
+    KeptText& kept_;
 };
 
 }  // namespace kestrune::usd

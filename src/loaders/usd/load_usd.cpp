@@ -88,8 +88,9 @@ Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const Usd
     if (meshes.empty()) return fail("No mesh data found in USD file");
     log_info("USD: found {} mesh(es)", meshes.size());
 
-    UsdPass pass{stage, options, sizeof(StaticVertex)};
+    UsdPass pass{stage, options, sizeof(StaticVertex), true};
     UsdAssembly assembly;
+    std::size_t corner_count = 0;
     auto& vertices = assembly.model.vertices.emplace<Bulk<StaticVertex>>();
     for (const auto& entry : meshes) {
         const auto mesh = open_usd_mesh(stage, entry);
@@ -98,12 +99,15 @@ Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const Usd
         if (!data) continue;
         add_usd_triangles(assembly, pass.materials, entry.path, *data, vertices.size());
         append_or_take(vertices, std::move(data->vertices));
+        corner_count += data->corner_count;
     }
     if (assembly.model.indices.empty()) return fail("No renderable mesh data found in USD file");
 
     transform_static_vertices(vertices, axis_matrix);
     auto model = complete_usd_model(std::move(assembly), std::move(pass.materials), meshes);
     finish_static_model(model, options);
+    // The log and the counts speak of a vertex per corner, as the file does.
+    model.placed_vertex_count = corner_count;
     return model;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "base/parallel.hpp"
+#include "loaders/weld.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -77,14 +78,22 @@ public:
         if (size() == 1) interpolation_ = USD_INTERPOLATION_CONSTANT;
     }
 
-    std::optional<Vector> at(const Corner& corner) const {
+    /// Where the value of a corner is found; `missing` when it has none.
+    std::uint32_t index_of(const Corner& corner) const {
         std::size_t index = 0;
         if (interpolation_ == USD_INTERPOLATION_PER_FACE) index = corner.face;
         if (interpolation_ == USD_INTERPOLATION_PER_POINT) index = corner.point;
         if (interpolation_ == USD_INTERPOLATION_PER_CORNER) index = corner.index;
-        if (index >= size()) return std::nullopt;
-        return load_le<Vector>(&values_[index * sizeof(Vector)]);
+        return index < size() ? static_cast<std::uint32_t>(index) : missing;
     }
+
+    std::optional<Vector> at(const Corner& corner) const {
+        const auto index = index_of(corner);
+        if (index == missing) return std::nullopt;
+        return load_le<Vector>(&values_[std::size_t{index} * sizeof(Vector)]);
+    }
+
+    static constexpr std::uint32_t missing = UINT32_MAX;
 
 private:
     std::size_t size() const { return values_.size() / sizeof(Vector); }
@@ -118,32 +127,66 @@ Bulk<std::uint32_t> read_uv_sets(usd_mesh_handle mesh, const UsdMaterials& mater
     return sets;
 }
 
-void expand_corners(const MeshArrays& arrays, std::span<const std::uint32_t> uv_set_of_face, const Mat4& transform,
-                    UsdMeshData& data) {
+/// What makes the vertex of a corner, other than the mesh's transform.
+struct CornerKey {
+    std::uint32_t point;
+    std::uint32_t normal;
+    std::uint32_t uv_set;
+    std::uint32_t uv;
+
+    bool operator==(const CornerKey&) const = default;
+};
+
+/// Makes the vertices and returns, when corners share them, the vertex of each corner.
+Bulk<std::uint32_t> expand_corners(const MeshArrays& arrays, std::span<const std::uint32_t> uv_set_of_face,
+                                   const Mat4& transform, bool shares_vertices, UsdMeshData& data) {
     const auto faces = arrays.faces();
+    const std::span corner_points(arrays.corner_points.data, arrays.corner_count());
+    data.corner_count = corner_points.size();
     Bulk<std::uint32_t> first_corners(faces.size());
     std::exclusive_scan(faces.begin(), faces.end(), first_corners.begin(), std::uint32_t{0});
-    data.point_indices.assign(arrays.corner_points.data, arrays.corner_points.data + arrays.corner_count());
-    data.vertices.resize(data.point_indices.size());
+    Bulk<std::uint32_t> face_of_corner(corner_points.size());
+    parallel_for(faces.size(), [&](std::size_t face) {
+        std::fill_n(face_of_corner.begin() + first_corners[face], faces[face], static_cast<std::uint32_t>(face));
+    });
 
     const CornerValues<Vec3> points(arrays.points, USD_INTERPOLATION_PER_POINT, data.point_count);
     const CornerValues<Vec3> normals(arrays.normals, arrays.layout.normals, data.point_count);
     std::vector<CornerValues<Vec2>> uv_sets{{arrays.uvs, arrays.layout.uvs, data.point_count}};
     for (const auto& set : arrays.named_uvs) uv_sets.emplace_back(set.values, set.interpolation, data.point_count);
+    const auto corner_at = [&](std::size_t index) {
+        return Corner{face_of_corner[index], index, corner_points[index]};
+    };
+
+    Weld weld;
+    if (shares_vertices && corner_points.size() < std::size_t{1} << 31) {
+        const auto key_of = [&](std::size_t index) {
+            const auto corner = corner_at(index);
+            const auto set = uv_set_of_face[corner.face];
+            return CornerKey{corner_points[index], normals.index_of(corner), set, uv_sets[set].index_of(corner)};
+        };
+        weld = weld_items(
+            corner_points.size(), [&](std::size_t i) { return WordHash().add(key_of(i)).value(); },
+            [&](std::size_t a, std::size_t b) { return key_of(a) == key_of(b); });
+    }
+    const bool is_welded = !weld.kept_index.empty();
+    const auto vertex_count = is_welded ? weld.kept.size() : corner_points.size();
+    data.vertices.resize(vertex_count);
+    data.point_indices.resize(vertex_count);
+
     const Mat3 normal_transform = normal_matrix(transform);
-    parallel_for(faces.size(), [&](std::size_t face) {
-        const auto& uvs = uv_sets[uv_set_of_face[face]];
-        for (std::size_t index = first_corners[face]; index < first_corners[face] + faces[face]; ++index) {
-            const Corner corner{face, index, data.point_indices[index]};
-            const auto normal = normals.at(corner);
-            const auto uv = uvs.at(corner);
-            data.vertices[index] = {.position = transform_point(transform, *points.at(corner)),
-                                    .normal = normal ? normalize_or_zero(normal_transform * *normal) : fallback_normal,
-                                    .color = default_vertex_color,
-                                    .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f),
-                                    .tangent = default_tangent};
-        }
+    parallel_for(vertex_count, [&](std::size_t vertex) {
+        const auto corner = corner_at(is_welded ? weld.kept[vertex] : vertex);
+        const auto normal = normals.at(corner);
+        const auto uv = uv_sets[uv_set_of_face[corner.face]].at(corner);
+        data.point_indices[vertex] = static_cast<std::uint32_t>(corner.point);
+        data.vertices[vertex] = {.position = transform_point(transform, *points.at(corner)),
+                                 .normal = normal ? normalize_or_zero(normal_transform * *normal) : fallback_normal,
+                                 .color = default_vertex_color,
+                                 .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f),
+                                 .tangent = default_tangent};
     });
+    return std::move(weld.kept_index);
 }
 
 /// The material of each face: that of the last subset that gives it one, else the mesh's own.
@@ -174,9 +217,12 @@ std::vector<std::size_t> face_materials(UsdPass& pass, usd_mesh_handle mesh, std
     return materials;
 }
 
-/// Each face becomes a fan around its first corner.
+/// Each face becomes a fan around its first corner. Without `vertex_of_corner` each corner is its own vertex.
 void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size_t> materials, bool is_reversed,
-                 UsdMeshData& data) {
+                 std::span<const std::uint32_t> vertex_of_corner, UsdMeshData& data) {
+    const auto vertex_of = [&](std::uint32_t corner) {
+        return vertex_of_corner.empty() ? corner : vertex_of_corner[corner];
+    };
     Bulk<std::uint32_t>* indices = nullptr;
     std::uint32_t first = 0;
     for (std::size_t face = 0; face < faces.size(); first += faces[face++]) {
@@ -185,7 +231,8 @@ void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size
         if (size == 4) ++data.quad_count;
         if (size != 4 && size > 2) data.triangle_count += size - 2;
         for (auto corner = first + 2; corner < first + size; ++corner) {
-            for (const auto index : {first, corner - !is_reversed, corner - is_reversed}) indices->push_back(index);
+            for (const auto index : {first, corner - !is_reversed, corner - is_reversed})
+                indices->push_back(vertex_of(index));
         }
     }
 }
@@ -236,9 +283,9 @@ Result<std::optional<UsdMeshData>> load_usd_mesh(UsdPass& pass, usd_mesh_handle 
     const auto materials = face_materials(pass, mesh, arrays.faces().size());
     const auto uv_set_of_face = read_uv_sets(mesh, pass.materials, materials, arrays);
     for (const auto& set : arrays.named_uvs) pass.values_read += set.values.len;
-    expand_corners(arrays, uv_set_of_face, transform, data);
+    const auto vertex_of_corner = expand_corners(arrays, uv_set_of_face, transform, pass.shares_vertices, data);
     const bool is_reversed = is_mirroring(transform) != (arrays.layout.left_handed != 0);
-    triangulate(arrays.faces(), materials, is_reversed, data);
+    triangulate(arrays.faces(), materials, is_reversed, vertex_of_corner, data);
     if (arrays.normals.len == 0) smooth_normals_by_index(data);
 
     std::int32_t uv_set_count = 0;

@@ -18,7 +18,8 @@ struct UsdMeshEntry {
     std::string skeleton_path;
 };
 
-/// One mesh as triangles. Every corner of a face is a vertex of its own.
+/// One mesh as triangles. Corners share a vertex where they take the same point, normal and texture coordinates;
+/// on the skinned road every corner is a vertex of its own.
 struct UsdMeshData {
     Bulk<StaticVertex> vertices;
     /// The point that each vertex came from.
@@ -29,6 +30,8 @@ struct UsdMeshData {
     std::uint32_t triangle_count = 0;
     std::uint32_t quad_count = 0;
     std::uint32_t point_count = 0;
+    /// Of the faces that are drawn, before any corners share a vertex.
+    std::uint64_t corner_count = 0;
 };
 
 /// What the meshes of one attempt at a model share.
@@ -37,6 +40,8 @@ struct UsdPass {
     const LoadOptions& options;
     /// Of the vertices that the model will have.
     std::size_t vertex_size;
+    /// Whether corners that take the same values share a vertex.
+    bool shares_vertices = false;
 
     UsdMaterials materials;
     std::uint64_t corners_read = 0;
