@@ -12,27 +12,36 @@ namespace {
 
 /// An object's faces without its points and lines.
 struct Polygons {
-    Bulk<std::uint32_t> corners;
+    /// Which of the object's corners they have; empty when they have all of them.
+    Bulk<std::uint32_t> some_corners;
     Bulk<std::uint32_t> arities;
+    std::size_t corner_count = 0;
+
+    std::uint32_t corner(std::size_t i) const {
+        return some_corners.empty() ? static_cast<std::uint32_t>(i) : some_corners[i];
+    }
 };
 
 Polygons polygons_of(const Object& object) {
-    Polygons polygons{Bulk<std::uint32_t>(object.indices.size())};
+    Polygons polygons;
     polygons.arities.reserve(object.indices.size() / 3);
+    for_each_polygon(object, [&](std::size_t, std::uint32_t arity) { polygons.arities.push_back(arity); });
+    for (const auto arity : polygons.arities) polygons.corner_count += arity;
+    if (polygons.corner_count == object.indices.size()) return polygons;
+
+    polygons.some_corners.resize(polygons.corner_count);
     std::size_t count = 0;
     for_each_polygon(object, [&](std::size_t first, std::uint32_t arity) {
         for (auto corner = first; corner < first + arity; ++corner)
-            polygons.corners[count++] = static_cast<std::uint32_t>(corner);
-        polygons.arities.push_back(arity);
+            polygons.some_corners[count++] = static_cast<std::uint32_t>(corner);
     });
-    polygons.corners.resize(count);
     return polygons;
 }
 
 template <class ValueOf>
 auto per_corner(const Polygons& polygons, ValueOf&& value_of) {
-    Bulk<decltype(value_of(0))> values(polygons.corners.size());
-    parallel_for(values.size(), [&](std::size_t i) { values[i] = value_of(polygons.corners[i]); });
+    Bulk<decltype(value_of(0))> values(polygons.corner_count);
+    parallel_for(values.size(), [&](std::size_t i) { values[i] = value_of(polygons.corner(i)); });
     return values;
 }
 
@@ -63,7 +72,7 @@ float angle_between(Vec3 a, Vec3 b) {
 Bulk<Vec3> generate_normals(const Object& object, const Polygons& polygons, const ImportedPrimitive& primitive) {
     const auto& points = primitive.positions;
     const auto& indices = *primitive.indices;
-    const auto position_of = [&](std::size_t vertex) { return object.indices[polygons.corners[vertex]]; };
+    const auto position_of = [&](std::size_t vertex) { return object.indices[polygons.corner(vertex)]; };
 
     Bulk<Vec3> shared(object.positions.size(), Vec3(0.0f));
     Bulk<Vec3> normals(points.size(), Vec3(0.0f));
@@ -85,12 +94,13 @@ Bulk<Vec3> generate_normals(const Object& object, const Polygons& polygons, cons
 
 /// The distinct combinations of position, texture coordinate and normal.
 std::size_t count_source_vertices(const Object& object) {
-    const auto corners = polygons_of(object).corners;
+    const auto polygons = polygons_of(object);
     const auto key_of = [&](std::size_t i) {
-        return std::array{object.indices[corners[i]], element_or(object.texcoord_indices, corners[i], 0u),
-                          element_or(object.normal_indices, corners[i], 0u)};
+        const auto corner = polygons.corner(i);
+        return std::array{object.indices[corner], element_or(object.texcoord_indices, corner, 0u),
+                          element_or(object.normal_indices, corner, 0u)};
     };
-    return weld(corners.size(), key_of).first_item_of_group.size();
+    return weld(polygons.corner_count, key_of).first_item_of_group.size();
 }
 
 }  // namespace
