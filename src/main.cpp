@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/bulk.hpp"
 #include "base/scratch_file.hpp"
 #include "base/thread.hpp"
 #include "config/folders.hpp"
@@ -62,6 +63,7 @@ void register_as_viewer(const Platform& platform) {
 }  // namespace kestrune
 
 int main(int argc, char** argv) {
+    kestrune::return_large_blocks_when_freed();
     // A closed pipe or socket is an error of that write, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     kestrune::run({argv + 1, argv + argc});

@@ -52,6 +52,16 @@ void* allocate_pages(std::size_t bytes) {
 
 }  // namespace
 
+void return_large_blocks_when_freed() {
+#ifdef M_MMAP_THRESHOLD
+    // By default the threshold rises to the size of each large block freed, so the lists of the next model land in the
+    // heap, and the heap keeps them after they are freed: 70 MB of an OBJ import stayed with the process so. A fixed
+    // threshold maps every block from here up and unmaps it when it is freed.
+    constexpr int large_block = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, large_block);
+#endif
+}
+
 void* allocate_bulk(std::size_t bytes) {
     void* memory = allocate_pages(bytes);
     if (!memory) throw std::bad_alloc();

@@ -7,6 +7,9 @@
 
 namespace kestrune {
 
+/// Makes the C library hand every large block back to the system when it is freed. Called once, first thing in main.
+void return_large_blocks_when_freed();
+
 /// Memory that is backed by huge pages when it is large: faulting in small ones costs more than filling them.
 void* allocate_bulk(std::size_t bytes);
 void free_bulk(void* memory) noexcept;

@@ -1,6 +1,7 @@
 // Times the application's frames off screen, for the benchmark, and prints the seconds. It keeps a library and a cache
 // like the application, so give it a HOME of its own.
 
+#include "base/bulk.hpp"
 #include "base/text.hpp"
 #include "frames.hpp"
 #include "utils/logger.hpp"
@@ -23,6 +24,7 @@ Result<Seconds> measure(std::string_view what, const std::optional<std::string>&
 
 int main(int argc, char** argv) {
     using namespace kestrune;
+    return_large_blocks_when_freed();
     silence_log_output();
     const auto cost =
         probe::measure(argc > 1 ? argv[1] : "", argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt);

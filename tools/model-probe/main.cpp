@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/bulk.hpp"
 #include "base/json_writer.hpp"
 #include "probe.hpp"
 
@@ -89,4 +90,7 @@ ExitCode run(std::span<char*> arguments) {
 }  // namespace
 }  // namespace kestrune::probe
 
-int main(int argc, char** argv) { return kestrune::probe::run({argv + 1, argv + argc}); }
+int main(int argc, char** argv) {
+    kestrune::return_large_blocks_when_freed();
+    return kestrune::probe::run({argv + 1, argv + argc});
+}
