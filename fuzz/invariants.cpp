@@ -51,8 +51,8 @@ Result<> check_joints(const RuntimeModel& model, const SubMesh& sub_mesh) {
 }
 
 Result<> check_sub_mesh(const RuntimeModel& model, const SubMesh& sub_mesh) {
-    const bool is_indexed = !std::holds_alternative<Bulk<SimpleVertex>>(model.vertices);
-    const auto corner_count = is_indexed ? model.indices.size() : model.vertex_count();
+    // A model without indices, as a simple mesh may be, draws its vertices in order.
+    const auto corner_count = model.indices.empty() ? model.vertex_count() : model.indices.size();
     REQUIRE(std::uint64_t{sub_mesh.first} + sub_mesh.count <= corner_count);
     REQUIRE(sub_mesh.first % 3 == 0 && sub_mesh.count % 3 == 0);
     REQUIRE(sub_mesh.material < model.materials.size());
