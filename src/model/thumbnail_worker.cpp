@@ -6,6 +6,7 @@
 #include "base/thread.hpp"
 #include "image/resample.hpp"
 #include "loaders/finish_model.hpp"
+#include "loaders/gltf/load_gltf.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/static_mesh.hpp"
 #include "model-import/import_model.hpp"
@@ -27,7 +28,10 @@ Result<ImportedModel, ThumbnailFailure> import_for_thumbnail(const std::string& 
     if (format == ImportFormat::None) return fail_with(NoMesh);
 
     const auto status = file_status(path);
-    if (!status) return fail_with(Failed);
+    if (!status) {
+        log_warn("Thumbnail import failed for {}: {}", path, status.error().message);
+        return fail_with(Failed);
+    }
     if (status->size > max_file_size) return fail_with(Unsupported);
 
     return import_model(path).map_error([&](const ImportError& error) {
@@ -36,9 +40,28 @@ Result<ImportedModel, ThumbnailFailure> import_for_thumbnail(const std::string& 
     });
 }
 
+/// The scene of an animated or compressed file is left empty by the import, so it is drawn from the document.
+ThumbnailOutcome prepare_gltf_at_rest(const ImportedModel& imported, const LoadOptions& options) {
+    const auto& summary = imported.summary;
+    if (summary.skin_count > 0 || summary.vertices > max_vertices) return fail_with(Unsupported);
+    auto model = load_gltf_at_rest(imported, options);
+    if (!model || model->sub_meshes.empty()) return fail_with(NoMesh);
+    return std::make_shared<const RuntimeModel>(*std::move(model));
+}
+
+/// An import that fails has said why already.
+void log_refusal(const std::string& path, ThumbnailFailure failure) {
+    if (failure == Unsupported) {
+        log_info("Thumbnail not drawn for {}: the model is too large, or drawn only once it is opened", path);
+    }
+    if (failure == NoMesh) log_info("Thumbnail not drawn for {}: the model has no surface to draw", path);
+}
+
 ThumbnailOutcome prepare_or_fail(const ThumbnailJob& job) {
     try {
-        return prepare_thumbnail(job);
+        auto outcome = prepare_thumbnail(job);
+        if (!outcome) log_refusal(job.path, outcome.error());
+        return outcome;
     } catch (const std::exception&) {
         log_warn("Thumbnail import panicked: {}", job.path);
         return fail_with(Failed);
@@ -71,10 +94,13 @@ std::optional<ThumbnailWorker> start_thumbnail_render_worker(PauseFlag paused) {
 
 ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
     auto imported = TRY(import_for_thumbnail(job.path));
-    if (const auto refusal = thumbnail_refusal(imported.scene, imported.format)) return fail_with(*refusal);
+    const LoadOptions options{.normalize = job.normalize};
+    const auto refusal = thumbnail_refusal(imported.scene, imported.format);
+    const bool is_gltf = imported.format == ImportFormat::Gltf || imported.format == ImportFormat::Glb;
+    if (refusal == Unsupported && is_gltf) return prepare_gltf_at_rest(imported, options);
+    if (refusal) return fail_with(*refusal);
     downscale_textures_for_thumbnail(imported.scene.textures);
 
-    const LoadOptions options{.normalize = job.normalize};
     auto mesh = build_static_triangle_mesh(imported.scene, imported.format, options);
     if (!mesh || mesh->indices.empty()) return fail_with(NoMesh);
     auto materials = upload_imported_materials(imported, mesh->parts).materials;
@@ -84,8 +110,9 @@ ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
 }
 
 std::optional<ThumbnailFailure> thumbnail_refusal(const ImportedScene& scene, ImportFormat format) {
+    // Clips that only move nodes leave a pose at rest to draw.
+    if (!scene.skins.empty()) return Unsupported;
     const bool is_gltf = format == ImportFormat::Gltf || format == ImportFormat::Glb;
-    if (!scene.skins.empty() || (is_gltf && !scene.animations.empty())) return Unsupported;
 
     bool has_triangles = false;
     std::size_t vertices = 0;

@@ -36,14 +36,14 @@ TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
     }
 }
 
-TEST(ThumbnailWorker, RefusesScenesThatMoveOrAreTooLarge) {
+TEST(ThumbnailWorker, RefusesScenesWithASkinOrTooLarge) {
     ImportedScene scene;
     EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Glb), Unsupported);
     auto& primitives = scene.meshes.emplace_back().primitives;
     primitives.push_back({.positions = Bulk<Vec3>(2'000'000)});
     scene.animations.emplace_back();
     EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Fbx), std::nullopt);
-    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Gltf), Unsupported);
+    EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Gltf), std::nullopt) << "clips that move only nodes";
 
     auto skinned = scene;
     skinned.skins.emplace_back();

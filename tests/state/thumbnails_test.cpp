@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -56,6 +56,43 @@ TEST_F(Thumbnails, AMalformedModelCostsOnlyItsOwnPicture) {
     EXPECT_EQ(settled(broken).status, Status::Failed);
     EXPECT_EQ(settled(sound).status, Status::Ready);
 }
+
+struct SampleCard {
+    const char* name;
+    Status status;
+};
+
+class SampleThumbnails : public Thumbnails, public testing::WithParamInterface<SampleCard> {};
+
+TEST_P(SampleThumbnails, GetAPictureOrSayWhyNot) {
+    SKIP_WITHOUT_SAMPLES();
+    const auto [name, status] = GetParam();
+    const auto path = library_path_of(test::sample_path(name));
+    auto& gui = start({}, test::sample_path("3mf/cube_gears.3mf")).gui;
+    add_model_to_library(gui.library, path);
+    gui.thumbnails.started -= 3s;
+
+    const auto& thumbnail = settled(path);
+    ASSERT_EQ(thumbnail.status, status);
+    if (status == Status::Ready) {
+        const auto& pixels = thumbnail.texture.pixels()->bytes;
+        bool is_drawn = false;
+        for (std::size_t alpha = 3; alpha < pixels.size(); alpha += 4) is_drawn |= pixels[alpha] != 0;
+        EXPECT_TRUE(is_drawn) << "the model is in the picture";
+    } else {
+        run_frames(1);
+        EXPECT_THAT(shown_log(), testing::HasSubstr("Thumbnail not drawn for " + path));
+    }
+}
+
+// Clips that move nodes or morph weights without a skin, compressed geometry, and a skinned model, which is drawn only
+// once it is opened.
+INSTANTIATE_TEST_SUITE_P(Gltf, SampleThumbnails,
+                         testing::Values(SampleCard{"gltf/InterpolationTest.glb", Status::Ready},
+                                         SampleCard{"gltf/AnimatedMorphCubeQuantized/AnimatedMorphCube.gltf",
+                                                    Status::Ready},
+                                         SampleCard{"gltf/carbon_sphere_draco.glb", Status::Ready},
+                                         SampleCard{"gltf/Fox.glb", Status::Unsupported}));
 
 }  // namespace
 }  // namespace kestrune

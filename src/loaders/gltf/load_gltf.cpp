@@ -132,4 +132,14 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     return model;
 }
 
+Result<RuntimeModel> load_gltf_at_rest(const ImportedModel& imported, const LoadOptions& options) {
+    const auto* retained = source_document_of<GltfSource>(imported);
+    if (!retained) return fail("core GLTF import did not provide runtime data");
+    if (!retained->document.skins.empty()) return fail("a skinned GLTF model has no pose at rest");
+    const auto scene = TRY(read_drawn_scene(*retained, options));
+    const auto placed = TRY(place_in_world(scene, imported.scene.source_axis));
+    if (placed.has_only_points()) return fail("GLTF model has no triangle to draw");
+    return load_gltf_static(scene, placed, imported.summary, options);
+}
+
 }  // namespace kestrune
