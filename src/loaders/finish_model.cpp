@@ -4,6 +4,7 @@
 
 #include "base/parallel.hpp"
 #include "loaders/weld.hpp"
+#include "scene/closed_surface.hpp"
 #include "scene/placement.hpp"
 #include "scene/tangents.hpp"
 
@@ -92,6 +93,27 @@ void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
 
 }  // namespace
 
+void find_closed_surfaces(RuntimeModel& model) {
+    // A surface that is drawn from one side only is culled anyway, and what joints move may open.
+    const auto worth_checking = [&](const SubMesh& sub_mesh) {
+        const auto& material = model.materials[sub_mesh.material];
+        return material.double_sided && material.alpha_mode == AlphaMode::Opaque && !sub_mesh.transparent &&
+               !sub_mesh.skin;
+    };
+    const bool mirrored = is_mirroring(model.model_matrix);
+    std::visit(
+        [&]<class Vertex>(const Bulk<Vertex>& vertices) {
+            if constexpr (!std::is_same_v<Vertex, PointVertex>) {
+                for (auto& sub_mesh : model.sub_meshes) {
+                    const auto indices = std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count);
+                    sub_mesh.encloses_volume =
+                        worth_checking(sub_mesh) && encloses_volume(std::span(vertices), indices, mirrored);
+                }
+            }
+        },
+        model.vertices);
+}
+
 bool makes_tangents(const RuntimeModel& model) {
     return std::ranges::any_of(model.materials, [](const RuntimeMaterial& material) {
         return material.textures[TextureSlot::Normal] != nullptr;
@@ -104,6 +126,7 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     model.bounds = usable_bounds(options.normalize ? normalize_vertices_by_aabb(vertices) : vertex_bounds(vertices));
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) compute_static_tangents(vertices, model.indices);
+    find_closed_surfaces(model);
 }
 
 void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const LoadOptions& options) {
@@ -115,6 +138,7 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.bounds = usable_bounds(fit(bounds));
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) compute_skinned_tangents(vertices, model.indices);
+    find_closed_surfaces(model);
 }
 
 }  // namespace kestrune

@@ -9,6 +9,10 @@
 
 namespace kestrune {
 
+/// Marks the draw units whose back cannot be seen from outside (`SubMesh::encloses_volume`). The steps below do it
+/// themselves.
+void find_closed_surfaces(RuntimeModel& model);
+
 /// Whether the steps below give the model's vertices tangents.
 bool makes_tangents(const RuntimeModel& model);
 

@@ -35,14 +35,16 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
     material.base_color_factor = default_vertex_color;
 
     log_info("Loaded simple model: {} vertices", positions.size());
-    return RuntimeModel{.vertices = std::move(vertices),
-                        .indices = std::move(weld.kept_index),
-                        .sub_meshes = {{.count = saturating_u32(positions.size())}},
-                        .materials = {std::move(material)},
-                        .bounds = usable_bounds(fit(bounds)),
-                        .is_normalized = options.normalize,
-                        .placed_vertex_count = positions.size(),
-                        .inspection = build_model_inspection(std::move(summary), {})};
+    RuntimeModel model{.vertices = std::move(vertices),
+                       .indices = std::move(weld.kept_index),
+                       .sub_meshes = {{.count = saturating_u32(positions.size())}},
+                       .materials = {std::move(material)},
+                       .bounds = usable_bounds(fit(bounds)),
+                       .is_normalized = options.normalize,
+                       .placed_vertex_count = positions.size(),
+                       .inspection = build_model_inspection(std::move(summary), {})};
+    find_closed_surfaces(model);
+    return model;
 }
 
 Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,

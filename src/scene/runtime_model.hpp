@@ -35,6 +35,8 @@ struct SubMesh {
     std::optional<SkinRef> skin;
     bool uses_vertex_colors = false;
     bool transparent = false;
+    /// An opaque surface of two sides that closes round a volume and faces out of it. From outside, its back is hidden.
+    bool encloses_volume = false;
 };
 
 /// A model ready to draw, as plain memory. Every index in it has been checked.

@@ -1,4 +1,5 @@
 #include "render/gpu/device.hpp"
+#include "render/passes/draw_units.hpp"
 #include "stage.hpp"
 
 namespace kestrune::test {
@@ -172,6 +173,31 @@ TEST_F(Shading, OnlyDoubleSidedMaterialsHaveABack) {
 
     EXPECT_THAT(color_at({-1, 0, 0}), is_near(black));
     EXPECT_THAT(color_at({1, 0, 0}), is_near(red));
+}
+
+TEST_F(Shading, TheBackOfAClosedSurfaceIsLeftOutOnlyWhileTheEyeIsOutside) {
+    auto both_sides = unlit({1, 0, 0});
+    both_sides.double_sided = true;
+    const auto model = ModelBuilder().sphere(origin, 1.0f, both_sides).build();
+    model->sub_meshes[0].encloses_volume = true;
+    renderer.install_model(model);
+    const GpuModel on_device{.source = model, .materials = std::vector<GpuMaterial>(1)};
+    const auto culling = [&] { return material_look(on_device, 0, frame).state.cull; };
+
+    camera.orthographic = false;
+    camera.orbit.distance = 4.0f;
+    EXPECT_THAT(color_at(origin), is_near(red));
+    EXPECT_EQ(culling(), gpu::Cull::Back);
+
+    // From inside, only the far side's back lies ahead.
+    camera.orbit.distance = 0.5f;
+    EXPECT_THAT(color_at(origin), is_near(red));
+    EXPECT_EQ(culling(), gpu::Cull::None);
+
+    model->sub_meshes[0].encloses_volume = false;
+    camera.orbit.distance = 4.0f;
+    draw();
+    EXPECT_EQ(culling(), gpu::Cull::None);
 }
 
 TEST_F(Shading, ShapeModesIgnoreTheMaterial) {

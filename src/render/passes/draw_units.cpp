@@ -15,6 +15,22 @@ PerSlot<bool> slots_switched_on(const ModelSwitches& switches, std::size_t mater
     return all;
 }
 
+/// Whether all of the model lies beyond the near plane: then no surface is cut open, and the eye is inside none.
+bool lies_beyond_near_plane(const RuntimeModel& model, const CameraMatrices& camera) {
+    if (!model.bounds) return false;
+    const Mat4 to_clip = camera.projection * camera.view;
+    return std::ranges::all_of(box_corners(*model.bounds), [&](Vec3 corner) {
+        const Vec4 clip = to_clip * Vec4(corner, 1.0f);
+        return clip.w > 0.0f && clip.z > -clip.w;
+    });
+}
+
+/// Only the triangles that face the eye need be drawn.
+bool shows_front_only(const RuntimeModel& model, const SubMesh& sub_mesh, const Frame& frame) {
+    return !model.materials[sub_mesh.material].double_sided ||
+           (sub_mesh.encloses_volume && lies_beyond_near_plane(model, frame.camera));
+}
+
 }  // namespace
 
 Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) {
@@ -42,7 +58,7 @@ Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) 
         .flat_normals = frame.view.flat_normals,
     };
     look.state = {.depth = gpu::Depth::TestAndWrite,
-                  .cull = material.double_sided ? gpu::Cull::None : gpu::Cull::Back,
+                  .cull = shows_front_only(*model.source, sub_mesh, frame) ? gpu::Cull::Back : gpu::Cull::None,
                   .depth_bias = frame.view.wireframe_overlay};
     return look;
 }
