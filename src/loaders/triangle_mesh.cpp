@@ -14,17 +14,19 @@ namespace {
 
 constexpr std::size_t max_instances = 1'000'000;
 
-/// A primitive whose triangles all lie inside it, with its vertices welded.
+/// A primitive whose triangles all lie inside it, with its vertices welded where that is worth it.
 struct CheckedPrimitive {
     ImportedPrimitive primitive;
-    Weld weld;
+    /// Absent where every vertex is kept.
+    std::optional<Weld> weld;
+
+    std::size_t vertex_count() const { return weld ? weld->kept.size() : primitive.positions.size(); }
 };
 
 /// An instance of a checked primitive and where it goes in the merged lists.
 struct Destination {
     const PrimitiveInstance& instance;
-    const ImportedPrimitive& primitive;
-    const Weld& weld;
+    const CheckedPrimitive& checked;
     std::size_t first_vertex;
     std::size_t first_triangle;
 };
@@ -88,26 +90,28 @@ CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_col
         primitive.normals =
             smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
     }
-    // Points have no triangles to share their vertices.
-    auto weld = primitive.is_points ? Weld() : weld_primitive(primitive, missing_color);
+    // Points have no triangles to share their vertices, and a primitive that gives two corners or more to each vertex
+    // was welded where it was written.
+    const bool shares = primitive.indices && primitive.positions.size() * 2 <= primitive.indices->size();
+    auto weld = primitive.is_points || shares ? std::nullopt : std::optional(weld_primitive(primitive, missing_color));
     return {std::move(primitive), std::move(weld)};
 }
 
 void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
+    const auto& primitive = destination.checked.primitive;
     const auto rigid_joint = destination.instance.rigid_joint;
-    vertex.joints = rigid_joint ? UVec4(*rigid_joint, 0, 0, 0) : destination.primitive.joints.at_or(index, UVec4(0));
-    vertex.weights = rigid_joint ? rigid_weights : destination.primitive.weights.at_or(index, rigid_weights);
+    vertex.joints = rigid_joint ? UVec4(*rigid_joint, 0, 0, 0) : primitive.joints.at_or(index, UVec4(0));
+    vertex.weights = rigid_joint ? rigid_weights : primitive.weights.at_or(index, rigid_weights);
 }
 
 template <class Vertex>
 void place_vertices(const Destination& destination, Vec3 missing_color, TriangleMesh<Vertex>& mesh) {
-    const auto& primitive = destination.primitive;
+    const auto& [primitive, weld] = destination.checked;
     const Mat4 matrix = destination.instance.vertex_matrix;
     const Mat3 for_normals = normal_matrix(matrix);
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
-    const auto& kept = destination.weld.kept;
-    parallel_for(kept.size(), [&](std::size_t k) {
-        const std::size_t i = kept[k];
+    parallel_for(destination.checked.vertex_count(), [&](std::size_t k) {
+        const std::size_t i = weld ? weld->kept[k] : k;
         Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
@@ -123,11 +127,11 @@ std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (fla
 
 void place_triangles(const Destination& destination, std::span<std::uint32_t> indices,
                      std::span<std::uint8_t> edge_flags) {
-    const auto& primitive = destination.primitive;
+    const auto& [primitive, weld] = destination.checked;
     const bool mirrored = destination.instance.mirrored;
-    const auto& kept_index = destination.weld.kept_index;
     const auto corner = [&](std::size_t i) {
-        const auto vertex = kept_index[primitive.indices ? (*primitive.indices)[i] : i];
+        const auto index = primitive.indices ? (*primitive.indices)[i] : i;
+        const auto vertex = weld ? weld->kept_index[index] : index;
         return static_cast<std::uint32_t>(destination.first_vertex + vertex);
     };
     parallel_for(triangle_count(primitive), [&](std::size_t i) {
@@ -181,14 +185,14 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     for (const auto& instance : list.instances()) {
         const auto [entry, is_new] = checked.try_emplace(instance.primitive);
         if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color);
-        const auto& [primitive, weld] = entry->second;
+        const auto& primitive = entry->second.primitive;
         const auto count = triangle_count(primitive);
         if (count == 0) continue;
 
-        destinations.push_back({instance, primitive, weld, vertices, triangles});
+        destinations.push_back({instance, entry->second, vertices, triangles});
         mesh.parts.push_back(
             {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
-        vertices += weld.kept.size();
+        vertices += entry->second.vertex_count();
         mesh.unwelded_vertex_count += primitive.positions.size();
         triangles += count;
     }

@@ -63,7 +63,8 @@ struct TriangleMesh {
 /// Merges the instances into one mesh of `StaticVertex` or `SkinnedVertex`, with a part for each that has a triangle.
 ///
 /// Triangles with an index outside their primitive are dropped, and the corners of a primitive that agree in position,
-/// normal, first texture coordinates, colour, joints and weights share one vertex. A primitive without normals gets
+/// normal, first texture coordinates, colour, joints and weights share one vertex, unless its indices give each vertex
+/// two corners or more already. A primitive without normals gets
 /// smooth ones, a vertex without a colour gets `missing_color`, and tangents are left at their default. Fails, before
 /// anything is copied, when a buffer would be too large.
 template <class Vertex>
