@@ -55,7 +55,12 @@ void Renderer::render_frame(const Frame& frame) {
     thumbnails.advance(shaders, environments);
     if (frame.surface_size.x == 0 || frame.surface_size.y == 0) return;
     const Scene scene{shaders, frame, camera_uniform(frame), environments, shown_preset};
-    gpu::copy_pixels(viewport.picture(scene, model.get()), gpu::Framebuffer::window(frame.surface_size));
+    const auto& picture = viewport.picture(scene, model.get());
+    // Drawn rather than blitted: a software device builds its blitter on first use, which takes as long as a frame.
+    gpu::Pass pass("Window Pass", gpu::Framebuffer::window(frame.surface_size));
+    pass.use(shaders.get({"fullscreen.vert", "picture.frag"}));
+    pass.bind("picture", picture.color());
+    pass.draw_fullscreen();
 }
 
 std::uint64_t Renderer::scene_draw_count() const { return parts_->viewport.scene_draw_count(); }

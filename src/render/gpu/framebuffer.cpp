@@ -24,13 +24,4 @@ Framebuffer Framebuffer::window(Size size) {
     return back_buffer;
 }
 
-void copy_pixels(const Framebuffer& from, const Framebuffer& to) {
-    const auto width = static_cast<GLint>(from.size().x);
-    const auto height = static_cast<GLint>(from.size().y);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.id());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.id());
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-}
-
 }  // namespace kestrune::gpu

@@ -33,7 +33,4 @@ private:
     Size size_{0, 0};
 };
 
-/// Copies the colours of `from` into `to`, which has the same size.
-void copy_pixels(const Framebuffer& from, const Framebuffer& to);
-
 }  // namespace kestrune::gpu
