@@ -97,11 +97,12 @@ struct Aabb {
     Vec3 max{-std::numeric_limits<float>::infinity()};
 
     void add(Vec3 point) { add({point, point}); }
+    // Written out, so that it is inlined into the loops over vertices. A coordinate that is not a number is ignored.
     void add(const Aabb& other) {
-        for (int axis = 0; axis < 3; ++axis) {
-            min[axis] = other.min[axis] < min[axis] ? other.min[axis] : min[axis];
-            max[axis] = other.max[axis] > max[axis] ? other.max[axis] : max[axis];
-        }
+        min = {other.min.x < min.x ? other.min.x : min.x, other.min.y < min.y ? other.min.y : min.y,
+               other.min.z < min.z ? other.min.z : min.z};
+        max = {other.max.x > max.x ? other.max.x : max.x, other.max.y > max.y ? other.max.y : max.y,
+               other.max.z > max.z ? other.max.z : max.z};
     }
 
     bool is_empty() const { return !(min.x <= max.x && min.y <= max.y && min.z <= max.z); }

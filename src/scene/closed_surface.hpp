@@ -15,10 +15,10 @@
 namespace kestrune {
 namespace closed_surface_detail {
 
+/// Cheap, but enough to spread the keys of nearby points: the sums below need no more.
 inline std::uint64_t mix(std::uint64_t x) {
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-    return x ^ (x >> 31);
+    x = (x ^ (x >> 31)) * 0x9e3779b97f4a7c15u;
+    return x ^ (x >> 29);
 }
 
 /// Corners at the same place give the same key, whichever vertex they use.
@@ -27,7 +27,7 @@ inline std::uint64_t point_key(Vec3 point) {
     point += Vec3(0.0f);
     std::uint32_t words[3];
     std::memcpy(words, &point, sizeof(words));
-    return mix(mix(mix(words[0]) ^ words[1]) ^ words[2]);
+    return mix((std::uint64_t{words[0]} << 32 | words[1]) ^ std::uint64_t{words[2]} * 0xbf58476d1ce4e5b9u);
 }
 
 /// Of an edge passed from one corner to the other, against the same edge passed the other way. Summed over a surface,
