@@ -19,6 +19,7 @@ std::string macro_definitions(const ShaderFeatures& features) {
     define_if(features.skinned, "SKINNED");
     define_if(features.vertex_colors, "VERTEX_COLORS");
     define_if(features.alpha_test, "ALPHA_TEST");
+    define_if(features.face_normals, "FACE_NORMALS");
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) define_if(features.maps[slot], map_macros[slot]);
     return text;
 }

@@ -21,6 +21,8 @@ struct ShaderFeatures {
     bool skinned = false;
     bool vertex_colors = false;
     bool alpha_test = false;
+    /// The vertices have no normals of their own, so each face is shaded with its own.
+    bool face_normals = false;
     PerSlot<bool> maps{};
 
     bool operator==(const ShaderFeatures&) const = default;

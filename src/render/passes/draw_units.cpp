@@ -46,6 +46,7 @@ Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) 
     look.features.vertex_colors =
         sub_mesh.uses_vertex_colors && is_switched_on(frame.switches.vertex_color_flags, sub_mesh.material);
     look.features.alpha_test = material.alpha_mode == AlphaMode::Mask;
+    look.features.face_normals = std::holds_alternative<Bulk<SimpleVertex>>(model.source->vertices);
     look.params = {
         .base_color = Vec4(material.base_color_factor, material.opacity),
         // Without its map, a factor of 1 would make the whole surface glow white.

@@ -18,6 +18,7 @@ Look shape_look(const Look& own, const ViewSettings& view) {
     std::string_view fragment = view.matcap ? "matcap.frag" : "pbr.frag";
     if (view.shading_mode == ShadingMode::Normal) fragment = "normal.frag";
     return {.shader = {"mesh.vert", fragment},
+            .features = {.face_normals = own.features.face_normals},
             .params = {.base_color = solid_color,
                        .roughness = solid_roughness,
                        .double_sided = own.params.double_sided,

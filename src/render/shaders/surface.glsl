@@ -19,7 +19,12 @@ vec3 direction_to_eye() { return camera.orthographic ? view_to_world(vec3(0.0, 0
 vec3 surface_normal() {
     vec3 slope = cross(normalize(dFdx(from_eye)), normalize(dFdy(from_eye)));
     vec3 face = normalize_or(slope, direction_to_eye());
+#ifdef FACE_NORMALS
+    // Leaves the vertex normal out of the varyings, which a software device pays for in every triangle.
+    vec3 smooth_normal = face;
+#else
     vec3 smooth_normal = normalize_or(vertex_normal, face);
+#endif
     // Judged by the face and not by the winding, which many files have at odds with their normals.
     float side = material.double_sided && dot(smooth_normal, face) < 0.0 ? -1.0 : 1.0;
     vec3 normal = material.flat_normals ? face * side : smooth_normal;
