@@ -106,7 +106,8 @@ void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::siz
 
 template <class Vertex>
 void place_vertices(const Destination& destination, Vec3 missing_color, TriangleMesh<Vertex>& mesh) {
-    const auto& [primitive, weld] = destination.checked;
+    const auto& primitive = destination.checked.primitive;
+    const auto& weld = destination.checked.weld;
     const Mat4 matrix = destination.instance.vertex_matrix;
     const Mat3 for_normals = normal_matrix(matrix);
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
@@ -127,7 +128,8 @@ std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (fla
 
 void place_triangles(const Destination& destination, std::span<std::uint32_t> indices,
                      std::span<std::uint8_t> edge_flags) {
-    const auto& [primitive, weld] = destination.checked;
+    const auto& primitive = destination.checked.primitive;
+    const auto& weld = destination.checked.weld;
     const bool mirrored = destination.instance.mirrored;
     const auto corner = [&](std::size_t i) {
         const auto index = primitive.indices ? (*primitive.indices)[i] : i;
