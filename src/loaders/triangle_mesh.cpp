@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
@@ -58,38 +59,95 @@ void drop_invalid_triangles(ImportedPrimitive& primitive) {
     primitive.polygon_edge_flags = std::move(edge_flags);
 }
 
+/// Where a corner's normal points against the normal of the first corner of its group, in steps of `normal_step` in
+/// each component: directions closer than half a step fall in step 0. A normal that is not a number is matched by its
+/// bytes alone.
+struct NormalCell {
+    glm::ivec3 steps{0};
+    std::uint32_t by_bytes = 0;
+
+    bool is_first() const { return steps == glm::ivec3(0) && !by_bytes; }
+    bool operator==(const NormalCell&) const = default;
+};
+
+/// Far less than a pixel shows: normals that turn by 5e-5 radian shade the same to the last bit of colour.
+constexpr float normal_step = 1e-4f;
+
+NormalCell normal_cell(Vec3 normal, Vec3 first) {
+    const Vec3 difference = (normalize_or_zero(normal) - normalize_or_zero(first)) / normal_step;
+    if (!(std::isfinite(difference.x) && std::isfinite(difference.y) && std::isfinite(difference.z))) {
+        return {.by_bytes = 1};
+    }
+    // Both are unit or zero vectors, so a component is at most 2 / normal_step.
+    return {.steps = glm::ivec3(glm::round(difference))};
+}
+
 /// Welds by what a vertex is made of: the same attributes of one primitive give the same bytes in every instance.
-/// Joints and weights count even where an instance binds all to one joint.
-Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color) {
+/// Joints and weights count even where an instance binds all to one joint. Normals count as the same where they point
+/// the same way within `normal_step`, which an exact match would not find in files that give every corner a normal of
+/// its own: first the corners are welded on all else, then each group on the cells of its normals. Where the normals
+/// were made by position they are the same bytes already.
+Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool has_file_normals) {
     const auto& positions = primitive.positions;
+    const auto& normals = primitive.normals;
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
     const Vec4 no_color(missing_color, 1.0f);
     const auto hash_of = [&](std::size_t i) {
         WordHash hash;
-        hash.add(positions[i]).add(primitive.normals.at_or(i, default_normal)).add(uvs.at_or(i, Vec2(0.0f)));
+        hash.add(positions[i]).add(uvs.at_or(i, Vec2(0.0f)));
         hash.add(primitive.colors.at_or(i, no_color));
         hash.add(primitive.joints.at_or(i, UVec4(0))).add(primitive.weights.at_or(i, rigid_weights));
+        if (!has_file_normals) hash.add(normals.at_or(i, default_normal));
         return hash.value();
     };
     const auto agree = [&](std::size_t a, std::size_t b) {
         return same_bytes(positions[a], positions[b]) &&
-               same_bytes(primitive.normals.at_or(a, default_normal), primitive.normals.at_or(b, default_normal)) &&
                same_bytes(uvs.at_or(a, Vec2(0.0f)), uvs.at_or(b, Vec2(0.0f))) &&
                same_bytes(primitive.colors.at_or(a, no_color), primitive.colors.at_or(b, no_color)) &&
                same_bytes(primitive.joints.at_or(a, UVec4(0)), primitive.joints.at_or(b, UVec4(0))) &&
-               same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights));
+               same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights)) &&
+               (has_file_normals || same_bytes(normals.at_or(a, default_normal), normals.at_or(b, default_normal)));
     };
-    return weld_items(positions.size(), hash_of, agree);
+    auto groups = weld_items(positions.size(), hash_of, agree);
+    if (!has_file_normals || groups.kept.size() == positions.size()) return groups;
+
+    const auto normal_of = [&](std::size_t i) { return normals.at_or(i, default_normal); };
+    const auto cell_of = [&](std::size_t i) {
+        return normal_cell(normal_of(i), normal_of(groups.kept[groups.kept_index[i]]));
+    };
+    // Mostly the corners of a group all point the way of its first, and the groups are the vertices.
+    std::atomic<bool> all_first = true;
+    parallel_ranges(positions.size(), [&](std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end && all_first.load(std::memory_order_relaxed); ++i) {
+            if (!cell_of(i).is_first()) all_first = false;
+        }
+    });
+    if (all_first) return groups;
+
+    const auto cell_hash = [&](std::size_t i) {
+        const auto cell = cell_of(i);
+        WordHash hash;
+        hash.add(groups.kept_index[i]).add(cell.steps).add(cell.by_bytes);
+        if (cell.by_bytes) hash.add(normal_of(i));
+        return hash.value();
+    };
+    const auto same_cell = [&](std::size_t a, std::size_t b) {
+        if (groups.kept_index[a] != groups.kept_index[b]) return false;
+        const auto cell = cell_of(a);
+        return cell == cell_of(b) && (!cell.by_bytes || same_bytes(normal_of(a), normal_of(b)));
+    };
+    return weld_items(positions.size(), cell_hash, same_cell);
 }
 
 CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color) {
     drop_invalid_triangles(primitive);
-    if (primitive.normals.empty()) {
+    const bool has_file_normals = !primitive.normals.empty();
+    if (!has_file_normals) {
         primitive.normals =
             smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
     }
     // Points have no triangles to share their vertices.
-    auto weld = primitive.is_points ? Weld() : weld_primitive(primitive, missing_color);
+    auto weld = primitive.is_points ? Weld() : weld_primitive(primitive, missing_color, has_file_normals);
     return {std::move(primitive), std::move(weld)};
 }
 
