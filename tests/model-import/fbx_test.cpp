@@ -124,7 +124,7 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_EQ(quad.material, 1u);
     EXPECT_THAT(quad.positions, ElementsAre(Vec3(0, 0, 10), Vec3(2, 0, 10), Vec3(2, 1, 10), Vec3(0, 0, 10),
                                             Vec3(2, 1, 10), Vec3(0, 1, 10)));
-    EXPECT_THAT(*quad.indices, ElementsAre(0, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(quad.indices) << "every corner is its own vertex";
     EXPECT_THAT(quad.polygon_edge_flags, ElementsAre(5, 3));
     EXPECT_THAT(triangle.polygon_edge_flags, ElementsAre(7));
     EXPECT_THAT(quad.normals[0], IsNear(glm::normalize(Vec3(1, 2, 0))));
