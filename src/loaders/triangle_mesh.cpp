@@ -15,10 +15,15 @@ namespace {
 
 constexpr std::size_t max_instances = 1'000'000;
 
-/// A primitive whose triangles all lie inside it, with its vertices welded.
+/// A primitive whose triangles all lie inside it, with its vertices welded. Where its owner frees the lists of all its
+/// corners before the vertices are made, it holds the attributes of its kept corners alone, in the order of the
+/// vertices.
 struct CheckedPrimitive {
     ImportedPrimitive primitive;
     Weld weld;
+    std::size_t triangles = 0;
+    std::size_t corners = 0;
+    bool holds_kept_corners = false;
 };
 
 /// An instance of a checked primitive and where it goes in the merged lists.
@@ -26,6 +31,8 @@ struct Destination {
     const PrimitiveInstance& instance;
     const ImportedPrimitive& primitive;
     const Weld& weld;
+    std::size_t triangles;
+    bool holds_kept_corners;
     std::size_t first_vertex;
     std::size_t first_triangle;
 };
@@ -139,7 +146,33 @@ Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool
     return weld_items(positions.size(), cell_hash, same_cell);
 }
 
-CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color) {
+/// The values at the kept items, where there are any.
+template <class T>
+SharedArray<T> kept_values(const SharedArray<T>& values, const Weld& weld, const T& fallback) {
+    if (values.empty()) return {};
+    Bulk<T> kept(weld.kept.size());
+    parallel_for(kept.size(), [&](std::size_t k) { kept[k] = values.at_or(weld.kept[k], fallback); });
+    return kept;
+}
+
+/// What the vertex step reads of a welded primitive: the attributes of its kept corners, and its triangles.
+ImportedPrimitive kept_corners(const ImportedPrimitive& primitive, const Weld& weld, Vec3 missing_color) {
+    ImportedPrimitive kept{.material = primitive.material,
+                           .skin = primitive.skin,
+                           .positions = kept_values(primitive.positions, weld, Vec3(0.0f)),
+                           .normals = kept_values(primitive.normals, weld, default_normal),
+                           .colors = kept_values(primitive.colors, weld, Vec4(missing_color, 1.0f)),
+                           .joints = kept_values(primitive.joints, weld, UVec4(0)),
+                           .weights = kept_values(primitive.weights, weld, rigid_weights),
+                           .indices = primitive.indices,
+                           .polygon_edge_flags = primitive.polygon_edge_flags,
+                           .is_points = primitive.is_points,
+                           .uses_vertex_colors = primitive.uses_vertex_colors};
+    if (!primitive.uv_sets.empty()) kept.uv_sets.push_back(kept_values(primitive.uv_sets.front(), weld, Vec2(0.0f)));
+    return kept;
+}
+
+CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color, bool keep_kept_corners) {
     drop_invalid_triangles(primitive);
     const bool has_file_normals = !primitive.normals.empty();
     if (!has_file_normals) {
@@ -148,7 +181,10 @@ CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_col
     }
     // Points have no triangles to share their vertices.
     auto weld = primitive.is_points ? Weld() : weld_primitive(primitive, missing_color, has_file_normals);
-    return {std::move(primitive), std::move(weld)};
+    const auto triangles = triangle_count(primitive);
+    const auto corners = primitive.positions.size();
+    if (!keep_kept_corners) return {std::move(primitive), std::move(weld), triangles, corners};
+    return {kept_corners(primitive, weld, missing_color), std::move(weld), triangles, corners, true};
 }
 
 void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
@@ -165,7 +201,7 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
     const auto& kept = destination.weld.kept;
     parallel_for(kept.size(), [&](std::size_t k) {
-        const std::size_t i = kept[k];
+        const std::size_t i = destination.holds_kept_corners ? k : kept[k];
         Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
@@ -188,7 +224,7 @@ void place_triangles(const Destination& destination, std::span<std::uint32_t> in
         const auto vertex = kept_index[primitive.indices ? (*primitive.indices)[i] : i];
         return static_cast<std::uint32_t>(destination.first_vertex + vertex);
     };
-    parallel_for(triangle_count(primitive), [&](std::size_t i) {
+    parallel_for(destination.triangles, [&](std::size_t i) {
         const auto triangle = destination.first_triangle + i;
         indices[triangle * 3] = corner(i * 3);
         indices[triangle * 3 + 1] = corner(i * 3 + (mirrored ? 2 : 1));
@@ -227,8 +263,8 @@ bool InstanceList::has_only_points() const {
 }
 
 template <class Vertex>
-Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color,
-                                              const LoadOptions& options) {
+Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color, const LoadOptions& options,
+                                              const std::function<void()>& primitives_read) {
     TRY(check_merged_size(list, sizeof(Vertex), options));
 
     TriangleMesh<Vertex> mesh;
@@ -238,18 +274,18 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     std::size_t triangles = 0;
     for (const auto& instance : list.instances()) {
         const auto [entry, is_new] = checked.try_emplace(instance.primitive);
-        if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color);
-        const auto& [primitive, weld] = entry->second;
-        const auto count = triangle_count(primitive);
+        if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color, bool(primitives_read));
+        const auto& [primitive, weld, count, corners, holds_kept_corners] = entry->second;
         if (count == 0) continue;
 
-        destinations.push_back({instance, primitive, weld, vertices, triangles});
+        destinations.push_back({instance, primitive, weld, count, holds_kept_corners, vertices, triangles});
         mesh.parts.push_back(
             {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
         vertices += weld.kept.size();
-        mesh.unwelded_vertex_count += primitive.positions.size();
+        mesh.unwelded_vertex_count += corners;
         triangles += count;
     }
+    if (primitives_read) primitives_read();
 
     mesh.vertices.resize(vertices);
     mesh.indices.resize(triangles * 3);
@@ -276,8 +312,10 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
     return model;
 }
 
-template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
-template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
+template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                             const std::function<void()>&);
+template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                              const std::function<void()>&);
 template RuntimeModel assemble_model(TriangleMesh<StaticVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<SkinnedVertex>, std::vector<RuntimeMaterial>);
 
