@@ -122,28 +122,59 @@ Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool
     const auto cell_of = [&](std::size_t i) {
         return normal_cell(normal_of(i), normal_of(groups.kept[groups.kept_index[i]]));
     };
-    // Mostly the corners of a group all point the way of its first, and the groups are the vertices.
-    std::atomic<bool> all_first = true;
-    parallel_ranges(positions.size(), [&](std::size_t begin, std::size_t end) {
-        for (auto i = begin; i < end && all_first.load(std::memory_order_relaxed); ++i) {
-            if (!cell_of(i).is_first()) all_first = false;
-        }
-    });
-    if (all_first) return groups;
+    // Mostly the corners of a group all point the way of its first. Only the others are welded again, on their group
+    // and cell, and each of their kinds becomes a vertex beside those of the groups.
+    const auto count = positions.size();
+    Bulk<std::uint8_t> is_apart(count);
+    parallel_for(count, [&](std::size_t i) { is_apart[i] = !cell_of(i).is_first(); });
+    Bulk<std::uint32_t> apart;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (is_apart[i]) apart.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (apart.empty()) return groups;
 
-    const auto cell_hash = [&](std::size_t i) {
-        const auto cell = cell_of(i);
-        WordHash hash;
-        hash.add(groups.kept_index[i]).add(cell.steps).add(cell.by_bytes);
-        if (cell.by_bytes) hash.add(normal_of(i));
-        return hash.value();
+    const auto kinds = weld_items(
+        apart.size(),
+        [&](std::size_t j) {
+            const auto cell = cell_of(apart[j]);
+            WordHash hash;
+            hash.add(groups.kept_index[apart[j]]).add(cell.steps).add(cell.by_bytes);
+            if (cell.by_bytes) hash.add(normal_of(apart[j]));
+            return hash.value();
+        },
+        [&](std::size_t a, std::size_t b) {
+            const auto [first, second] = std::pair(apart[a], apart[b]);
+            if (groups.kept_index[first] != groups.kept_index[second]) return false;
+            const auto cell = cell_of(first);
+            return cell == cell_of(second) && (!cell.by_bytes || same_bytes(normal_of(first), normal_of(second)));
+        });
+
+    // The vertices in the order of their first corners: those of the groups, and those of the kinds between them.
+    Bulk<std::uint32_t> group_vertex(groups.kept.size());
+    Bulk<std::uint32_t> kind_vertex(kinds.kept.size());
+    Weld weld;
+    weld.kept.reserve(groups.kept.size() + kinds.kept.size());
+    std::size_t kind = 0;
+    const auto take_kinds_before = [&](std::size_t corner) {
+        for (; kind < kinds.kept.size() && apart[kinds.kept[kind]] < corner; ++kind) {
+            kind_vertex[kind] = static_cast<std::uint32_t>(weld.kept.size());
+            weld.kept.push_back(apart[kinds.kept[kind]]);
+        }
     };
-    const auto same_cell = [&](std::size_t a, std::size_t b) {
-        if (groups.kept_index[a] != groups.kept_index[b]) return false;
-        const auto cell = cell_of(a);
-        return cell == cell_of(b) && (!cell.by_bytes || same_bytes(normal_of(a), normal_of(b)));
-    };
-    return weld_items(positions.size(), cell_hash, same_cell);
+    for (std::size_t group = 0; group < groups.kept.size(); ++group) {
+        // Where the first normal is not a number, every corner of the group is apart.
+        if (is_apart[groups.kept[group]]) continue;
+        take_kinds_before(groups.kept[group]);
+        group_vertex[group] = static_cast<std::uint32_t>(weld.kept.size());
+        weld.kept.push_back(groups.kept[group]);
+    }
+    take_kinds_before(count);
+    weld.kept_index = std::move(groups.kept_index);
+    parallel_for(count, [&](std::size_t i) {
+        if (!is_apart[i]) weld.kept_index[i] = group_vertex[weld.kept_index[i]];
+    });
+    parallel_for(apart.size(), [&](std::size_t j) { weld.kept_index[apart[j]] = kind_vertex[kinds.kept_index[j]]; });
+    return weld;
 }
 
 /// The values at the kept items, where there are any.

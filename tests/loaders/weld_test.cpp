@@ -69,6 +69,13 @@ TEST(Weld, CornersShareAVertexWhereTheirNormalsPointTheSameWay) {
     EXPECT_EQ(vertices_with(Vec3(1, 0, 0)), 6u) << "a hard edge";
     EXPECT_EQ(vertices_with(glm::normalize(Vec3(1e-3f, 0, 1))), 6u) << "a crease a picture can show";
     EXPECT_EQ(vertices_with(Vec3(NAN, 0, 1)), 6u);
+
+    // A normal that is not a number agrees with its own bytes alone, at the first corner too.
+    const Vec3 up{0, 0, 1};
+    const Vec3 odd{NAN, 0, 1};
+    const auto mesh = merged({.positions = Bulk<Vec3>(6, Vec3(0)), .normals = Bulk<Vec3>{odd, up, odd, up, odd, up}});
+    EXPECT_EQ(mesh.vertices.size(), 2u);
+    EXPECT_THAT(mesh.indices, ElementsAre(0, 1, 0, 1, 0, 1));
 }
 
 TEST(Weld, NormalsThatPointTheSameWayWeldTheSameWhateverTheThreads) {
