@@ -31,7 +31,8 @@ struct ImportedModel {
     std::optional<SourceDocument> source_document;
 
     OnDemand<DiagnosticMesh> diagnostic_mesh;
-    /// The text of the raw data export (GLB, OBJ, FBX).
+    /// The text of the raw data export (GLB, OBJ, FBX). FBX reads its file again for it and for `polygon_meshes`, and
+    /// gives nothing once the file has changed.
     OnDemand<Result<std::string>> raw_json;
     /// OBJ, PLY and FBX.
     OnDemand<std::vector<PolygonMesh>> polygon_meshes;

@@ -30,7 +30,8 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
         case ImportFormat::Stl:
         case ImportFormat::Ply:
         case ImportFormat::Format3mf:
-            return install_imported_scene(imported.scene, std::move(imported.summary), imported.format, options);
+            return install_imported_scene(std::move(imported.scene), std::move(imported.summary), imported.format,
+                                          options);
         case ImportFormat::Usd:
         case ImportFormat::None: break;
     }

@@ -51,9 +51,10 @@ std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, 
 }
 
 Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
-                                                      const LoadOptions& options) {
+                                                      const LoadOptions& options,
+                                                      const std::function<void()>& primitives_read) {
     const auto list = TRY(collect_primitives(scene, format));
-    auto mesh = TRY(merge_primitives<StaticVertex>(list, default_vertex_color, options));
+    auto mesh = TRY(merge_primitives<StaticVertex>(list, default_vertex_color, options, primitives_read));
     if (mesh.parts.empty() && !scene.meshes.empty()) return fail("{}", no_triangles_message);
     return mesh;
 }

@@ -18,8 +18,10 @@ std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, 
 Result<InstanceList> collect_primitives(const ImportedScene& scene, ImportFormat format);
 
 /// Every triangle of the scene where its nodes and source axis put it, as one mesh. Fails when the scene has meshes
-/// but no triangle. `assemble_model` and `finish_static_model` make a model of it.
+/// but no triangle. `assemble_model` and `finish_static_model` make a model of it. `primitives_read` is called as
+/// `merge_primitives` calls it.
 Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
-                                                      const LoadOptions& options);
+                                                      const LoadOptions& options,
+                                                      const std::function<void()>& primitives_read = {});
 
 }  // namespace kestrune

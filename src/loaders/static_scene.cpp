@@ -47,9 +47,24 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
     return model;
 }
 
+/// Keeps of each primitive what it is, not its lists.
+void empty_primitives(ImportedScene& scene) {
+    for (auto& mesh : scene.meshes) {
+        for (auto& primitive : mesh.primitives) {
+            primitive = {.material = primitive.material,
+                         .skin = primitive.skin,
+                         .is_points = primitive.is_points,
+                         .uses_vertex_colors = primitive.uses_vertex_colors};
+        }
+    }
+}
+
 Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                        const LoadOptions& options, const MaterialUpload& upload) {
-    auto mesh = TRY(build_static_triangle_mesh(scene, format, options));
+                                        const LoadOptions& options, const MaterialUpload& upload,
+                                        ImportedScene* to_empty) {
+    std::function<void()> primitives_read;
+    if (to_empty) primitives_read = [to_empty] { empty_primitives(*to_empty); };
+    auto mesh = TRY(build_static_triangle_mesh(scene, format, options, primitives_read));
     std::optional<std::vector<HierarchyNode>> hierarchy;
     if (!scene.nodes.empty()) hierarchy = TRY(build_runtime_hierarchy(scene, draw_units_by_node(mesh.parts)));
 
@@ -60,16 +75,26 @@ Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummar
     return model;
 }
 
-}  // namespace
-
-Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                            const LoadOptions& options, const MaterialUpload& upload) {
+Result<RuntimeModel> install_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
+                                   const LoadOptions& options, const MaterialUpload& upload, ImportedScene* to_empty) {
     const auto list = TRY(collect_primitives(scene, format));
     if (list.has_only_points()) return load_point_cloud(list, std::move(summary), options);
     if (format == ImportFormat::Stl && !list.instances().empty()) {
         return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
     }
-    return load_triangle_mesh(scene, std::move(summary), format, options, upload);
+    return load_triangle_mesh(scene, std::move(summary), format, options, upload, to_empty);
+}
+
+}  // namespace
+
+Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
+                                            const LoadOptions& options, const MaterialUpload& upload) {
+    return install_scene(scene, std::move(summary), format, options, upload, nullptr);
+}
+
+Result<RuntimeModel> install_imported_scene(ImportedScene&& scene, ImportSummary summary, ImportFormat format,
+                                            const LoadOptions& options) {
+    return install_scene(scene, std::move(summary), format, options, {}, &scene);
 }
 
 NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
@@ -14,19 +15,24 @@ namespace {
 
 constexpr std::size_t max_instances = 1'000'000;
 
-/// A primitive whose triangles all lie inside it, with its vertices welded where that is worth it.
+/// A primitive whose triangles all lie inside it, with its vertices welded. Where its owner frees the lists of all its
+/// corners before the vertices are made, it holds the attributes of its kept corners alone, in the order of the
+/// vertices.
 struct CheckedPrimitive {
     ImportedPrimitive primitive;
-    /// Absent where every vertex is kept.
-    std::optional<Weld> weld;
-
-    std::size_t vertex_count() const { return weld ? weld->kept.size() : primitive.positions.size(); }
+    Weld weld;
+    std::size_t triangles = 0;
+    std::size_t corners = 0;
+    bool holds_kept_corners = false;
 };
 
 /// An instance of a checked primitive and where it goes in the merged lists.
 struct Destination {
     const PrimitiveInstance& instance;
-    const CheckedPrimitive& checked;
+    const ImportedPrimitive& primitive;
+    const Weld& weld;
+    std::size_t triangles;
+    bool holds_kept_corners;
     std::size_t first_vertex;
     std::size_t first_triangle;
 };
@@ -60,59 +66,183 @@ void drop_invalid_triangles(ImportedPrimitive& primitive) {
     primitive.polygon_edge_flags = std::move(edge_flags);
 }
 
+/// Where a corner's normal points against the normal of the first corner of its group, in steps of `normal_step` in
+/// each component: directions closer than half a step fall in step 0. A normal that is not a number is matched by its
+/// bytes alone.
+struct NormalCell {
+    glm::ivec3 steps{0};
+    std::uint32_t by_bytes = 0;
+
+    bool is_first() const { return steps == glm::ivec3(0) && !by_bytes; }
+    bool operator==(const NormalCell&) const = default;
+};
+
+/// Far less than a pixel shows: normals that turn by 5e-5 radian shade the same to the last bit of colour.
+constexpr float normal_step = 1e-4f;
+
+NormalCell normal_cell(Vec3 normal, Vec3 first) {
+    const Vec3 difference = (normalize_or_zero(normal) - normalize_or_zero(first)) / normal_step;
+    if (!(std::isfinite(difference.x) && std::isfinite(difference.y) && std::isfinite(difference.z))) {
+        return {.by_bytes = 1};
+    }
+    // Both are unit or zero vectors, so a component is at most 2 / normal_step.
+    return {.steps = glm::ivec3(glm::round(difference))};
+}
+
 /// Welds by what a vertex is made of: the same attributes of one primitive give the same bytes in every instance.
-/// Joints and weights count even where an instance binds all to one joint.
-Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color) {
+/// Joints and weights count even where an instance binds all to one joint. Normals count as the same where they point
+/// the same way within `normal_step`, which an exact match would not find in files that give every corner a normal of
+/// its own: first the corners are welded on all else, then each group on the cells of its normals. Where the normals
+/// were made by position they are the same bytes already.
+Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool has_file_normals) {
     const auto& positions = primitive.positions;
+    const auto& normals = primitive.normals;
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
     const Vec4 no_color(missing_color, 1.0f);
     const auto hash_of = [&](std::size_t i) {
         WordHash hash;
-        hash.add(positions[i]).add(primitive.normals.at_or(i, default_normal)).add(uvs.at_or(i, Vec2(0.0f)));
+        hash.add(positions[i]).add(uvs.at_or(i, Vec2(0.0f)));
         hash.add(primitive.colors.at_or(i, no_color));
         hash.add(primitive.joints.at_or(i, UVec4(0))).add(primitive.weights.at_or(i, rigid_weights));
+        if (!has_file_normals) hash.add(normals.at_or(i, default_normal));
         return hash.value();
     };
     const auto agree = [&](std::size_t a, std::size_t b) {
         return same_bytes(positions[a], positions[b]) &&
-               same_bytes(primitive.normals.at_or(a, default_normal), primitive.normals.at_or(b, default_normal)) &&
                same_bytes(uvs.at_or(a, Vec2(0.0f)), uvs.at_or(b, Vec2(0.0f))) &&
                same_bytes(primitive.colors.at_or(a, no_color), primitive.colors.at_or(b, no_color)) &&
                same_bytes(primitive.joints.at_or(a, UVec4(0)), primitive.joints.at_or(b, UVec4(0))) &&
-               same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights));
+               same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights)) &&
+               (has_file_normals || same_bytes(normals.at_or(a, default_normal), normals.at_or(b, default_normal)));
     };
-    return weld_items(positions.size(), hash_of, agree);
+    auto groups = weld_items(positions.size(), hash_of, agree);
+    if (!has_file_normals || groups.kept.size() == positions.size()) return groups;
+
+    const auto normal_of = [&](std::size_t i) { return normals.at_or(i, default_normal); };
+    const auto cell_of = [&](std::size_t i) {
+        return normal_cell(normal_of(i), normal_of(groups.kept[groups.kept_index[i]]));
+    };
+    // Mostly the corners of a group all point the way of its first. Only the others are welded again, on their group
+    // and cell, and each of their kinds becomes a vertex beside those of the groups.
+    const auto count = positions.size();
+    Bulk<std::uint8_t> is_apart(count);
+    parallel_for(count, [&](std::size_t i) { is_apart[i] = !cell_of(i).is_first(); });
+    Bulk<std::uint32_t> apart;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (is_apart[i]) apart.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (apart.empty()) return groups;
+
+    const auto kinds = weld_items(
+        apart.size(),
+        [&](std::size_t j) {
+            const auto cell = cell_of(apart[j]);
+            WordHash hash;
+            hash.add(groups.kept_index[apart[j]]).add(cell.steps).add(cell.by_bytes);
+            if (cell.by_bytes) hash.add(normal_of(apart[j]));
+            return hash.value();
+        },
+        [&](std::size_t a, std::size_t b) {
+            const auto [first, second] = std::pair(apart[a], apart[b]);
+            if (groups.kept_index[first] != groups.kept_index[second]) return false;
+            const auto cell = cell_of(first);
+            return cell == cell_of(second) && (!cell.by_bytes || same_bytes(normal_of(first), normal_of(second)));
+        });
+
+    // The vertices in the order of their first corners: those of the groups, and those of the kinds between them.
+    Bulk<std::uint32_t> group_vertex(groups.kept.size());
+    Bulk<std::uint32_t> kind_vertex(kinds.kept.size());
+    Weld weld;
+    weld.kept.reserve(groups.kept.size() + kinds.kept.size());
+    std::size_t kind = 0;
+    const auto take_kinds_before = [&](std::size_t corner) {
+        for (; kind < kinds.kept.size() && apart[kinds.kept[kind]] < corner; ++kind) {
+            kind_vertex[kind] = static_cast<std::uint32_t>(weld.kept.size());
+            weld.kept.push_back(apart[kinds.kept[kind]]);
+        }
+    };
+    for (std::size_t group = 0; group < groups.kept.size(); ++group) {
+        // Where the first normal is not a number, every corner of the group is apart.
+        if (is_apart[groups.kept[group]]) continue;
+        take_kinds_before(groups.kept[group]);
+        group_vertex[group] = static_cast<std::uint32_t>(weld.kept.size());
+        weld.kept.push_back(groups.kept[group]);
+    }
+    take_kinds_before(count);
+    weld.kept_index = std::move(groups.kept_index);
+    parallel_for(count, [&](std::size_t i) {
+        if (!is_apart[i]) weld.kept_index[i] = group_vertex[weld.kept_index[i]];
+    });
+    parallel_for(apart.size(), [&](std::size_t j) { weld.kept_index[apart[j]] = kind_vertex[kinds.kept_index[j]]; });
+    return weld;
 }
 
-CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color) {
+Weld every_item_kept(std::size_t count) {
+    Weld weld{.kept_index = Bulk<std::uint32_t>(count), .kept = Bulk<std::uint32_t>(count)};
+    parallel_for(count, [&](std::size_t i) { weld.kept_index[i] = weld.kept[i] = static_cast<std::uint32_t>(i); });
+    return weld;
+}
+
+/// The values at the kept items, where there are any.
+template <class T>
+SharedArray<T> kept_values(const SharedArray<T>& values, const Weld& weld, const T& fallback) {
+    if (values.empty()) return {};
+    Bulk<T> kept(weld.kept.size());
+    parallel_for(kept.size(), [&](std::size_t k) { kept[k] = values.at_or(weld.kept[k], fallback); });
+    return kept;
+}
+
+/// What the vertex step reads of a welded primitive: the attributes of its kept corners, and its triangles.
+ImportedPrimitive kept_corners(const ImportedPrimitive& primitive, const Weld& weld, Vec3 missing_color) {
+    ImportedPrimitive kept{.material = primitive.material,
+                           .skin = primitive.skin,
+                           .positions = kept_values(primitive.positions, weld, Vec3(0.0f)),
+                           .normals = kept_values(primitive.normals, weld, default_normal),
+                           .colors = kept_values(primitive.colors, weld, Vec4(missing_color, 1.0f)),
+                           .joints = kept_values(primitive.joints, weld, UVec4(0)),
+                           .weights = kept_values(primitive.weights, weld, rigid_weights),
+                           .indices = primitive.indices,
+                           .polygon_edge_flags = primitive.polygon_edge_flags,
+                           .is_points = primitive.is_points,
+                           .uses_vertex_colors = primitive.uses_vertex_colors};
+    if (!primitive.uv_sets.empty()) kept.uv_sets.push_back(kept_values(primitive.uv_sets.front(), weld, Vec2(0.0f)));
+    return kept;
+}
+
+CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_color, bool keep_kept_corners) {
     drop_invalid_triangles(primitive);
-    if (primitive.normals.empty()) {
+    const bool has_file_normals = !primitive.normals.empty();
+    if (!has_file_normals) {
         primitive.normals =
             smooth_normals_by_position(primitive.positions, primitive.indices.value_or(SharedArray<std::uint32_t>()));
     }
     // Points have no triangles to share their vertices, and a primitive that gives two corners or more to each vertex
     // was welded where it was written.
     const bool shares = primitive.indices && primitive.positions.size() * 2 <= primitive.indices->size();
-    auto weld = primitive.is_points || shares ? std::nullopt : std::optional(weld_primitive(primitive, missing_color));
-    return {std::move(primitive), std::move(weld)};
+    auto weld = primitive.is_points ? Weld()
+                : shares            ? every_item_kept(primitive.positions.size())
+                                    : weld_primitive(primitive, missing_color, has_file_normals);
+    const auto triangles = triangle_count(primitive);
+    const auto corners = primitive.positions.size();
+    if (!keep_kept_corners || shares) return {std::move(primitive), std::move(weld), triangles, corners};
+    return {kept_corners(primitive, weld, missing_color), std::move(weld), triangles, corners, true};
 }
 
 void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
-    const auto& primitive = destination.checked.primitive;
     const auto rigid_joint = destination.instance.rigid_joint;
-    vertex.joints = rigid_joint ? UVec4(*rigid_joint, 0, 0, 0) : primitive.joints.at_or(index, UVec4(0));
-    vertex.weights = rigid_joint ? rigid_weights : primitive.weights.at_or(index, rigid_weights);
+    vertex.joints = rigid_joint ? UVec4(*rigid_joint, 0, 0, 0) : destination.primitive.joints.at_or(index, UVec4(0));
+    vertex.weights = rigid_joint ? rigid_weights : destination.primitive.weights.at_or(index, rigid_weights);
 }
 
 template <class Vertex>
 void place_vertices(const Destination& destination, Vec3 missing_color, TriangleMesh<Vertex>& mesh) {
-    const auto& primitive = destination.checked.primitive;
-    const auto& weld = destination.checked.weld;
+    const auto& primitive = destination.primitive;
     const Mat4 matrix = destination.instance.vertex_matrix;
     const Mat3 for_normals = normal_matrix(matrix);
     const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
-    parallel_for(destination.checked.vertex_count(), [&](std::size_t k) {
-        const std::size_t i = weld ? weld->kept[k] : k;
+    const auto& kept = destination.weld.kept;
+    parallel_for(kept.size(), [&](std::size_t k) {
+        const std::size_t i = destination.holds_kept_corners ? k : kept[k];
         Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
@@ -128,15 +258,14 @@ std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (fla
 
 void place_triangles(const Destination& destination, std::span<std::uint32_t> indices,
                      std::span<std::uint8_t> edge_flags) {
-    const auto& primitive = destination.checked.primitive;
-    const auto& weld = destination.checked.weld;
+    const auto& primitive = destination.primitive;
     const bool mirrored = destination.instance.mirrored;
+    const auto& kept_index = destination.weld.kept_index;
     const auto corner = [&](std::size_t i) {
-        const auto index = primitive.indices ? (*primitive.indices)[i] : i;
-        const auto vertex = weld ? weld->kept_index[index] : index;
+        const auto vertex = kept_index[primitive.indices ? (*primitive.indices)[i] : i];
         return static_cast<std::uint32_t>(destination.first_vertex + vertex);
     };
-    parallel_for(triangle_count(primitive), [&](std::size_t i) {
+    parallel_for(destination.triangles, [&](std::size_t i) {
         const auto triangle = destination.first_triangle + i;
         indices[triangle * 3] = corner(i * 3);
         indices[triangle * 3 + 1] = corner(i * 3 + (mirrored ? 2 : 1));
@@ -175,8 +304,8 @@ bool InstanceList::has_only_points() const {
 }
 
 template <class Vertex>
-Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color,
-                                              const LoadOptions& options) {
+Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color, const LoadOptions& options,
+                                              const std::function<void()>& primitives_read) {
     TRY(check_merged_size(list, sizeof(Vertex), options));
 
     TriangleMesh<Vertex> mesh;
@@ -186,18 +315,18 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     std::size_t triangles = 0;
     for (const auto& instance : list.instances()) {
         const auto [entry, is_new] = checked.try_emplace(instance.primitive);
-        if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color);
-        const auto& primitive = entry->second.primitive;
-        const auto count = triangle_count(primitive);
+        if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color, bool(primitives_read));
+        const auto& [primitive, weld, count, corners, holds_kept_corners] = entry->second;
         if (count == 0) continue;
 
-        destinations.push_back({instance, entry->second, vertices, triangles});
+        destinations.push_back({instance, primitive, weld, count, holds_kept_corners, vertices, triangles});
         mesh.parts.push_back(
             {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
-        vertices += entry->second.vertex_count();
-        mesh.unwelded_vertex_count += primitive.positions.size();
+        vertices += weld.kept.size();
+        mesh.unwelded_vertex_count += corners;
         triangles += count;
     }
+    if (primitives_read) primitives_read();
 
     mesh.vertices.resize(vertices);
     mesh.indices.resize(triangles * 3);
@@ -224,8 +353,10 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
     return model;
 }
 
-template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
-template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&);
+template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                             const std::function<void()>&);
+template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                              const std::function<void()>&);
 template RuntimeModel assemble_model(TriangleMesh<StaticVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<SkinnedVertex>, std::vector<RuntimeMaterial>);
 

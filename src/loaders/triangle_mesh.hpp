@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -63,12 +64,17 @@ struct TriangleMesh {
 /// Merges the instances into one mesh of `StaticVertex` or `SkinnedVertex`, with a part for each that has a triangle.
 ///
 /// Triangles with an index outside their primitive are dropped, and the corners of a primitive that agree in position,
-/// normal, first texture coordinates, colour, joints and weights share one vertex, unless its indices give each vertex
-/// two corners or more already. A primitive without normals gets
-/// smooth ones, a vertex without a colour gets `missing_color`, and tangents are left at their default. Fails, before
-/// anything is copied, when a buffer would be too large.
+/// first texture coordinates, colour, joints and weights, and whose normals point the same way to within 1e-4, share
+/// one vertex, which keeps the normal of the first of them. A primitive whose indices give each vertex two corners or
+/// more is taken as welded already. A primitive without normals gets smooth ones, a vertex
+/// without a colour gets `missing_color`, and tangents are left at their default. Fails, before anything is copied,
+/// when a buffer would be too large.
+///
+/// `primitives_read` is called once the corners of every primitive are welded, before the vertices are made: from then
+/// on the primitives are not read, and their owner may free their lists.
 template <class Vertex>
-Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color, const LoadOptions& options);
+Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 missing_color, const LoadOptions& options,
+                                              const std::function<void()>& primitives_read = {});
 
 /// A model with a draw unit for each part. The last of the `materials` stands in where a part has none.
 template <class Vertex>

@@ -20,9 +20,33 @@ ImportedScene scene_of(std::vector<ImportedPrimitive> primitives) {
     return {.meshes = {{"mesh", std::move(primitives)}}, .nodes = {{.name = "root", .meshes = {0}}}, .root_nodes = {0}};
 }
 
+/// A scene that is not needed after is emptied as the mesh is made of it, and must give the same model as one kept.
 Result<RuntimeModel> load(const ImportedScene& scene, ImportFormat format = ImportFormat::Obj,
                           const LoadOptions& options = as_authored) {
-    return install_imported_scene(scene, {}, format, options);
+    auto model = install_imported_scene(scene, {}, format, options);
+    auto spent = scene;
+    const auto again = install_imported_scene(std::move(spent), {}, format, options);
+    EXPECT_EQ(model.has_value(), again.has_value());
+    if (!model || !again) return model;
+
+    const auto bytes = [](const RuntimeModel& of) {
+        return std::visit(
+            [](const auto& vertices) {
+                const auto* data = reinterpret_cast<const char*>(vertices.data());
+                return std::string(data, data + vertices.size() * sizeof(vertices[0]));
+            },
+            of.vertices);
+    };
+    EXPECT_EQ(bytes(*model), bytes(*again));
+    EXPECT_EQ(model->indices, again->indices);
+    EXPECT_EQ(model->edge_flags, again->edge_flags);
+    EXPECT_EQ(model->placed_vertices(), again->placed_vertices());
+    EXPECT_EQ(model->bounds, again->bounds);
+    if (std::holds_alternative<Bulk<StaticVertex>>(model->vertices)) {
+        // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
+        for (const auto& primitive : spent.meshes.at(0).primitives) EXPECT_TRUE(primitive.positions.empty());
+    }
+    return model;
 }
 
 SharedImage image_of(Bulk<std::uint8_t> pixels) {

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include "loaders/finish_model.hpp"
+#include "loaders/triangle_mesh.hpp"
+#include "support/files.hpp"
 
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +42,70 @@ TEST(Weld, ItemsThatOnlyShareAHashStayApart) {
     EXPECT_THAT(weld.kept, ElementsAre(0, 1, 3, 5));
     EXPECT_THAT(weld.kept_index, ElementsAre(0, 1, 0, 2, 1, 3));
     EXPECT_TRUE(weld_values({}).kept.empty());
+}
+
+TriangleMesh<StaticVertex> merged(const ImportedPrimitive& primitive) {
+    InstanceList list;
+    EXPECT_TRUE(list.add({{}, &primitive}));
+    return test::must(merge_primitives<StaticVertex>(list, default_vertex_color, {}));
+}
+
+TEST(Weld, CornersShareAVertexWhereTheirNormalsPointTheSameWay) {
+    // Two triangles on a shared edge, whose second triangle gives the edge's corners `turned` normals.
+    const auto vertices_with = [](Vec3 turned) {
+        const Vec3 up{0, 0, 1};
+        ImportedPrimitive primitive{
+            .positions = Bulk<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+            .normals = Bulk<Vec3>{up, up, up, turned, turned, up}};
+        const auto mesh = merged(primitive);
+        EXPECT_EQ(mesh.unwelded_vertex_count, 6u);
+        // A vertex keeps the normal of its first corner.
+        for (const auto vertex : {0, 1, 2}) EXPECT_EQ(mesh.vertices[vertex].normal, up);
+        EXPECT_EQ(mesh.vertices.back().normal, up);
+        return mesh.vertices.size();
+    };
+    EXPECT_EQ(vertices_with(glm::normalize(Vec3(2e-5f, -2e-5f, 1))), 4u);
+    EXPECT_EQ(vertices_with(Vec3(0, 0, 2)), 4u) << "the same direction at another length";
+    EXPECT_EQ(vertices_with(Vec3(1, 0, 0)), 6u) << "a hard edge";
+    EXPECT_EQ(vertices_with(glm::normalize(Vec3(1e-3f, 0, 1))), 6u) << "a crease a picture can show";
+    EXPECT_EQ(vertices_with(Vec3(NAN, 0, 1)), 6u);
+
+    // A normal that is not a number agrees with its own bytes alone, at the first corner too.
+    const Vec3 up{0, 0, 1};
+    const Vec3 odd{NAN, 0, 1};
+    const auto mesh = merged({.positions = Bulk<Vec3>(6, Vec3(0)), .normals = Bulk<Vec3>{odd, up, odd, up, odd, up}});
+    EXPECT_EQ(mesh.vertices.size(), 2u);
+    EXPECT_THAT(mesh.indices, ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+TEST(Weld, NormalsThatPointTheSameWayWeldTheSameWhateverTheThreads) {
+    // Corners at 1000 positions, with normals a little apart and, at some, a hard edge.
+    constexpr std::size_t count = 300'000;
+    Bulk<Vec3> positions(count);
+    Bulk<Vec3> normals(count);
+    const auto is_hard = [](std::size_t i) { return i % 7 == 3; };
+    const auto normal_of = [&](std::size_t i) {
+        return is_hard(i) ? Vec3(1, 0, 0) : Vec3(static_cast<float>(i * 31 % 41) * 1e-6f - 2e-5f, 0, 1);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        positions[i] = Vec3(static_cast<float>(i * 7919 % 1000), 0, 0);
+        normals[i] = normal_of(i);
+    }
+    std::map<std::pair<float, bool>, std::uint32_t> vertex_of;
+    std::vector<std::size_t> first_corners;
+    std::vector<std::uint32_t> indices;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [entry, is_new] = vertex_of.try_emplace({positions[i].x, is_hard(i)}, first_corners.size());
+        if (is_new) first_corners.push_back(i);
+        indices.push_back(entry->second);
+    }
+
+    const auto mesh = merged({.positions = std::move(positions), .normals = std::move(normals)});
+    ASSERT_EQ(mesh.vertices.size(), first_corners.size());
+    for (std::size_t k = 0; k < first_corners.size(); ++k) {
+        ASSERT_LT(glm::distance(mesh.vertices[k].normal, glm::normalize(normal_of(first_corners[k]))), 1e-6f) << k;
+    }
+    EXPECT_THAT(mesh.indices, ElementsAreArray(indices));
 }
 
 SkinnedVertex skinned(Vec3 position) {

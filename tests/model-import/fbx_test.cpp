@@ -115,7 +115,9 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     scene.add("Material", 3, "", "");
     scene.add("Material", 2, "", "");
     for (const int child : {7, 3}) scene.connect(child, 1);
-    const auto model = import_scene(scene);
+    // The polygons are read from the file again when they are asked for.
+    const test::TempDir folder;
+    const auto model = must(import_bytes(scene.bytes(), folder));
 
     ASSERT_EQ(model.scene.meshes.at(0).primitives.size(), 2u);
     EXPECT_EQ(model.scene.meshes[0].name, "FBX Geometry 7");
@@ -124,7 +126,7 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_EQ(quad.material, 1u);
     EXPECT_THAT(quad.positions, ElementsAre(Vec3(0, 0, 10), Vec3(2, 0, 10), Vec3(2, 1, 10), Vec3(0, 0, 10),
                                             Vec3(2, 1, 10), Vec3(0, 1, 10)));
-    EXPECT_THAT(*quad.indices, ElementsAre(0, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(quad.indices) << "every corner is its own vertex";
     EXPECT_THAT(quad.polygon_edge_flags, ElementsAre(5, 3));
     EXPECT_THAT(triangle.polygon_edge_flags, ElementsAre(7));
     EXPECT_THAT(quad.normals[0], IsNear(glm::normalize(Vec3(1, 2, 0))));
@@ -146,6 +148,12 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     EXPECT_THAT(polygons.polygons, ElementsAre(ElementsAre(0, 1, 2, 3), ElementsAre(2, 1, 0)));
     EXPECT_EQ(polygons.normals_mapping, "ByPolygon");
     EXPECT_THAT(polygons.normal_lengths, ElementsAre(std::sqrt(18.0f)));
+
+    // The import does not keep the file, and reads no other file in its place.
+    EXPECT_THAT(must(model.raw_json()), HasSubstr("PolygonVertexIndex"));
+    folder.write("model.fbx", scene.bytes() + "more");
+    EXPECT_THAT(model.raw_json().error().message, HasSubstr("has changed since it was imported"));
+    EXPECT_TRUE(model.polygon_meshes().empty());
 }
 
 TEST(Fbx, PlacesASharedMeshByTheGeometricTransformOfEachModel) {

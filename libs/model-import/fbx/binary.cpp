@@ -1,6 +1,7 @@
 #include "model-import/fbx/binary.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/parallel.hpp"
 #include "base/text.hpp"
@@ -22,6 +23,12 @@ Result<FbxProperty> read_scalar(ByteReader& in) {
 }
 
 Result<ByteSpan> read_counted_bytes(ByteReader& in) { return in.bytes(TRY(in.u32())); }
+
+template <class Visit>
+void visit_nodes(FbxNode& node, Visit& visit) {
+    visit(node);
+    for (auto& child : node.children) visit_nodes(child, visit);
+}
 
 Result<> decode_whole(FbxArray& array) {
     TRY(decode_fbx_array(array, decoded_size_limit(array)));
@@ -131,6 +138,35 @@ Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, Expa
     while (auto record = TRY(cursor.next())) document.root.children.push_back(*std::move(record));
     TRY(decode_arrays(cursor.take_arrays(), budget));
     return document;
+}
+
+void keep_own_bytes(FbxDocument& document) {
+    std::size_t size = 0;
+    auto measure = [&](FbxNode& node) {
+        size += node.name.size();
+        for (const auto& property : node.properties) {
+            if (const auto* text = std::get_if<std::string_view>(&property)) size += text->size();
+            if (const auto* bytes = std::get_if<ByteSpan>(&property)) size += bytes->size();
+        }
+    };
+    visit_nodes(document.root, measure);
+
+    document.own_bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+    auto* next = document.own_bytes.get();
+    const auto keep = [&](ByteSpan bytes) {
+        if (bytes.empty()) return ByteSpan();
+        std::memcpy(next, bytes.data(), bytes.size());
+        return ByteSpan(std::exchange(next, next + bytes.size()), bytes.size());
+    };
+    auto move_into_own_bytes = [&](FbxNode& node) {
+        node.name = as_text(keep(as_bytes(node.name)));
+        for (auto& property : node.properties) {
+            if (auto* text = std::get_if<std::string_view>(&property)) *text = as_text(keep(as_bytes(*text)));
+            if (auto* bytes = std::get_if<ByteSpan>(&property)) *bytes = keep(*bytes);
+            if (auto* array = std::get_if<std::unique_ptr<FbxArray>>(&property)) (*array)->stored = {};
+        }
+    };
+    visit_nodes(document.root, move_into_own_bytes);
 }
 
 }  // namespace kestrune::fbx

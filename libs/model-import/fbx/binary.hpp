@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "base/byte_reader.hpp"
 #include "model-import/fbx/budget.hpp"
 #include "model-import/fbx/node.hpp"
@@ -38,14 +40,20 @@ private:
     std::vector<FbxArray*> arrays_;
 };
 
-/// Valid as long as the file's bytes are.
+/// Valid as long as the file's bytes are, or for good once `keep_own_bytes` has run.
 struct FbxDocument {
     /// Its children are the top-level records.
     FbxNode root;
     std::uint32_t version = 0;
+    /// The names, texts and raw data of the tree, where it holds them itself.
+    std::unique_ptr<std::byte[]> own_bytes;
 };
 
 /// The whole tree, with every array decoded.
 Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget);
+
+/// Copies the names, texts and raw data of the tree out of the file and forgets what its arrays were decoded from, so
+/// that the file need not be kept while the tree is read: the file is mostly its compressed arrays.
+void keep_own_bytes(FbxDocument& document);
 
 }  // namespace kestrune::fbx

@@ -177,13 +177,6 @@ ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot
     return primitive;
 }
 
-/// Every vertex is its own, in order.
-SharedArray<std::uint32_t> vertices_in_order(std::size_t count) {
-    Bulk<std::uint32_t> indices(count);
-    parallel_for(indices.size(), [&](std::size_t i) { indices[i] = static_cast<std::uint32_t>(i); });
-    return indices;
-}
-
 std::uint64_t expanded_size(const CornerSources& sources, std::uint64_t triangle_count) {
     const auto corner_size = 2 * sizeof(Vec3) + 2 * sizeof(std::uint32_t) + (sources.colors ? sizeof(Vec4) : 0) +
                              sources.uv_sets.size() * sizeof(Vec2);
@@ -241,11 +234,8 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
         }
     }
 
-    // The indices need nothing of what the corners were read from.
+    // Every corner is a vertex of its own, in order, so the primitives need no indices.
     if (release.geometry) release_arrays(geometry);
-    fans.triangles_by_slot.clear();
-    sources.control_points = {};
-    for (auto& primitive : result.mesh.primitives) primitive.indices = vertices_in_order(primitive.positions.size());
     return result;
 }
 

@@ -89,7 +89,18 @@ OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool nor
     return merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated);
 }
 
-/// The file is much smaller than its decoded arrays, so it is kept in their place and read again.
+/// The file as it was imported, read again: it is much smaller than its decoded arrays, and the import does not keep
+/// it. Fails once the file has changed.
+Result<SharedArray<std::byte>> read_again(const std::string& path, const std::optional<FileStatus>& imported) {
+    if (imported) {
+        const auto status = file_status(path);
+        if (!status || status->size != imported->size || status->modified != imported->modified) {
+            return fail("{} has changed since it was imported", utf8_lossy(path));
+        }
+    }
+    return SharedArray<std::byte>(TRY(read_file(path)));
+}
+
 std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t version,
                                              const std::vector<MeshSource>& sources) {
     ExpansionBudget budget(file.size());
@@ -101,9 +112,13 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
     return meshes;
 }
 
-Result<ImportedModel> read_model(const std::string& path, const SharedArray<std::byte>& file, std::uint32_t version) {
+Result<ImportedModel> read_model(const std::string& path, SharedArray<std::byte> file, std::uint32_t version,
+                                 const std::optional<FileStatus>& status) {
     ExpansionBudget budget(file.size());
     auto document = TRY(read_fbx_document(file, version, budget));
+    // Its arrays are decoded, so the file is not needed beside the lists that are made of them.
+    keep_own_bytes(document);
+    file = {};
     auto* objects = find_child(document.root, "Objects");
     if (!objects) return fail("FBX missing Objects section");
     const auto* connections = find_child(document.root, "Connections");
@@ -118,9 +133,12 @@ Result<ImportedModel> read_model(const std::string& path, const SharedArray<std:
     apply_global_settings(model, read_global_settings(document.root));
 
     model.diagnostic_mesh = diagnostic_mesh_of(model.scene, !meshes.all_have_normals);
-    model.raw_json = [file] { return export_fbx_raw_json(file); };
-    model.polygon_meshes = [file, version, sources = std::move(meshes.sources)] {
-        return read_polygon_meshes(file, version, sources);
+    model.raw_json = [path, status]() -> Result<std::string> {
+        return export_fbx_raw_json(TRY(read_again(path, status)));
+    };
+    model.polygon_meshes = [path, status, version, sources = std::move(meshes.sources)] {
+        const auto again = read_again(path, status);
+        return again ? read_polygon_meshes(*again, version, sources) : std::vector<PolygonMesh>();
     };
     return model;
 }
@@ -128,9 +146,11 @@ Result<ImportedModel> read_model(const std::string& path, const SharedArray<std:
 }  // namespace
 
 Result<ImportedModel, ImportError> import_fbx(const std::string& path) {
-    const SharedArray<std::byte> file = TRY(with_import_error(read_file(path)));
+    const auto status = file_status(path);
+    SharedArray<std::byte> file = TRY(with_import_error(read_file(path)));
     const auto version = TRY(check_header(file));
-    return with_import_error(read_model(path, file, version));
+    return with_import_error(
+        read_model(path, std::move(file), version, status ? std::optional(*status) : std::nullopt));
 }
 
 }  // namespace kestrune

@@ -8,7 +8,8 @@
 
 #include "model-import/fbx/array.hpp"
 
-// The record tree of a binary FBX file. Names, texts and stored arrays are views into the file's bytes.
+// The record tree of a binary FBX file. Names, texts and stored arrays are views into the file's bytes, or into the
+// document's own copy of its names, texts and raw data.
 
 namespace kestrune::fbx {
 
