@@ -177,6 +177,7 @@ Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool
     return weld;
 }
 
+/// A weld that keeps every item where it is.
 Weld every_item_kept(std::size_t count) {
     Weld weld{.kept_index = Bulk<std::uint32_t>(count), .kept = Bulk<std::uint32_t>(count)};
     parallel_for(count, [&](std::size_t i) { weld.kept_index[i] = weld.kept[i] = static_cast<std::uint32_t>(i); });
