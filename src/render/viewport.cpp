@@ -1,5 +1,10 @@
 #include "render/viewport.hpp"
 
+#include <algorithm>
+#include <ranges>
+
+#include "render/gpu/device.hpp"
+
 #include "render/passes/backdrop.hpp"
 #include "render/passes/selection.hpp"
 #include "render/passes/skeleton_overlay.hpp"
@@ -65,6 +70,28 @@ bool have_same_casters(const Frame& before, const Frame& now) {
     return before.switches == now.switches && before.view.shading_mode == now.view.shading_mode;
 }
 
+/// A software device sets up every triangle it is given in one thread, which is most of the time that a dense model
+/// takes to draw. Those that fall between its samples can be left out: the picture is the same.
+std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const GpuModel& model,
+                                                     std::span<const Vec2> samples) {
+    constexpr std::size_t dense_triangle_count = 200'000;
+
+    const auto& source = *model.source;
+    if (!gpu::device().is_software || model.is_point_cloud() || source.triangle_count() < dense_triangle_count ||
+        scene.frame.view.shading_mode == ShadingMode::Wireframe) {
+        return std::nullopt;
+    }
+    const bool culls_back =
+        std::ranges::all_of(std::views::iota(std::size_t{0}, source.sub_meshes.size()), [&](std::size_t unit) {
+            return !source.sub_meshes[unit].transparent &&
+                   material_look(model, unit, scene.frame).state.cull == gpu::Cull::Back;
+        });
+    auto covering = sample_covering_triangles(
+        source, {scene.camera.view_projection, scene.camera.eye, Vec2(scene.frame.surface_size), samples, culls_back});
+    if (!covering) return std::nullopt;
+    return upload_primitives("Covering Triangles", gpu::Primitive::Triangles, std::move(*covering));
+}
+
 }  // namespace
 
 const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
@@ -87,6 +114,7 @@ const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
 
 void Viewport::resize(gpu::Size size) {
     scene_target_ = create_scene_target(size);
+    sample_positions_ = gpu::sample_positions(scene_target_);
     picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
 }
 
@@ -108,8 +136,10 @@ void Viewport::draw_model(const Scene& scene, GpuModel& model) {
         draw_selection_mask(selection_mask_, scene, model);
     }
 
+    covering_triangles_ = triangles_worth_drawing(scene, model, sample_positions_);
     gpu::Pass pass("Scene Pass", scene_target_, transparent_black);
-    draw_surfaces(pass, scene, model, matcap_texture(frame.view.matcap));
+    draw_surfaces(pass, scene, model, matcap_texture(frame.view.matcap), nullptr,
+                  covering_triangles_ ? &*covering_triangles_ : nullptr);
     draw_wireframe(pass, scene, model);
     if (has_selection && model.source->bounds) draw_bounding_box(pass, scene, *model.source->bounds);
     ++scene_draw_count_;

@@ -32,6 +32,11 @@ private:
     GroundShadow cast_shadow_{cast_shadow_style};
     GroundShadow contact_shadow_{contact_shadow_style};
 
+    /// Of the scene target.
+    std::vector<Vec2> sample_positions_;
+    /// What the last scene was drawn from, where it left out triangles that cover no sample.
+    std::optional<GpuPrimitives> covering_triangles_;
+
     std::optional<Matcap> matcap_;
     gpu::Texture matcap_texture_;
 };

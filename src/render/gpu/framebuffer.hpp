@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "render/gpu/texture.hpp"
 
 namespace kestrune::gpu {
@@ -32,5 +34,8 @@ private:
     Texture depth_;
     Size size_{0, 0};
 };
+
+/// Where the samples of each pixel lie, from its lower left corner, in the order the device takes them.
+std::vector<Vec2> sample_positions(const Framebuffer& target);
 
 }  // namespace kestrune::gpu

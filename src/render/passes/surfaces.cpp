@@ -91,7 +91,7 @@ void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model, Dra
 }  // namespace
 
 void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap,
-                   DrawPortions* portions) {
+                   DrawPortions* portions, const GpuPrimitives* triangles) {
     const auto& frame = scene.frame;
     if (model.is_point_cloud()) return draw_points(pass, scene, model, portions);
     if (frame.view.shading_mode == ShadingMode::Wireframe) return;
@@ -105,7 +105,7 @@ void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, c
         pass.bind("brdf_table", scene.environments.brdf_table());
         pass.bind("matcap", matcap);
     };
-    UnitPainter painter(pass, scene, model, model.triangles, bind_lights, portions);
+    UnitPainter painter(pass, scene, model, triangles ? *triangles : model.triangles, bind_lights, portions);
     const auto units = visible_units(model, frame.switches);
     if (frame.view.shading_mode == ShadingMode::Textured) return draw_materials(painter, scene, model, units);
     for (const auto unit : units) painter.draw(unit, shape_look(material_look(model, unit, frame), frame.view));
