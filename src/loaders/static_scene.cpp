@@ -59,6 +59,12 @@ void empty_primitives(ImportedScene& scene) {
     }
 }
 
+void keep_positions_only(ImportedScene& scene) {
+    for (auto& mesh : scene.meshes) {
+        for (auto& primitive : mesh.primitives) primitive = {.positions = std::move(primitive.positions)};
+    }
+}
+
 Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
                                         const LoadOptions& options, const MaterialUpload& upload,
                                         ImportedScene* to_empty) {
@@ -80,6 +86,8 @@ Result<RuntimeModel> install_scene(const ImportedScene& scene, ImportSummary sum
     const auto list = TRY(collect_primitives(scene, format));
     if (list.has_only_points()) return load_point_cloud(list, std::move(summary), options);
     if (format == ImportFormat::Stl && !list.instances().empty()) {
+        // The simple road reads the positions alone.
+        if (to_empty) keep_positions_only(*to_empty);
         return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
     }
     return load_triangle_mesh(scene, std::move(summary), format, options, upload, to_empty);

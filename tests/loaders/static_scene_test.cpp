@@ -46,6 +46,13 @@ Result<RuntimeModel> load(const ImportedScene& scene, ImportFormat format = Impo
         // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
         for (const auto& primitive : spent.meshes.at(0).primitives) EXPECT_TRUE(primitive.positions.empty());
     }
+    if (std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
+        // The simple road reads the positions alone, and lets go of the rest before it welds.
+        // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
+        for (const auto& primitive : spent.meshes.at(0).primitives) {
+            EXPECT_TRUE(primitive.normals.empty() && !primitive.indices);
+        }
+    }
     return model;
 }
 
