@@ -13,8 +13,9 @@ constexpr Clock::duration usual_step = std::chrono::microseconds(16'667);
 }  // namespace
 
 FramePacing start_frame_pacing(std::uint32_t target_fps, Instant now) {
-    const auto interval = target_fps == 0 ? Clock::duration::zero()
-                                          : std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / target_fps;
+    const auto interval = target_fps == 0
+                              ? Clock::duration::zero()
+                              : std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / target_fps;
     // The first frame is due at once.
     return {.interval = interval, .last_frame = now - interval, .settling_frames = frames_after_input};
 }
