@@ -43,7 +43,8 @@ Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uin
     const auto& srgb = srgb_tables();
     // Which of a texel's channels are colours in sRGB.
     std::array<bool, 4> in_srgb{};
-    for (std::uint32_t c = 0; c < std::min(channels, 4u); ++c) in_srgb[c] = space == TexelSpace::Srgb && c < color_channels;
+    for (std::uint32_t c = 0; c < std::min(channels, 4u); ++c)
+        in_srgb[c] = space == TexelSpace::Srgb && c < color_channels;
 
     Bulk<std::uint8_t> below(std::size_t{below_width} * below_height * channels);
     parallel_ranges(below_height, [&](std::size_t begin, std::size_t end) {
@@ -62,7 +63,8 @@ Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uin
                                                   srgb.to_linear[bottom[left]] + srgb.to_linear[bottom[right]];
                         texel = srgb.to_srgb[(sum + 2) / 4];
                     } else {
-                        texel = static_cast<std::uint8_t>((top[left] + top[right] + bottom[left] + bottom[right] + 2) / 4);
+                        texel =
+                            static_cast<std::uint8_t>((top[left] + top[right] + bottom[left] + bottom[right] + 2) / 4);
                     }
                 }
             }
@@ -75,8 +77,8 @@ std::vector<Bulk<std::uint8_t>> mip_levels_below(ByteSpan texels, std::uint32_t 
                                                  std::uint32_t channels, TexelSpace space) {
     std::vector<Bulk<std::uint8_t>> levels;
     for (; width > 1 || height > 1; width = mip_level_side(width, 1), height = mip_level_side(height, 1)) {
-        levels.push_back(next_mip_level(levels.empty() ? texels : bytes_of(levels.back()), width, height, channels,
-                                        space));
+        levels.push_back(
+            next_mip_level(levels.empty() ? texels : bytes_of(levels.back()), width, height, channels, space));
     }
     return levels;
 }

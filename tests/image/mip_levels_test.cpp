@@ -22,9 +22,17 @@ TEST(MipLevels, EachTexelIsTheMeanOfTheFourAboveItInLinearLightForColour) {
     } cases[] = {
         {{0, 10, 20, 30}, 2, 2, 1, TexelSpace::Stored, {15}},
         // Half black and half white is a mid grey in light, which sRGB stores as 188; alpha is not a colour.
-        {{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255}, 2, 2, 4, TexelSpace::Srgb,
+        {{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255},
+         2,
+         2,
+         4,
+         TexelSpace::Srgb,
          {188, 188, 188, 128}},
-        {{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255}, 2, 2, 4, TexelSpace::Stored,
+        {{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255},
+         2,
+         2,
+         4,
+         TexelSpace::Stored,
          {128, 128, 128, 128}},
         // The last column of an odd side is left out, and a side of one stays one.
         {{10, 20, 90}, 3, 1, 1, TexelSpace::Stored, {15}},
