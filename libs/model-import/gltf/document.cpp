@@ -213,6 +213,13 @@ std::optional<Mat4> read_matrix(Value list) {
     return matrix;
 }
 
+/// Writers round their rotations; one of no length turns nothing.
+Quat unit_rotation(Vec4 xyzw) {
+    const float length = glm::length(xyzw);
+    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
+    return quat_from_xyzw(xyzw / length);
+}
+
 Node read_node(Value node, const Limits& limits) {
     return {.name = node["name"].text(),
             .children = read_indices(node["children"], limits.nodes),
@@ -220,7 +227,7 @@ Node read_node(Value node, const Limits& limits) {
             .skin = node["skin"].index_below(limits.skins),
             .matrix = read_matrix(node["matrix"]),
             .translation = node["translation"].vector_or(Vec3(0.0f)),
-            .rotation = quat_from_xyzw(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
+            .rotation = unit_rotation(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
             .scale = node["scale"].vector_or(Vec3(1.0f))};
 }
 
