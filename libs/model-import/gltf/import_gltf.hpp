@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/function.hpp"
-#include "model-import/gltf/placement.hpp"
+#include "model-import/gltf/instancing.hpp"
 #include "model-import/import_model.hpp"
 
 namespace kestrune {
@@ -17,10 +17,11 @@ enum class GltfMode {
 /// The result keeps its `GltfSource`.
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode);
 
-/// The mesh diagnostic of a document from the primitives that each of its meshes draws, where the scene puts them. The
-/// runtime loaders make it themselves for the files whose geometry only they read.
+/// The mesh diagnostic of a document from the primitives that `drawn_at` each node with a mesh, where the scene and
+/// its instances put them. The runtime loaders make it themselves for the files whose geometry only they read.
 OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const gltf::Document& document,
                                               std::span<const gltf::Placement> placements,
-                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> mesh);
+                                              const gltf::NodeInstances& instances,
+                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> drawn_at);
 
 }  // namespace kestrune
