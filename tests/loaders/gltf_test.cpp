@@ -240,6 +240,19 @@ TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     EXPECT_FALSE(with_mode(1));
 }
 
+TEST(GltfStatic, PointsBesideTrianglesAreDrawnToo) {
+    const std::string both = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}},
+                                                       {"attributes":{"POSITION":0},"mode":0}]}],)";
+    const auto once = must(load_gltf(both + R"("nodes":[{"mesh":0}])"));
+    EXPECT_EQ(once.triangle_count(), 1u);
+    EXPECT_EQ(once.points.size(), 3u);
+    const auto copies = must(load_gltf(
+        both + R"("nodes":[{"mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":5}}}}])"));
+    EXPECT_EQ(copies.triangle_count(), 3u);
+    ASSERT_EQ(copies.points.size(), 9u);
+    EXPECT_EQ(copies.points[4].position, from_gltf_axes(Vec3(7, 0, 0)));
+}
+
 TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {
     SKIP_WITHOUT_SAMPLES();
     const auto path = sample_path("gltf/WaterBottleDraco/WaterBottle.gltf");

@@ -91,6 +91,7 @@ Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceLis
                                       const LoadOptions& options) {
     warn_of_mirrored_nodes(scene);
     auto model = TRY(assemble_gltf_model<StaticVertex>(scene, placed, std::move(summary), options));
+    model.points = TRY(place_points(placed, options));
     finish_static_model(model, options);
     return model;
 }
