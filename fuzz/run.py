@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 from concurrent.futures import ThreadPoolExecutor
 from json import dumps, loads
 from pathlib import Path
@@ -89,11 +90,24 @@ TARGETS = {
 }
 
 
+# What a damaged archive or a GLB shorter than its header raises while its inputs are made.
+DAMAGED_SEED_ERRORS = (zipfile.BadZipFile, zlib.error, struct.error, EOFError, NotImplementedError)
+
+
+def inputs_of_seed(path, inputs_of):
+    """The inputs made of one seed file; none, saying so, when the file is too damaged to take apart."""
+    try:
+        return [seed for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
+    except DAMAGED_SEED_ERRORS as error:
+        print(f"skipped seed {path}: {error or type(error).__name__}", file=sys.stderr, flush=True)
+        return []
+
+
 def write_seeds(name, folder):
     extensions, inputs_of, _ = TARGETS[name]
     paths = [path for top in SEED_FOLDERS for path in top.rglob("*") if path.name.lower().endswith(extensions)]
     small = [path for path in paths if path.is_file() and path.stat().st_size < 4 * MAX_INPUT_SIZE]
-    inputs = [seed for path in small for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
+    inputs = [seed for path in small for seed in inputs_of_seed(path, inputs_of)]
     for number, seed in enumerate(inputs):
         (folder / str(number)).write_bytes(seed)
 

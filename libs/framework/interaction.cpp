@@ -10,6 +10,7 @@
 #include "framework/popup.hpp"
 #include "framework/scroll.hpp"
 #include "framework/text.hpp"
+#include "geometry/hash.hpp"
 
 namespace kestrune::ui {
 namespace {
@@ -19,8 +20,7 @@ constexpr float disabled_opacity = 0.45f;
 constexpr float drag_threshold = 6;
 
 Id combine(Id parent, std::uint64_t part) {
-    constexpr Id odd_mixer = 0x9e3779b97f4a7c15;
-    const Id mixed = (parent ^ (parent >> 29)) * odd_mixer + part;
+    const Id mixed = WordHash().add(parent).add(part).value();
     return mixed == 0 ? 1 : mixed;
 }
 

@@ -31,8 +31,9 @@ Result<Image> decode_with_stb(ByteSpan bytes, std::string_view format, std::uint
         return fail("{}: invalid header", format);
 
     // A bitmap stored top row first has a negative height.
-    auto image = TRY(allocate_image(std::uint32_t(width), std::uint64_t(std::abs(std::int64_t{height}))));
-    if (image.pixel_count() > pixel_capacity) return fail("{}: truncated", format);
+    const auto rows = std::uint64_t(std::abs(std::int64_t{height}));
+    if (std::uint64_t(std::uint32_t(width)) * rows > pixel_capacity) return fail("{}: truncated", format);
+    auto image = TRY(allocate_image(std::uint32_t(width), rows));
 
     const Owned<stbi_uc, stbi_image_free> pixels(
         stbi_load_from_memory(as_octets(bytes), size, &width, &height, &channels, 4));

@@ -74,13 +74,14 @@ Block decode_block(ByteSpan data, Compression compression) {
     return block;
 }
 
-Result<Image> decode_compressed(ByteSpan bytes, Image image) {
+Result<Image> decode_compressed(ByteSpan bytes, std::uint32_t width, std::uint32_t height) {
     const auto four_cc = as_text(bytes).substr(84, 4);
     const auto compression = TRY(compression_of(four_cc, field(bytes, header_size, 4)));
     const std::size_t block_size = compression == Compression::Bc1 ? 8 : 16;
-    const std::size_t columns = (image.width + 3) / 4, rows = (image.height + 3) / 4;
+    const std::size_t columns = (std::size_t{width} + 3) / 4, rows = (std::size_t{height} + 3) / 4;
     const auto offset = four_cc == "DX10" ? dx10_header_size : header_size;
     if (offset + columns * rows * block_size > bytes.size()) return fail("DDS: truncated");
+    auto image = TRY(allocate_image(width, height));
 
     for (std::size_t b = 0; b < columns * rows; ++b) {
         const auto block = decode_block(bytes.subspan(offset + b * block_size, block_size), compression);
@@ -93,11 +94,12 @@ Result<Image> decode_compressed(ByteSpan bytes, Image image) {
     return image;
 }
 
-Result<Image> decode_masked(ByteSpan bytes, std::uint32_t flags, Image image) {
+Result<Image> decode_masked(ByteSpan bytes, std::uint32_t flags, std::uint32_t width, std::uint32_t height) {
     const std::size_t pixel_size = field(bytes, 88, 4) / 8;
-    const auto count = image.pixel_count();
+    const auto count = std::size_t{width} * height;
     if (pixel_size < 1 || pixel_size > 4) return fail("DDS: unsupported pixel format");
     if (header_size + count * pixel_size > bytes.size()) return fail("DDS: truncated");
+    auto image = TRY(allocate_image(width, height));
 
     std::array masks{field(bytes, 92, 4), field(bytes, 96, 4), field(bytes, 100, 4), field(bytes, 104, 4)};
     if (flags & luminance_flag) masks[1] = masks[2] = masks[0];
@@ -113,10 +115,11 @@ Result<Image> decode_masked(ByteSpan bytes, std::uint32_t flags, Image image) {
 
 Result<Image> decode_dds(ByteSpan bytes) {
     if (bytes.size() < header_size) return fail("DDS: truncated");
-    auto image = TRY(allocate_image(field(bytes, 16, 4), field(bytes, 12, 4)));
+    const auto width = field(bytes, 16, 4), height = field(bytes, 12, 4);
+    // Checked before the data is measured against it, so that the sizes below cannot overflow.
+    TRY(check_image_size(width, height));
     const auto flags = field(bytes, 80, 4);
-    return flags & four_cc_flag ? decode_compressed(bytes, std::move(image))
-                                : decode_masked(bytes, flags, std::move(image));
+    return flags & four_cc_flag ? decode_compressed(bytes, width, height) : decode_masked(bytes, flags, width, height);
 }
 
 }  // namespace kestrune::codecs

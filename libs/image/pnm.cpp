@@ -92,6 +92,18 @@ Result<std::uint32_t> read_sample(std::string_view& text, const Header& header, 
     return value;
 }
 
+/// The fewest bytes that the samples can take: text ones take a character each.
+std::uint64_t least_sample_bytes(const Header& header) {
+    const auto pixels = std::uint64_t{header.width} * header.height;
+    switch (header.samples) {
+        case Samples::PackedBits: return (std::uint64_t{header.width} + 7) / 8 * header.height;
+        case Samples::Binary: return pixels * header.channels * (header.max_value > 255 ? 2 : 1);
+        case Samples::AsciiBits:
+        case Samples::AsciiNumbers: return pixels * header.channels;
+    }
+    return pixels;
+}
+
 }  // namespace
 
 Result<Image> decode_pnm(ByteSpan bytes) {
@@ -102,6 +114,8 @@ Result<Image> decode_pnm(ByteSpan bytes) {
     // Exactly one blank ends the header: the next byte may be a sample that looks like another.
     take(text, 1);
 
+    TRY(check_image_size(header.width, header.height));
+    if (least_sample_bytes(header) > text.size()) return fail("PNM: truncated");
     auto image = TRY(allocate_image(header.width, header.height));
     for (std::size_t i = 0; i < image.pixel_count(); ++i) {
         std::array<std::uint8_t, 4> pixel{0, 255, 0, 255};

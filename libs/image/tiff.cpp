@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace kestrune::codecs {
 namespace {
@@ -54,6 +55,34 @@ void keep_alpha_straight(TIFF* tiff) {
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &associated);
 }
 
+/// What one stored byte can become, for the compressions whose most is known.
+std::optional<std::uint64_t> max_inflation(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        // A run of 128 bytes is stored in two.
+        case COMPRESSION_PACKBITS: return 64;
+        // A match of 258 bytes coded in two bits.
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        default: return std::nullopt;
+    }
+}
+
+Result<> check_data_holds(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint64_t file_size) {
+    TRY(check_image_size(width, height));
+    std::uint16_t compression = COMPRESSION_NONE, samples = 1, bits = 1, photometric = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    const auto inflation = max_inflation(compression);
+    if (!inflation) return {};
+    // Subsampled colour stores less than a sample of each kind for a pixel, but never less than its brightness.
+    const std::uint64_t pixel_bits = std::uint64_t{bits} * (photometric == PHOTOMETRIC_YCBCR ? 1 : samples);
+    if (std::uint64_t{width} * height * pixel_bits / 8 > *inflation * file_size) return fail("TIFF: truncated");
+    return {};
+}
+
 }  // namespace
 
 Result<Image> decode_tiff(ByteSpan bytes) {
@@ -64,6 +93,7 @@ Result<Image> decode_tiff(ByteSpan bytes) {
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TRY(check_data_holds(tiff.get(), width, height, bytes.size()));
     auto image = TRY(allocate_image(width, height));
     keep_alpha_straight(tiff.get());
     // libtiff packs red into the low byte of a word, which is the first in memory.

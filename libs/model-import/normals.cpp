@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/parallel.hpp"
-#include "model-import/weld.hpp"
+#include "geometry/weld.hpp"
 
 namespace kestrune {
 namespace {
@@ -35,11 +35,11 @@ Bulk<Vec3> smooth_normals_by_index(std::span<const Vec3> positions, std::span<co
 
 Bulk<Vec3> smooth_normals_by_position(std::span<const Vec3> positions, std::span<const std::uint32_t> indices) {
     // Adding zero turns -0 into +0, the only equal numbers with different bits.
-    const auto welding = weld(positions.size(), [&](std::size_t i) {
+    const auto welding = weld_by_key(positions.size(), [&](std::size_t i) {
         return std::bit_cast<std::array<std::uint32_t, 3>>(positions[i] + 0.0f);
     });
-    const auto& group = welding.group_of_item;
-    Bulk<Vec3> sums(welding.first_item_of_group.size(), Vec3(0.0f));
+    const auto& group = welding.kept_index;
+    Bulk<Vec3> sums(welding.kept.size(), Vec3(0.0f));
     add_face_normals(positions, indices, [&](std::size_t vertex) -> Vec3& { return sums[group[vertex]]; });
 
     Bulk<Vec3> normals(positions.size());

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/parallel.hpp"
-#include "model-import/weld.hpp"
+#include "geometry/weld.hpp"
 
 namespace kestrune {
 namespace {
@@ -32,13 +32,13 @@ PolygonMesh build_polygon_mesh(std::string name, const PolygonSoup& soup, std::s
                                std::vector<float> normal_lengths, std::size_t uv_set_count) {
     Bulk<WeldKey> keys(soup.corners.size());
     parallel_for(keys.size(), [&](std::size_t i) { keys[i] = weld_key(soup.corners[i]); });
-    const auto welding = weld(keys.size(), [&](std::size_t i) { return keys[i]; });
+    const auto welding = weld_by_key(keys.size(), [&](std::size_t i) { return keys[i]; });
 
     PolygonMesh mesh{
         .name = std::move(name), .normal_lengths = std::move(normal_lengths), .uv_set_count = uv_set_count};
-    for (const auto corner : welding.first_item_of_group) mesh.positions.push_back(soup.corners[corner]);
+    for (const auto corner : welding.kept) mesh.positions.push_back(soup.corners[corner]);
     mesh.polygons.reserve(soup.arities.size());
-    for (auto next = welding.group_of_item.begin(); const auto arity : soup.arities) {
+    for (auto next = welding.kept_index.begin(); const auto arity : soup.arities) {
         mesh.polygons.emplace_back(next, next + arity);
         next += arity;
     }

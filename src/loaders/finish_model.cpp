@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/parallel.hpp"
-#include "loaders/weld.hpp"
-#include "scene/closed_surface.hpp"
+#include "geometry/closed_surface.hpp"
+#include "geometry/weld.hpp"
 #include "scene/placement.hpp"
 #include "scene/tangents.hpp"
 
@@ -122,8 +122,7 @@ void find_closed_surfaces(RuntimeModel& model) {
             if constexpr (!std::is_same_v<Vertex, PointVertex>) {
                 for (auto& sub_mesh : model.sub_meshes) {
                     const auto indices = std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count);
-                    sub_mesh.encloses_volume =
-                        worth_checking(sub_mesh) && encloses_volume(std::span(vertices), indices, mirrored);
+                    sub_mesh.encloses_volume = worth_checking(sub_mesh) && encloses_volume(vertices, indices, mirrored);
                 }
             }
         },

@@ -1,10 +1,10 @@
 #include "loaders/static_scene.hpp"
 
+#include "geometry/weld.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
 #include "loaders/static_mesh.hpp"
-#include "loaders/weld.hpp"
 #include "model-import/hierarchy.hpp"
 #include "model-import/normals.hpp"
 #include "scene/placement.hpp"

@@ -6,8 +6,9 @@
 #include <unordered_map>
 
 #include "base/parallel.hpp"
+#include "geometry/split_weld.hpp"
+#include "geometry/weld.hpp"
 #include "loaders/materials.hpp"
-#include "loaders/weld.hpp"
 #include "model-import/normals.hpp"
 
 namespace kestrune {
@@ -149,32 +150,8 @@ Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool
             return cell == cell_of(second) && (!cell.by_bytes || same_bytes(normal_of(first), normal_of(second)));
         });
 
-    // The vertices in the order of their first corners: those of the groups, and those of the kinds between them.
-    Bulk<std::uint32_t> group_vertex(groups.kept.size());
-    Bulk<std::uint32_t> kind_vertex(kinds.kept.size());
-    Weld weld;
-    weld.kept.reserve(groups.kept.size() + kinds.kept.size());
-    std::size_t kind = 0;
-    const auto take_kinds_before = [&](std::size_t corner) {
-        for (; kind < kinds.kept.size() && apart[kinds.kept[kind]] < corner; ++kind) {
-            kind_vertex[kind] = static_cast<std::uint32_t>(weld.kept.size());
-            weld.kept.push_back(apart[kinds.kept[kind]]);
-        }
-    };
-    for (std::size_t group = 0; group < groups.kept.size(); ++group) {
-        // Where the first normal is not a number, every corner of the group is apart.
-        if (is_apart[groups.kept[group]]) continue;
-        take_kinds_before(groups.kept[group]);
-        group_vertex[group] = static_cast<std::uint32_t>(weld.kept.size());
-        weld.kept.push_back(groups.kept[group]);
-    }
-    take_kinds_before(count);
-    weld.kept_index = std::move(groups.kept_index);
-    parallel_for(count, [&](std::size_t i) {
-        if (!is_apart[i]) weld.kept_index[i] = group_vertex[weld.kept_index[i]];
-    });
-    parallel_for(apart.size(), [&](std::size_t j) { weld.kept_index[apart[j]] = kind_vertex[kinds.kept_index[j]]; });
-    return weld;
+    // Where the first normal is not a number, every corner of the group is apart.
+    return split_groups(std::move(groups), is_apart, apart, kinds);
 }
 
 /// A weld that keeps every item where it is.

@@ -2,68 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-
-#include <glm/gtc/matrix_access.hpp>
 
 #include "base/parallel.hpp"
 
 namespace kestrune {
 namespace {
 
-using Corners = std::array<std::uint32_t, 3>;
-
 std::uint32_t vertex_at(const RuntimeModel& model, std::size_t corner) {
     return model.indices.empty() ? static_cast<std::uint32_t>(corner) : model.indices[corner];
 }
 
-/// A stretch of one draw unit's corners, and the indices derived from it.
-struct Chunk {
-    std::size_t unit;
-    IndexRange corners;
-    Bulk<std::uint32_t> derived;
-    std::size_t offset = 0;
-};
-
-std::vector<Chunk> cut_into_chunks(const RuntimeModel& model) {
-    constexpr std::size_t corners_per_chunk = 3 * 32'768;
-
-    std::vector<Chunk> chunks;
-    for (std::size_t unit = 0; unit < model.sub_meshes.size(); ++unit) {
-        const auto& sub_mesh = model.sub_meshes[unit];
-        for (std::size_t done = 0; done < sub_mesh.count; done += corners_per_chunk) {
-            chunks.push_back({unit, {sub_mesh.first + done, std::min(corners_per_chunk, sub_mesh.count - done)}});
-        }
-    }
-    return chunks;
+std::vector<IndexRange> unit_ranges(const RuntimeModel& model) {
+    std::vector<IndexRange> units;
+    units.reserve(model.sub_meshes.size());
+    for (const auto& unit : model.sub_meshes) units.push_back({unit.first, unit.count});
+    return units;
 }
 
-/// Calls `derive(triangle, corners, out)` for every triangle, on the worker pool, and joins what it appended in order.
 template <class Derive>
-DerivedIndices derive_indices(const RuntimeModel& model, Derive derive) {
-    auto chunks = cut_into_chunks(model);
-    parallel_tasks(chunks.size(), [&](std::size_t i) {
-        const auto [first, count] = chunks[i].corners;
-        Bulk<std::uint32_t> derived;
-        for (auto at = first; at + 3 <= first + count; at += 3) {
-            derive(at / 3, Corners{vertex_at(model, at), vertex_at(model, at + 1), vertex_at(model, at + 2)}, derived);
-        }
-        chunks[i].derived = std::move(derived);
-    });
-
-    DerivedIndices result{.ranges = std::vector<IndexRange>(model.sub_meshes.size())};
-    std::size_t total = 0;
-    for (auto& chunk : chunks) {
-        auto& range = result.ranges[chunk.unit];
-        if (range.count == 0) range.first = total;
-        range.count += chunk.derived.size();
-        chunk.offset = std::exchange(total, total + chunk.derived.size());
-    }
-    result.indices.resize(total);
-    parallel_tasks(chunks.size(), [&](std::size_t i) {
-        std::ranges::copy(chunks[i].derived, result.indices.data() + chunks[i].offset);
-    });
-    return result;
+DerivedIndices derive_model_indices(const RuntimeModel& model, Derive derive) {
+    return derive_indices(model.indices, unit_ranges(model), derive);
 }
 
 }  // namespace
@@ -71,7 +29,7 @@ DerivedIndices derive_indices(const RuntimeModel& model, Derive derive) {
 DerivedIndices wireframe_edges(const RuntimeModel& model) {
     constexpr std::uint8_t all_edges = 0b111;
 
-    return derive_indices(model, [&](std::size_t triangle, const Corners& corners, Bulk<std::uint32_t>& out) {
+    return derive_model_indices(model, [&](std::size_t triangle, const Corners& corners, Bulk<std::uint32_t>& out) {
         const auto flags = triangle < model.edge_flags.size() ? model.edge_flags[triangle] : all_edges;
         for (std::size_t opposite = 0; opposite < 3; ++opposite) {
             if (!(flags >> opposite & 1)) continue;
@@ -99,106 +57,18 @@ DerivedIndices lattice_triangles(const RuntimeModel& model, const Lattice& latti
         },
         model.vertices);
 
-    return derive_indices(model, [&](std::size_t, const Corners& corners, Bulk<std::uint32_t>& out) {
+    return derive_model_indices(model, [&](std::size_t, const Corners& corners, Bulk<std::uint32_t>& out) {
         const auto [a, b, c] = corners;
         if (cells[a] != cells[b] && cells[b] != cells[c] && cells[c] != cells[a]) out.insert(out.end(), {a, b, c});
     });
 }
 
-namespace {
-
-/// A corner in the target's pixels, with the clip-space w that tells whether it lies in front of the eye.
-struct WindowPoint {
-    Vec2 at;
-    float w;
-};
-
-/// Whether a point lies within the triangle or within `margin` pixels of it, whichever way it turns.
-bool is_near_triangle(Vec2 point, const std::array<Vec2, 3>& corners, float margin) {
-    const auto side = [&](Vec2 from, Vec2 to) {
-        const Vec2 edge = to - from;
-        return (edge.x * (point.y - from.y) - edge.y * (point.x - from.x)) / std::max(glm::length(edge), 1e-12f);
-    };
-    const std::array sides{side(corners[0], corners[1]), side(corners[1], corners[2]), side(corners[2], corners[0])};
-    return std::ranges::all_of(sides, [&](float s) { return s >= -margin; }) ||
-           std::ranges::all_of(sides, [&](float s) { return s <= margin; });
-}
-
-/// Whether a triangle may cover one of the grid's samples. Only what is plainly clear of every sample is not.
-bool may_cover_a_sample(const std::array<WindowPoint, 3>& corners, const SampleGrid& grid, float margin) {
-    // Larger than this, a triangle is let through unchecked: it is most likely to cover one.
-    constexpr float checked_extent = 2.0f;
-
-    const auto& [a, b, c] = corners;
-    if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return true;
-    if (grid.culls_back) {
-        // Twice the area, against the margin along the longest side: clearly clockwise.
-        const Vec2 ab = b.at - a.at;
-        const Vec2 ac = c.at - a.at;
-        const float longest = glm::max(glm::length(ab), glm::max(glm::length(ac), glm::length(c.at - b.at)));
-        if (ab.x * ac.y - ab.y * ac.x < -2.0f * margin * longest) return false;
-    }
-    const Vec2 low = glm::min(a.at, glm::min(b.at, c.at)) - margin;
-    const Vec2 high = glm::max(a.at, glm::max(b.at, c.at)) + margin;
-    if (!(is_finite(Vec3(low, 0.0f)) && is_finite(Vec3(high, 0.0f)))) return true;
-    if (high.x < 0.0f || high.y < 0.0f || low.x > grid.size.x || low.y > grid.size.y) return false;
-    if (high.x - low.x > checked_extent || high.y - low.y > checked_extent) return true;
-
-    const std::array points{a.at, b.at, c.at};
-    for (float y = std::floor(low.y); y <= high.y; ++y) {
-        for (float x = std::floor(low.x); x <= high.x; ++x) {
-            for (const Vec2 sample : grid.samples) {
-                const Vec2 point(x + sample.x, y + sample.y);
-                if (point.x < low.x || point.x > high.x || point.y < low.y || point.y > high.y) continue;
-                if (is_near_triangle(point, points, margin)) return true;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 std::optional<DerivedIndices> sample_covering_triangles(const RuntimeModel& model, const SampleGrid& grid) {
-    // Below this share of dropped triangles, the model's own list is as good.
-    constexpr double least_dropped_share = 0.2;
-    // Clear of what the device's rounding and snapping could move.
-    constexpr float least_margin = 1.0f / 16.0f;
-    // How many steps of a float's precision the device may differ from this by, in a coordinate.
-    constexpr float rounding_steps = 16.0f * std::numeric_limits<float>::epsilon();
-
     const bool moves = std::ranges::any_of(model.sub_meshes, [](const SubMesh& unit) { return unit.skin.has_value(); });
-    if (moves || model.indices.empty() || grid.samples.empty() || !model.bounds) return std::nullopt;
-
-    // The device's error in a coordinate grows with its size, and that of the eye.
-    const auto& bounds = *model.bounds;
-    const Vec3 far_corner = glm::max(glm::max(glm::abs(bounds.min), glm::abs(bounds.max)), glm::abs(grid.eye));
-    const float coordinate_size = glm::max(far_corner.x, glm::max(far_corner.y, far_corner.z));
-    const Vec2 half_size = 0.5f * grid.size;
-    const float pixels_per_clip_unit = glm::max(half_size.x * glm::length(Vec3(glm::row(grid.view_projection, 0))),
-                                                half_size.y * glm::length(Vec3(glm::row(grid.view_projection, 1))));
-
-    Bulk<WindowPoint> points(model.vertex_count());
-    std::visit(
-        [&](const auto& vertices) {
-            parallel_for(vertices.size(), [&](std::size_t i) {
-                const Vec4 world = model.model_matrix * Vec4(vertices[i].position, 1.0f);
-                const Vec4 clip = grid.view_projection * Vec4(Vec3(world) - grid.eye, 1.0f);
-                points[i] = {(Vec2(clip) / clip.w + 1.0f) * half_size, clip.w};
-            });
-        },
-        model.vertices);
-
-    auto covering = derive_indices(model, [&](std::size_t, const Corners& corners, Bulk<std::uint32_t>& out) {
-        const std::array triangle{points[corners[0]], points[corners[1]], points[corners[2]]};
-        const float nearest = glm::min(triangle[0].w, glm::min(triangle[1].w, triangle[2].w));
-        const float margin = least_margin + rounding_steps * coordinate_size * pixels_per_clip_unit / nearest;
-        if (may_cover_a_sample(triangle, grid, margin)) out.insert(out.end(), corners.begin(), corners.end());
-    });
-    const double dropped =
-        1.0 - static_cast<double>(covering.indices.size()) / static_cast<double>(model.indices.size());
-    if (dropped < least_dropped_share) return std::nullopt;
-    return covering;
+    if (moves || !model.bounds) return std::nullopt;
+    const auto units = unit_ranges(model);
+    const auto positions = std::visit([](const auto& vertices) { return Positions(vertices); }, model.vertices);
+    return sample_covering_triangles({positions, model.indices, units, model.model_matrix, *model.bounds}, grid);
 }
 
 Vec3 draw_unit_centre(const RuntimeModel& model, const SubMesh& unit) {

@@ -1,24 +1,12 @@
 #pragma once
 
 #include <optional>
-#include <span>
 
+#include "geometry/covering_triangles.hpp"
+#include "geometry/derived_indices.hpp"
 #include "scene/runtime_model.hpp"
 
-// Index lists that the renderer derives from a model's triangles. They refer to the model's own vertices.
-
 namespace kestrune {
-
-struct IndexRange {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
-
-struct DerivedIndices {
-    Bulk<std::uint32_t> indices;
-    /// One to a draw unit.
-    std::vector<IndexRange> ranges;
-};
 
 /// A line list of the edges that the edge flags show.
 DerivedIndices wireframe_edges(const RuntimeModel& model);
@@ -33,21 +21,8 @@ struct Lattice {
 /// are a closed, coarse copy of the model at rest.
 DerivedIndices lattice_triangles(const RuntimeModel& model, const Lattice& lattice);
 
-/// How a target of `size` pixels sees the world: `view_projection` takes a point less `eye` into clip space, and
-/// `samples` lie within each pixel, from its lower left corner.
-struct SampleGrid {
-    Mat4 view_projection{1.0f};
-    Vec3 eye{0.0f};
-    Vec2 size{0.0f};
-    std::span<const Vec2> samples;
-    /// Whether the device culls triangles that turn clockwise on the target.
-    bool culls_back = false;
-};
-
-/// The triangles that may cover a sample of the grid, in their order. The others could change no pixel: a dense mesh
-/// seen whole has many that fall between the samples, and a software device pays for every triangle it is given.
-/// Absent where that would keep nearly all, or where a vertex that joints move or a point far from the model's extent
-/// makes the check unsure.
+/// The model's triangles that may cover a sample of the grid, as for a mesh that stays where it is placed. Absent also
+/// where joints move a vertex, since the check sees the model at rest.
 std::optional<DerivedIndices> sample_covering_triangles(const RuntimeModel& model, const SampleGrid& grid);
 
 /// The middle of a draw unit's bounds, before skinning and the model matrix.

@@ -22,15 +22,17 @@ Image two_pixels() { return {2, 1, {255, 0, 0, 255, 0, 0, 255, 128}}; }
 
 std::string png_file() { return std::string(as_text(must(encode_png(two_pixels())))); }
 
-std::string tiff_file() {
+/// Of its rows, only the first is written.
+std::string tiff_file(int height = 1, int compression = COMPRESSION_NONE) {
     const test::TempDir dir;
     auto* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
     uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
     for (const auto& [tag, value] : {std::pair{TIFFTAG_IMAGEWIDTH, 2},
-                                     {TIFFTAG_IMAGELENGTH, 1},
+                                     {TIFFTAG_IMAGELENGTH, height},
                                      {TIFFTAG_BITSPERSAMPLE, 8},
                                      {TIFFTAG_SAMPLESPERPIXEL, 4},
-                                     {TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB}}) {
+                                     {TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB},
+                                     {TIFFTAG_COMPRESSION, compression}}) {
         TIFFSetField(tiff, tag, value);
     }
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
@@ -63,16 +65,16 @@ std::string grey_jpeg_file() {
 }
 
 /// The info header and the one row of a 24-bit bitmap: red beside blue.
-std::string bitmap_body(int height) {
+std::string bitmap_body(int height, int width = 2) {
     std::string body;
-    append_binary(body, 40, 2, height, uint16_t{1}, uint16_t{24}, 0, 0, 0, 0, 0, 0);
+    append_binary(body, 40, width, height, uint16_t{1}, uint16_t{24}, 0, 0, 0, 0, 0, 0);
     return body + "\0\0\xff\xff\0\0\0\0"s;
 }
 
-std::string bmp_file() {
+std::string bmp_file(int width = 2) {
     std::string file = "BM";
     append_binary(file, 62, 0, 54);
-    return file + bitmap_body(-1);
+    return file + bitmap_body(-1, width);
 }
 
 std::string ico_file() {
@@ -81,13 +83,23 @@ std::string ico_file() {
     return file + bitmap_body(2) + "\x40\0\0\0"s;
 }
 
-std::string dds_file(std::string_view four_cc, const std::string& block) {
+std::string dds_file(std::string_view four_cc, const std::string& block, int height = 1, int width = 2) {
     std::string file = "DDS ";
-    append_binary(file, 124, 0, 1, 2);
+    append_binary(file, 124, 0, height, width);
     file.resize(80);
     append_binary(file, 4);
     file.append(four_cc).resize(128);
     return file + block;
+}
+
+/// Uncompressed 32-bit pixels, as many as `pixels` holds.
+std::string masked_dds_file(int height, int width, const std::string& pixels) {
+    std::string file = "DDS ";
+    append_binary(file, 124, 0, height, width);
+    file.resize(80);
+    append_binary(file, 0, 0, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+    file.resize(128);
+    return file + pixels;
 }
 
 struct Sample {
@@ -155,6 +167,37 @@ TEST(DecodeImage, RefusesSizesThatTheDataOrTheBudgetCannotHold) {
         const auto image = decode_image_bytes(as_bytes(file));
         ASSERT_FALSE(image) << message;
         EXPECT_THAT(image.error().message, testing::HasSubstr(message));
+    }
+}
+
+TEST(DecodeImage, AsksForNoRoomBeforeTheDataCouldHoldTheImage) {
+    // Each claims 4096 x 4096 pixels, or a million for the compressed ones, and holds a few bytes of them.
+    const auto wide_png = std::string(as_text(must(encode_png({1024, 1024, Bulk<std::uint8_t>(1024 * 1024 * 4)}))));
+    auto gif = samples()[6].file;
+    gif.replace(6, 4, "\0\x10\0\x10"s);
+    const std::pair<const char*, std::string> cases[] = {
+        {"dds, kept", test::file_text(test::project_path("fuzz/cases/image/dds-claims-a-huge-image.dds"))},
+        {"dds, blocks", dds_file("DXT1", std::string(64, '\x55'), 4096, 4096)},
+        {"dds, masked", masked_dds_file(4096, 4096, std::string(64, '\x55'))},
+        {"bmp", bmp_file(4096).replace(22, 4, "\0\xf0\xff\xff"s)},
+        {"tga", "\0\0\2\0\0\0\0\0\0\0\0\0\0\x10\0\x10\x20\x08\0\0\xff\xff\xff\0\0\x80"s},
+        {"gif", gif},
+        {"png", wide_png.substr(0, 120)},
+        {"binary pixmap", "P6 4096 4096 255\n\1\2\3\4\5\6"s},
+        {"binary grey map", "P5 4096 4096 65535\n\1\2\3\4\5\6"s},
+        {"packed bitmap", "P4 4096 4096\n\x80\x80\x80"s},
+        {"text bitmap", "P1 4096 4096\n1 0 1 0"s},
+        {"text pixmap", "P3 4096 4096 255\n1 2 3 4 5 6"s},
+        {"pam", "P7\nWIDTH 4096\nHEIGHT 4096\nDEPTH 4\nMAXVAL 255\nENDHDR\n\1\2\3\4"s},
+        {"radiance", "#?RADIANCE\n\n-Y 4096 +X 4096\n\2\2\x10\0"s},
+        {"tiff", tiff_file(1 << 23)},
+        {"tiff, deflated", tiff_file(1 << 23, COMPRESSION_ADOBE_DEFLATE)},
+    };
+    for (const auto& [name, file] : cases) {
+        bool is_asked = false;
+        const auto image = decode_image_if(as_bytes(file), [&](std::uint64_t) { return is_asked = true; });
+        EXPECT_FALSE(image) << name;
+        EXPECT_FALSE(is_asked) << name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "loaders/load_model.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
+#include "support/log.hpp"
 #include "support/near.hpp"
 
 namespace kestrune {
@@ -268,6 +269,19 @@ TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {
     folder.write("WaterBottle.bin", file_text(sample_path("gltf/WaterBottleDraco/WaterBottle.bin")));
     EXPECT_EQ(must(load_runtime_model(folder.write("mixed.gltf", json))).triangle_count(),
               must(load_runtime_model(path)).triangle_count() + 1);
+}
+
+TEST(Gltf, NamesEachExtensionThatItDoesNotReadOnceAndStillDraws) {
+    take_log();
+    const auto model = load_gltf(one_mesh + R"("nodes":[{"mesh":0}],
+        "extensionsUsed":["KHR_materials_sheen","KHR_materials_unlit"],
+        "extensionsRequired":["KHR_materials_sheen","KHR_materials_iridescence"])");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->triangle_count(), 1u);
+    const auto log = take_log();
+    EXPECT_THAT(log, HasSubstr("[WARN] glTF extension KHR_materials_sheen is not read: the model may look different\n"
+                               "[WARN] glTF extension KHR_materials_iridescence is not read"));
+    EXPECT_THAT(log, Not(HasSubstr("KHR_materials_unlit")));
 }
 
 TEST(GltfMaterial, FillsItsSlotsByWorkflow) {

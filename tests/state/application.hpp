@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include "state/state.hpp"
 #include "support/environment.hpp"
 #include "support/files.hpp"
@@ -22,6 +25,20 @@ protected:
 
     void run_frames(int count) {
         for (int i = 0; i < count; ++i) must(state->run_frame(Seconds(0.25f)));
+    }
+
+    /// Runs frames until `is_done` holds, or fails the test once the bound has passed rather than wait for ever on a
+    /// worker or a dialog that never ends.
+    bool run_frames_until(const std::function<bool()>& is_done, std::chrono::seconds bound = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!is_done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "still waiting after " << bound.count() << " s";
+                return false;
+            }
+            run_frames(1);
+        }
+        return true;
     }
 
     /// As if a panel had asked for it, up to the update that carries it out.

@@ -75,7 +75,8 @@ TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     run_frames(1);
     const auto saved_by = [&](UiAction action) {
         perform(std::move(action));
-        while (dialogs.report_save_pending || dialogs.raw_export_pending) run_frames(1);
+        if (!run_frames_until([&] { return !dialogs.report_save_pending && !dialogs.raw_export_pending; }))
+            return std::string();
         return test::file_text(home / "out.json");
     };
     EXPECT_THAT(saved_by(action::SaveInspectionReport{}), HasSubstr(R"("label": "GLTF mesh")"));
@@ -100,7 +101,7 @@ TEST_F(Application, AFileNameThatIsNotUtf8IsJudgedAsItIs) {
     EXPECT_EQ(window->title(), "Molvar Kestrune - unknown");
 
     perform(action::SaveInspectionReport{});
-    while (dialogs.report_save_pending) run_frames(1);
+    ASSERT_TRUE(run_frames_until([&] { return !dialogs.report_save_pending; }));
     EXPECT_THAT(dialog.next_call(), Contains("--filename=" + home / "model_inspection.json"));
     EXPECT_THAT(test::file_text(home / "out.json"), HasSubstr(R"("file_name": "unknown")"));
 }

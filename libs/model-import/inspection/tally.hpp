@@ -9,7 +9,7 @@
 
 #include "base/bulk.hpp"
 #include "base/parallel.hpp"
-#include "model-import/weld.hpp"
+#include "geometry/weld.hpp"
 
 // Counting on the worker pool. A tally is a record that starts at zero and has `+=`. The work is divided by its size
 // alone and the parts are added in order, so even a sum of floats is the same on every machine.
@@ -85,7 +85,8 @@ Tally tally_groups(std::size_t items, KeyOf&& key_of, Add&& add) {
 
     const auto count = bucket_count(items);
     Bulk<std::uint16_t> bucket_of_item(items);
-    parallel_for(items, [&](std::size_t item) { bucket_of_item[item] = hash_key(key_of(item)) & (count - 1); });
+    parallel_for(items,
+                 [&](std::size_t item) { bucket_of_item[item] = WordHash().add(key_of(item)).value() & (count - 1); });
     const auto buckets = sort_into_buckets(bucket_of_item);
 
     return tally_tasks<Tally>(count, [&](Tally& tally, std::size_t bucket) {

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/parallel.hpp"
+#include "geometry/weld.hpp"
 #include "model-import/fan.hpp"
 #include "model-import/normals.hpp"
-#include "model-import/weld.hpp"
 
 namespace kestrune::obj {
 namespace {
@@ -100,7 +100,7 @@ std::size_t count_source_vertices(const Object& object) {
         return std::array{object.indices[corner], element_or(object.texcoord_indices, corner, 0u),
                           element_or(object.normal_indices, corner, 0u)};
     };
-    return weld(polygons.corner_count, key_of).first_item_of_group.size();
+    return weld_by_key(polygons.corner_count, key_of).kept.size();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "base/parallel.hpp"
-#include "loaders/weld.hpp"
+#include "geometry/weld.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {

@@ -1,4 +1,4 @@
-#include "scene/closed_surface.hpp"
+#include "geometry/closed_surface.hpp"
 
 #include <gmock/gmock.h>
 
@@ -26,9 +26,7 @@ struct Cube {
         }
     }
 
-    bool encloses(bool mirrored = false) const {
-        return encloses_volume(std::span<const Corner>(corners), indices, mirrored);
-    }
+    bool encloses(bool mirrored = false) const { return encloses_volume(corners, indices, mirrored); }
     void turn_inside_out() {
         for (std::size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
     }
@@ -76,7 +74,7 @@ TEST(ClosedSurface, OpenOrUnevenSurfacesAndSheetsEncloseNothing) {
     for (const auto i : inside_out.indices) pair.indices.push_back(i);
     EXPECT_FALSE(pair.encloses());
 
-    EXPECT_FALSE(encloses_volume(std::span<const Corner>(), {}));
+    EXPECT_FALSE(encloses_volume({}, {}));
 }
 
 TEST(ClosedSurface, ALargeSurfaceCountsAllItsTriangles) {
@@ -102,9 +100,9 @@ TEST(ClosedSurface, ALargeSurfaceCountsAllItsTriangles) {
             }
         }
     }
-    EXPECT_TRUE(encloses_volume(std::span<const Corner>(corners), indices));
+    EXPECT_TRUE(encloses_volume(corners, indices));
     indices.resize(indices.size() - 3);
-    EXPECT_FALSE(encloses_volume(std::span<const Corner>(corners), indices));
+    EXPECT_FALSE(encloses_volume(corners, indices));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/bulk.hpp"
 #include "base/parallel.hpp"
+#include "geometry/hash.hpp"
 
 // Many files give each corner of a face a vertex of its own, though the corners of neighbouring faces agree in every
 // attribute. Drawing one vertex for all of them shades the same and takes a fraction of the memory.
@@ -21,29 +22,6 @@ struct Weld {
     Bulk<std::uint32_t> kept_index;
     /// The items that stand for the others, in the list's order.
     Bulk<std::uint32_t> kept;
-};
-
-/// A hash of plain values made of 32-bit words, fed in one after the other.
-class WordHash {
-public:
-    template <class T>
-    WordHash& add(const T& value) {
-        static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
-        std::uint32_t words[sizeof(T) / sizeof(std::uint32_t)];
-        std::memcpy(words, &value, sizeof(T));
-        for (const auto word : words) state_ = (state_ ^ word) * 0x9e3779b97f4a7c15u;
-        return *this;
-    }
-
-    std::uint64_t value() const {
-        auto mixed = state_;
-        mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
-        mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
-        return mixed ^ (mixed >> 31);
-    }
-
-private:
-    std::uint64_t state_ = 0x243f6a8885a308d3u;
 };
 
 /// Whether two plain values are the same bytes: a vertex that is not a number still agrees with its copy.
@@ -131,6 +109,14 @@ Weld weld_items(std::size_t count, const Hash& hash, const Agree& agree) {
     });
     parallel_for(count, [&](std::size_t i) { weld.kept_index[i] = table[slot_of[i]]; });
     return weld;
+}
+
+/// Welds items whose keys, `key_of(i)`, are equal: plain values made of 32-bit words.
+template <class KeyOf>
+Weld weld_by_key(std::size_t count, const KeyOf& key_of) {
+    return weld_items(
+        count, [&](std::size_t i) { return WordHash().add(key_of(i)).value(); },
+        [&](std::size_t a, std::size_t b) { return key_of(a) == key_of(b); });
 }
 
 }  // namespace kestrune

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "geometry/positions.hpp"
+
+// Seen from outside, a surface that closes on itself and faces out of what it encloses shows only the sides of its
+// triangles that turn towards the eye, so the others need not be drawn, whatever its material says.
+
+namespace kestrune {
+
+/// Whether the triangles close on themselves, each edge passed once in each direction, and enclose a volume that lies
+/// behind their counter-clockwise side (in front of it when `mirrored`). Sheets of two sides enclose none. The result
+/// does not depend on how the work falls to the threads.
+bool encloses_volume(Positions positions, std::span<const std::uint32_t> indices, bool mirrored = false);
+
+}  // namespace kestrune
