@@ -241,7 +241,7 @@ Node read_node(Value node, const Limits& limits) {
             .skin = node["skin"].index_below(limits.skins),
             .matrix = read_matrix(node["matrix"]),
             .translation = node["translation"].vector_or(Vec3(0.0f)),
-            .rotation = quat_from_xyzw(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
+            .rotation = unit_rotation(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
             .scale = node["scale"].vector_or(Vec3(1.0f)),
             .weights = node["weights"].is_array() ? std::optional(read_weights(node["weights"])) : std::nullopt,
             .instancing = read_instancing(node["extensions"]["EXT_mesh_gpu_instancing"], limits)};
@@ -340,6 +340,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> read_version(std::string_
 }
 
 }  // namespace
+
+Quat unit_rotation(Vec4 xyzw) {
+    const float length = glm::length(xyzw);
+    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
+    return quat_from_xyzw(xyzw / length);
+}
 
 std::vector<std::size_t> parentless_nodes(const std::vector<Node>& nodes) {
     std::vector<bool> is_child(nodes.size());

@@ -163,6 +163,9 @@ struct Node {
     std::optional<Instancing> instancing;
 };
 
+/// A rotation of unit length from x, y, z, w. Writers round their rotations; one of no length turns nothing.
+Quat unit_rotation(Vec4 xyzw);
+
 /// The weights that a node's mesh takes at rest.
 inline const std::vector<float>& morph_weights(const Node& node, const Mesh& mesh) {
     return node.weights ? *node.weights : mesh.weights;

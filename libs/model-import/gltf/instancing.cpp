@@ -8,13 +8,6 @@
 namespace kestrune::gltf {
 namespace {
 
-/// Rotations may be quantised, and a quaternion that is not of unit length does more than rotate.
-Quat unit_rotation(Vec4 xyzw) {
-    const auto rotation = quat_from_xyzw(xyzw);
-    const float length = glm::length(rotation);
-    return length > 0.0f && std::isfinite(length) ? rotation / length : identity_rotation;
-}
-
 std::vector<Mat4> read_copies(const GltfSource& source, const Instancing& instancing) {
     const auto translations = read_vectors(source, instancing.translation);
     const auto rotations = read_rotations(source, instancing.rotation);
