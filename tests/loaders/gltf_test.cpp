@@ -8,6 +8,7 @@
 #include "loaders/load_model.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
+#include "support/log.hpp"
 #include "support/near.hpp"
 
 namespace kestrune {
@@ -21,7 +22,7 @@ using enum TextureSlot;
 ///
 ///     0 a triangle   1 its joints (the second vertex names one that no skin has)   2 its weights
 ///     3 the times 0, 2   4 a spline from (0, 0, 0) to (0, 0, 8)   5 the line from (0, 0, 0) to (6, 0, 0), and one more
-///     6 an inverse bind matrix that moves by (0, -100, 0)
+///     6 an inverse bind matrix that moves by (0, -100, 0)   7 the time 0 alone   8 the point (0, 0, 3)
 Result<RuntimeModel> load_gltf(std::string_view members) {
     std::string data;
     std::vector<std::string> accessors;
@@ -39,6 +40,8 @@ Result<RuntimeModel> load_gltf(std::string_view members) {
     add("VEC3", 5126, 6, tangent, origin, tangent, tangent, Vec3(0, 0, 8), tangent);
     add("VEC3", 5126, 3, origin, Vec3(6, 0, 0), tangent);
     add("MAT4", 5126, 1, translation_matrix({0, -100, 0}));
+    add("SCALAR", 5126, 1, 0.0f);
+    add("VEC3", 5126, 1, Vec3(0, 0, 3));
 
     const TempDir folder;
     const auto json = fmt::format(
@@ -119,6 +122,33 @@ TEST(GltfAnimated, NodesWithoutASkinPlayTheirClips) {
     EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(2, 0, 4)));
     pose_at(model, 0, 2);
     EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(5, 0, 8)));
+}
+
+TEST(GltfAnimated, ClipsPlayAsTheirSamplersSayAndAPoseClipPoses) {
+    auto model = must(load_gltf(R"("animations":[
+        {"samplers":[{"input":3,"output":5,"interpolation":"STEP"},{"input":3,"output":4,"interpolation":"CUBICSPLINE"}],
+         "channels":[{"sampler":0,"target":{"node":0,"path":"translation"}},
+                     {"sampler":1,"target":{"node":1,"path":"translation"}}]},
+        {"name":"Sit_Pose","samplers":[{"input":7,"output":8}],"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "nodes":[{"name":"stepping","mesh":0},{"name":"curving","mesh":0},
+                 {"name":"turned","mesh":0,"rotation":[0,0,0.8,0.8]}])"));
+    EXPECT_EQ(model.scene_graphs.at(0).clips.at(1).duration, 0.0f);
+    const auto corner_of = [&](std::string_view node) {
+        return skinned_corner(model, draw_unit_of(model.inspection.hierarchy, node), 1);
+    };
+
+    // A quarter turn about z, written a little long.
+    EXPECT_THAT(corner_of("turned"), IsNear(Vec3(0, 1, 0)));
+    pose_at(model, 0, 1.5f);
+    EXPECT_THAT(corner_of("stepping"), IsNear(Vec3(1, 0, 0))) << "a step holds the first key";
+    pose_at(model, 0, 0.5f);
+    // The tangents, per second, span the two seconds between the keys.
+    const float tangent_part = 2 * 99 * 0.09375f;
+    EXPECT_THAT(corner_of("curving"), IsNear(Vec3(1 + tangent_part, tangent_part, 8 * 0.15625f + tangent_part)));
+    pose_at(model, 1, 0.5f);
+    EXPECT_THAT(corner_of("stepping"), IsNear(Vec3(1, 0, 3)));
+    EXPECT_EQ(model.scene_graphs.at(0).time, 0.0f);
 }
 
 TEST(GltfAnimated, MoreAnimatedNodesThanAPaletteHoldsAllMove) {
@@ -210,6 +240,19 @@ TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {
     folder.write("WaterBottle.bin", file_text(sample_path("gltf/WaterBottleDraco/WaterBottle.bin")));
     EXPECT_EQ(must(load_runtime_model(folder.write("mixed.gltf", json))).triangle_count(),
               must(load_runtime_model(path)).triangle_count() + 1);
+}
+
+TEST(Gltf, NamesEachExtensionThatItDoesNotReadOnceAndStillDraws) {
+    take_log();
+    const auto model = load_gltf(one_mesh + R"("nodes":[{"mesh":0}],
+        "extensionsUsed":["KHR_materials_sheen","KHR_materials_unlit"],
+        "extensionsRequired":["KHR_materials_sheen","KHR_materials_iridescence"])");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->triangle_count(), 1u);
+    const auto log = take_log();
+    EXPECT_THAT(log, HasSubstr("[WARN] glTF extension KHR_materials_sheen is not read: the model may look different\n"
+                               "[WARN] glTF extension KHR_materials_iridescence is not read"));
+    EXPECT_THAT(log, Not(HasSubstr("KHR_materials_unlit")));
 }
 
 TEST(GltfMaterial, FillsItsSlotsByWorkflow) {

@@ -2,6 +2,7 @@
 #include "base/text.hpp"
 #include "imported.hpp"
 #include "model-import/gltf/import_gltf.hpp"
+#include "model-import/gltf/source.hpp"
 
 namespace kestrune {
 namespace {
@@ -162,24 +163,36 @@ TEST(Gltf, CompressedPrimitivesAreCountedFromTheirAccessors) {
     EXPECT_EQ(import_gltf(path, GltfMode::Strict).error().kind, ImportErrorKind::UnsupportedExtension);
 }
 
-TEST(Gltf, AFileThatRequiresAnExtensionNotReadIsRefused) {
-    const auto requiring = [](std::string_view extension) {
-        // A compressed file's buffer may be a fallback that no data stands behind.
-        return fmt::format(R"({{"asset":{{}},"extensionsRequired":["{}"],"buffers":[{{"byteLength":4}}]}})", extension);
-    };
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"EXT_meshopt_compression",
-         "glTF geometry requires the unsupported extension EXT_meshopt_compression; re-export without compression"},
-        {"KHR_texture_basisu", "glTF file requires the unsupported extension KHR_texture_basisu"}};
-    for (const auto& [extension, message] : cases) {
-        const auto model = import_file("a.gltf", requiring(extension));
-        ASSERT_FALSE(model) << extension;
-        EXPECT_EQ(model.error().kind, ImportErrorKind::UnsupportedExtension);
-        EXPECT_EQ(model.error().message, message);
-    }
-    for (const auto* extension : {"KHR_mesh_quantization", "EXT_texture_webp", "KHR_materials_unlit"}) {
-        const auto members = fmt::format(R"("extensionsRequired":["{}"],)", extension) + one_mesh;
-        EXPECT_EQ(Glb().import(members + R"("nodes":[{"mesh":0}])").summary.vertices, 4u) << extension;
+TEST(Gltf, OnlyACompressionThatIsNotReadRefusesAFile) {
+    // A compressed file's buffer may be a fallback that no data stands behind.
+    const auto model = import_file(
+        "a.gltf", R"({"asset":{},"extensionsRequired":["EXT_meshopt_compression"],"buffers":[{"byteLength":4}]})");
+    ASSERT_FALSE(model);
+    EXPECT_EQ(model.error().kind, ImportErrorKind::UnsupportedExtension);
+    EXPECT_EQ(
+        model.error().message,
+        "glTF geometry requires the unsupported extension EXT_meshopt_compression; re-export without compression");
+
+    // Whatever else a file requires, read or not, it opens, and what is not read is named once.
+    const auto opened = Glb().import(one_mesh + R"("nodes":[{"mesh":0}],
+        "extensionsUsed":["KHR_materials_sheen","KHR_materials_unlit","KHR_texture_basisu","EXT_meshopt_compression"],
+        "extensionsRequired":["KHR_texture_basisu","KHR_materials_iridescence","KHR_mesh_quantization",
+                              "EXT_texture_webp"])");
+    EXPECT_EQ(opened.summary.vertices, 4u);
+    const auto& document = source_document_of<GltfSource>(opened)->document;
+    EXPECT_THAT(unread_gltf_extensions(document), ElementsAre("KHR_materials_sheen", "KHR_texture_basisu",
+                                                              "EXT_meshopt_compression", "KHR_materials_iridescence"));
+}
+
+TEST(Gltf, AFileForALaterVersionIsRefused) {
+    const std::pair<std::string_view, std::string_view> cases[] = {{"2.1", "glTF file requires version 2.1"},
+                                                                   {"3.0", "glTF file requires version 3.0"},
+                                                                   {"2.0", "(imported)"},
+                                                                   {"1.5", "(imported)"},
+                                                                   {"two", "(imported)"}};
+    for (const auto& [version, message] : cases) {
+        const auto json = fmt::format(R"({{"asset":{{"version":"2.0","minVersion":"{}"}}}})", version);
+        EXPECT_EQ(refusal("a.gltf", json), message) << version;
     }
 }
 
@@ -190,15 +203,16 @@ TEST(Gltf, TexturesComeFromFilesAndDataAndMayBeMissing) {
     const auto model = must(import_model(folder.write("a.glb", Glb().with(R"(
         "images":[{"uri":"a%20b.png"},{"uri":")" + data_uri + R"("},{"bufferView":0},{"uri":"/dev/zero"}],
         "textures":[{"source":0},{"source":2,"extensions":{"EXT_texture_webp":{"source":1}}},{"source":3},
-                    {"extensions":{"KHR_texture_basisu":{"source":9}}},{"extensions":{"EXT_texture_webp":{"source":-1}}}],
-        "materials":[{"alphaMode":"MASK","normalTexture":{"index":5},"emissiveTexture":{"index":1},"extensions":{"KHR_materials_unlit":{}},
+                    {"extensions":{"KHR_texture_basisu":{"source":9}}},{"extensions":{"EXT_texture_webp":{"source":-1}}},
+                    {"source":0,"extensions":{"KHR_texture_basisu":{"source":3}}}],
+        "materials":[{"alphaMode":"MASK","normalTexture":{"index":6},"emissiveTexture":{"index":1},"extensions":{"KHR_materials_unlit":{}},
                       "pbrMetallicRoughness":{"metallicRoughnessTexture":{"index":0},"roughnessFactor":0.25}}],
         "nodes":[{"mesh":0}],"meshes":[{"primitives":[{"material":0}]}])"))));
 
     const auto grey = [](int level) { return Pointee(Field(&Image::pixels, ElementsAre(level, level, level, 255))); };
     EXPECT_THAT(model.scene.textures, ElementsAre(FieldsAre("a%20b.png", grey(1)), FieldsAre("buffer_view:0", grey(2)),
                                                   FieldsAre("/dev/zero", IsNull()), FieldsAre("image:9", IsNull()),
-                                                  FieldsAre("unbound", IsNull())));
+                                                  FieldsAre("unbound", IsNull()), FieldsAre("a%20b.png", grey(1))));
     const auto& material = model.scene.materials.at(0);
     EXPECT_TRUE(material.alpha_mode == AlphaMode::Mask && material.unlit && !material.normal_texture);
     EXPECT_EQ(Vec2(material.metallic_factor, material.roughness_factor), Vec2(1, 0.25f));

@@ -163,8 +163,10 @@ Texture read_texture(Value texture) {
     const auto source_of = [&](const char* extension) {
         return texture["extensions"][extension]["source"].whole_number();
     };
+    const auto core = texture["source"].whole_number();
     const auto webp = source_of("EXT_texture_webp");
-    return {texture["source"].whole_number(), webp ? webp : source_of("KHR_texture_basisu")};
+    // A KTX2 image is not decoded, so a file's PNG or JPEG beside it is the better choice.
+    return {core, webp ? webp : core ? std::nullopt : source_of("KHR_texture_basisu")};
 }
 
 Link read_texture_link(Value reference, const Limits& limits) {
@@ -213,6 +215,13 @@ std::optional<Mat4> read_matrix(Value list) {
     return matrix;
 }
 
+/// Writers round their rotations; one of no length turns nothing.
+Quat unit_rotation(Vec4 xyzw) {
+    const float length = glm::length(xyzw);
+    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
+    return quat_from_xyzw(xyzw / length);
+}
+
 Node read_node(Value node, const Limits& limits) {
     return {.name = node["name"].text(),
             .children = read_indices(node["children"], limits.nodes),
@@ -220,7 +229,7 @@ Node read_node(Value node, const Limits& limits) {
             .skin = node["skin"].index_below(limits.skins),
             .matrix = read_matrix(node["matrix"]),
             .translation = node["translation"].vector_or(Vec3(0.0f)),
-            .rotation = quat_from_xyzw(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
+            .rotation = unit_rotation(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
             .scale = node["scale"].vector_or(Vec3(1.0f))};
 }
 
@@ -289,7 +298,9 @@ Document read_document(Value root) {
     document.skins = list("skins", read_skin);
     document.animations = list("animations", read_animation);
     document.roots = read_roots(root, document.nodes);
-    document.extensions_required = root["extensionsRequired"].map([](Value name) { return name.text().value_or(""); });
+    const auto names = [](Value name) { return name.text().value_or(""); };
+    document.extensions_used = root["extensionsUsed"].map(names);
+    document.extensions_required = root["extensionsRequired"].map(names);
     return document;
 }
 
@@ -302,6 +313,16 @@ Result<Json> parse_json(std::string_view text) {
         message.remove_prefix(message.find(' ') + 1);
         return fail("{}", message.substr(0, message.find("; last read")));
     }
+}
+
+/// The version as "major.minor" asks for, when it is written so.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> read_version(std::string_view text) {
+    const auto dot = text.find('.');
+    if (dot == text.npos) return std::nullopt;
+    const auto major = parse_int<std::uint64_t>(text.substr(0, dot));
+    const auto minor = parse_int<std::uint64_t>(text.substr(dot + 1));
+    if (!major || !minor) return std::nullopt;
+    return std::pair(*major, *minor);
 }
 
 }  // namespace
@@ -324,6 +345,13 @@ Result<Document> parse_document(std::string_view json) {
     if (!root["asset"].is_object()) return fail("not a glTF document: it has no \"asset\"");
     // Version 1 keeps its meshes and nodes by name, where version 2 has lists.
     if (root["meshes"].is_object() || root["nodes"].is_object()) return fail("unsupported version");
+    // A file may be written for a later version that a reader of 2.0 cannot draw.
+    if (const auto least = root["asset"]["minVersion"].text()) {
+        const auto version = read_version(*least);
+        if (version && *version > std::pair<std::uint64_t, std::uint64_t>(2, 0)) {
+            return fail("glTF file requires version {}", *least);
+        }
+    }
     return read_document(root);
 }
 

@@ -101,7 +101,7 @@ struct ImageSource {
 /// Both are as the file wrote them and **may lie outside** `images`.
 struct Texture {
     Link source;
-    /// From EXT_texture_webp, else from KHR_texture_basisu.
+    /// From EXT_texture_webp, else from KHR_texture_basisu where the texture has no `source`.
     Link extension_source;
 };
 
@@ -180,10 +180,12 @@ struct Document {
     std::vector<Animation> animations;
     /// The nodes of the default scene, else of the first scene, else every node that is nobody's child.
     std::vector<std::size_t> roots;
+    std::vector<std::string> extensions_used;
     std::vector<std::string> extensions_required;
 };
 
-/// Fails only for text that is not a glTF 2.0 document at all. A member of the wrong type counts as absent.
+/// Fails only for text that is not a glTF 2.0 document at all, or one that asks for a later version of the format. A
+/// member of the wrong type counts as absent.
 Result<Document> parse_document(std::string_view json);
 
 /// The nodes that are nobody's child, in order.

@@ -124,26 +124,25 @@ Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, G
     return model;
 }
 
-/// The extensions that a file may require: those that the import and the runtime loaders read.
+/// The extensions that the import and the runtime loaders read.
 constexpr std::array<std::string_view, 5> read_extensions{"EXT_texture_webp", "KHR_draco_mesh_compression",
                                                           "KHR_materials_pbrSpecularGlossiness", "KHR_materials_unlit",
                                                           "KHR_mesh_quantization"};
 
 bool is_compression(std::string_view extension) { return extension.ends_with("_compression"); }
 
-ImportError unsupported_extension(std::string_view extension) {
-    return {ImportErrorKind::UnsupportedExtension,
-            is_compression(extension)
-                ? fmt::format("glTF geometry requires the unsupported extension {}; re-export without compression",
-                              extension)
-                : fmt::format("glTF file requires the unsupported extension {}", extension)};
+ImportError unsupported_compression(std::string_view extension) {
+    return {
+        ImportErrorKind::UnsupportedExtension,
+        fmt::format("glTF geometry requires the unsupported extension {}; re-export without compression", extension)};
 }
 
-/// A file that requires an extension may rely on it anywhere, so one that is not read refuses the whole file.
-Result<void, ImportError> check_required_extensions(const Document& document) {
+/// Geometry that only an unread compression holds cannot be drawn at all. Whatever else a file requires, it is still
+/// shown, only perhaps not as it was meant to look.
+Result<void, ImportError> check_required_compression(const Document& document) {
     for (const auto& name : document.extensions_required) {
-        if (std::ranges::find(read_extensions, name) == read_extensions.end()) {
-            return fail_with(unsupported_extension(name));
+        if (is_compression(name) && std::ranges::find(read_extensions, name) == read_extensions.end()) {
+            return fail_with(unsupported_compression(name));
         }
     }
     return {};
@@ -171,16 +170,30 @@ OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const Document& document, std::spa
 
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode) {
     auto file = TRY(with_import_error(read_document(path)));
-    TRY(check_required_extensions(file.source.document));
+    TRY(check_required_compression(file.source.document));
     auto model = TRY(with_import_error(read_model(path, std::move(file), mode)));
     const auto& document = source_document_of<GltfSource>(model)->document;
     // Only the runtime loaders decode compressed geometry.
     if (mode == GltfMode::Strict && model.summary.vertices == 0 && !document.meshes.empty()) {
         for (const auto& name : document.extensions_required) {
-            if (is_compression(name)) return fail_with(unsupported_extension(name));
+            if (is_compression(name)) return fail_with(unsupported_compression(name));
         }
     }
     return model;
+}
+
+std::vector<std::string> unread_gltf_extensions(const Document& document) {
+    std::vector<std::string> unread;
+    for (const auto* names : {&document.extensions_used, &document.extensions_required}) {
+        for (const auto& name : *names) {
+            if (name.empty() || std::ranges::find(read_extensions, name) != read_extensions.end() ||
+                std::ranges::find(unread, name) != unread.end()) {
+                continue;
+            }
+            unread.push_back(name);
+        }
+    }
+    return unread;
 }
 
 }  // namespace kestrune

@@ -14,7 +14,8 @@ enum class GltfMode {
     Strict,
 };
 
-/// The result keeps its `GltfSource`.
+/// The result keeps its `GltfSource`. A file is refused for an extension only where its geometry needs a compression
+/// that is not read; see `unread_gltf_extensions` for the others.
 Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode mode);
 
 /// The mesh diagnostic of a document from the primitives that each of its meshes draws, where the scene puts them. The
@@ -22,5 +23,8 @@ Result<ImportedModel, ImportError> import_gltf(const std::string& path, GltfMode
 OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const gltf::Document& document,
                                               std::span<const gltf::Placement> placements,
                                               FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> mesh);
+
+/// The extensions that the file uses or requires and the viewer does not read, each once, in the file's order.
+std::vector<std::string> unread_gltf_extensions(const gltf::Document& document);
 
 }  // namespace kestrune

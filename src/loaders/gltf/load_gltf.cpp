@@ -11,6 +11,7 @@
 #include "loaders/static_scene.hpp"
 #include "model-import/gltf/import_gltf.hpp"
 #include "utils/logger.hpp"
+#include "utils/translate.hpp"
 
 namespace kestrune {
 namespace {
@@ -37,6 +38,12 @@ bool moves_nodes(const Document& document) {
             return channel.node && channel.path != TargetPath::Other;
         });
     });
+}
+
+void warn_of_unread_extensions(const Document& document) {
+    for (const auto& name : unread_gltf_extensions(document)) {
+        log_warn("{}", tr("log.gltf_extension_not_read", {{"name", name}}));
+    }
 }
 
 void warn_of_mirrored_nodes(const DrawnScene& scene) {
@@ -118,6 +125,7 @@ Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& sou
 Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& options) {
     const auto* retained = source_document_of<GltfSource>(imported);
     if (!retained) return fail("core GLTF import did not provide runtime data");
+    warn_of_unread_extensions(retained->document);
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
         const auto upload = [&](std::span<const MeshPart> parts) { return upload_imported_materials(imported, parts); };
