@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,13 @@ Result<FileStatus> file_status(const std::string& path) { return status_by(stat,
 
 Result<FileStatus> link_status(const std::string& path) { return status_by(lstat, path); }
 
+Result<> check_unchanged(const std::string& path, const FileStatus& read) {
+    const auto status = file_status(path);
+    if (!status || status->size != read.size || status->modified != read.modified)
+        return fail("{} has changed since it was read", utf8_lossy(path));
+    return {};
+}
+
 std::optional<WallTime> file_creation_time(const std::string& path) {
 #ifdef __APPLE__
     struct stat status {};
@@ -110,16 +118,49 @@ Result<std::string> canonical_path(const std::string& path) {
     return resolved;
 }
 
-Result<std::vector<std::string>> list_directory(const std::string& path) {
-    const Owned<DIR, closedir> folder(opendir(path.empty() ? "." : TRY(c_path(path))));
+namespace {
+
+Result<Owned<DIR, closedir>> open_directory(const std::string& path) {
+    Owned<DIR, closedir> folder(opendir(path.empty() ? "." : TRY(c_path(path))));
     if (!folder) return fail_with_errno();
-    std::vector<std::string> names;
-    while (const auto* entry = readdir(folder.get())) {
+    return folder;
+}
+
+std::optional<std::string_view> next_name(DIR* folder) {
+    while (const auto* entry = readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != "..") return name;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> list_directory(const std::string& path) {
+    const auto folder = TRY(open_directory(path));
+    std::vector<std::string> names;
+    while (const auto name = next_name(folder.get())) names.emplace_back(*name);
     std::ranges::sort(names);
     return names;
+}
+
+Result<bool> is_empty_directory(const std::string& path) {
+    const auto folder = TRY(open_directory(path));
+    return !next_name(folder.get());
+}
+
+Result<FileLock> FileLock::take(const std::string& path) {
+    const int descriptor = open(TRY(c_path(path)), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) return fail_with_errno();
+    FileLock lock(descriptor);
+    while (flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) return fail_with_errno();
+    }
+    return lock;
+}
+
+FileLock::~FileLock() {
+    if (descriptor_ >= 0) close(descriptor_);
 }
 
 Result<File> File::open_regular(const std::string& path, int flags, Access access) {

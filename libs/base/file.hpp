@@ -26,6 +26,9 @@ Result<FileStatus> file_status(const std::string& path);
 /// Describes a link itself.
 Result<FileStatus> link_status(const std::string& path);
 
+/// Fails when the file is no longer the one that `read` describes: what is read of it again would be another's.
+Result<> check_unchanged(const std::string& path, const FileStatus& read);
+
 /// Follows links. Nothing where the file system keeps no such time.
 std::optional<WallTime> file_creation_time(const std::string& path);
 
@@ -37,6 +40,8 @@ bool is_directory(const std::string& path);
 Result<std::string> canonical_path(const std::string& path);
 /// The names in a folder, sorted.
 Result<std::vector<std::string>> list_directory(const std::string& path);
+/// Whether a folder holds nothing; it reads no more than the first name.
+Result<bool> is_empty_directory(const std::string& path);
 
 /// Who may read a file that is created.
 enum class Access : unsigned { Everyone = 0666, OwnerOnly = 0600 };
@@ -69,6 +74,22 @@ private:
 
     int descriptor_;
     std::uint64_t size_ = 0;
+};
+
+/// Held by one process at a time, which waits for it, and let go on destruction or when the process ends. The lock
+/// file is created when it is missing and never removed: another process may be waiting on it.
+class FileLock {
+public:
+    static Result<FileLock> take(const std::string& path);
+
+    FileLock(FileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    FileLock& operator=(FileLock&&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(int descriptor) : descriptor_(descriptor) {}
+
+    int descriptor_;
 };
 
 /// The one way to read a model or a file that a model names: regular files only.

@@ -16,6 +16,8 @@ void follow_drawer_flag(GuiState& gui) {
         view.library_save_requested |= commit_selected_entry_tags(gui.library);
         return;
     }
+    // Another window may have added models since.
+    refresh_model_library(gui.library);
     if (const auto& open_path = gui.library_activity.open_entry_path) select_library_entry(gui.library, open_path);
     sweep_missing_entries(gui.library, gui.library_activity);
 }

@@ -65,8 +65,8 @@ void keep_positions_only(ImportedScene& scene) {
     }
 }
 
-Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                        const LoadOptions& options, const MaterialUpload& upload,
+Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, Bulk<PointVertex> points, ImportSummary summary,
+                                        ImportFormat format, const LoadOptions& options, const MaterialUpload& upload,
                                         ImportedScene* to_empty) {
     std::function<void()> primitives_read;
     if (to_empty) primitives_read = [to_empty] { empty_primitives(*to_empty); };
@@ -76,6 +76,7 @@ Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummar
 
     auto [materials, infos] = upload ? upload(mesh.parts) : upload_scene_materials(scene, format);
     auto model = assemble_model(std::move(mesh), std::move(materials));
+    model.points = std::move(points);
     finish_static_model(model, options);
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
     return model;
@@ -90,7 +91,9 @@ Result<RuntimeModel> install_scene(const ImportedScene& scene, ImportSummary sum
         if (to_empty) keep_positions_only(*to_empty);
         return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
     }
-    return load_triangle_mesh(scene, std::move(summary), format, options, upload, to_empty);
+    // The points are placed before the triangles, whose road may free the primitives' lists.
+    auto points = TRY(place_points(list, options));
+    return load_triangle_mesh(scene, std::move(points), std::move(summary), format, options, upload, to_empty);
 }
 
 }  // namespace

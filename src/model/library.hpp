@@ -63,6 +63,9 @@ struct ModelLibrary : ModelLibraryData {
     std::string path;
     /// The file could not be read, and has to be moved aside before anything is written in its place.
     bool has_damaged_file = false;
+    /// What the file held when this process last read or wrote it. What the entries and the catalog have that it lacks,
+    /// or lack that it has, is this process's own change, which a save applies to what the file holds by then.
+    ModelLibraryData stored;
 
     std::string filter_text;
     /// Sorted. An entry passes the filter with any one of them.

@@ -16,8 +16,10 @@ namespace {
 
 constexpr std::chrono::milliseconds repeated_open_interval{1200};
 
-bool can_read_folder(const std::string& folder) {
-    return is_directory(folder) && access(folder.c_str(), R_OK | X_OK) == 0;
+/// A folder that is empty tells nothing either: it may be where a drive that is away is mounted.
+bool folder_tells_of_its_files(const std::string& folder) {
+    return is_directory(folder) && access(folder.c_str(), R_OK | X_OK) == 0 &&
+           !is_empty_directory(folder).value_or(true);
 }
 
 /// The stem alone would pass "a/b.glb", and so move the file into another folder.
@@ -88,7 +90,7 @@ FilePlace model_file_place(const std::string& path) {
     const auto status = file_status(path);
     if (status) return status->kind == FileKind::Regular ? FilePlace::Present : FilePlace::Gone;
     if (!status.error().is_not_found()) return FilePlace::Unreachable;
-    return can_read_folder(std::string(parent_path(path))) ? FilePlace::Gone : FilePlace::Unreachable;
+    return folder_tells_of_its_files(std::string(parent_path(path))) ? FilePlace::Gone : FilePlace::Unreachable;
 }
 
 void record_model_load(ModelLibrary& library, LibraryActivity& activity,

@@ -29,10 +29,10 @@ struct LibraryActivity {
 
 enum class FilePlace {
     Present,
-    /// Its folder can be read and does not hold it.
+    /// Its folder can be read, holds other files and does not hold it.
     Gone,
-    /// Its folder is missing, as on a drive that is not mounted or a share that is away, or cannot be read. That says
-    /// nothing about the file.
+    /// Its folder is missing, as on a drive that is not mounted or a share that is away, cannot be read, or is empty,
+    /// as the folder that such a drive is mounted on is while it is away. That says nothing about the file.
     Unreachable,
 };
 
@@ -51,7 +51,7 @@ void rename_library_entry(ModelLibrary& library, const std::string& path, const 
 /// Starts to delete a file and an FBX model's texture folder, unless it is the open model or a deletion is running.
 void delete_library_entry(LibraryActivity& activity, const std::string& path);
 
-/// Starts to look for entries whose file is gone. One whose folder cannot be reached is kept.
+/// Starts to look for entries whose file is gone. One whose folder cannot be reached, or is empty, is kept.
 void sweep_missing_entries(const ModelLibrary& library, LibraryActivity& activity);
 
 /// Applies the results of a deletion and a sweep that have finished. Never waits.

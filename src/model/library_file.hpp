@@ -12,8 +12,14 @@ std::string model_library_path();
 /// be read is reported in the log, and no later save overwrites it.
 ModelLibrary load_model_library(std::string path);
 
-/// Writes the whole library. However that ends, the file holds either the earlier library or this one.
+/// Applies this process's changes to what the file holds, which another process may have saved meanwhile, and writes
+/// that; the library then holds it too. However that ends, the file holds either the earlier library or the new one.
+/// Processes that save at once take turns.
 Result<> save_model_library(ModelLibrary& library);
+
+/// Takes in what other processes have saved, keeping the changes that this one has not saved yet. A file that cannot
+/// be read changes nothing.
+void refresh_model_library(ModelLibrary& library);
 
 /// The same, for callers that can do no more about a failure than to log it.
 void save_library_or_log(ModelLibrary& library);

@@ -54,6 +54,7 @@ TEST_F(LibraryActions, ALoadCountsOncePerChangeOfModel) {
 
 TEST_F(LibraryActions, ADoubleClickOpensOnceAndAMissingFileNotAtAll) {
     const auto path = add_file("a.glb");
+    dir.write("b.glb", "");
     const auto start = Clock::now();
     EXPECT_TRUE(open_library_entry(library, activity, path, start));
     EXPECT_FALSE(open_library_entry(library, activity, path, start + 1100ms));
@@ -129,22 +130,26 @@ TEST_F(LibraryActions, FailuresToDeleteAndToSaveAreLogged) {
 
 TEST_F(LibraryActions, TheSweepRemovesWhatIsGoneButNotWhatCannotBeReached) {
     const auto here = add_file("a.obj"), locked = add_file("locked/b.obj"), folder = add_file("c.obj");
-    const auto unplugged = add_file("drive/e.obj");
+    const auto unplugged = add_file("drive/e.obj"), unmounted = add_file("mount point/f.obj");
+    add_tag_to_entry(library, unmounted, "red");
     remove_file(add_file("d.obj"));
     remove_file(folder);
     create_directories(folder);
     remove_tree(dir / "drive");
+    // What stays of a drive that is away: the empty folder that it is mounted on.
+    remove_file(unmounted);
 
     const test::Restricted no_entry(dir, "locked", 0);
     sweep_missing_entries(library, activity);
     finish_jobs();
-    EXPECT_THAT(library_entry_paths(library), ElementsAre(here, locked, unplugged));
+    EXPECT_THAT(library_entry_paths(library), ElementsAre(here, locked, unplugged, unmounted));
     EXPECT_THAT(test::take_log(), HasSubstr("Removed 2 missing models from library"));
 
-    for (const auto& away : {locked, unplugged}) {
+    for (const auto& away : {locked, unplugged, unmounted}) {
         EXPECT_FALSE(open_library_entry(library, activity, away, Clock::now()));
         EXPECT_EQ(test::take_log(), "[ERROR] The folder of this model can't be reached: " + away + "\n");
     }
+    EXPECT_THAT(find_library_entry(library, unmounted)->tags, ElementsAre("red"));
 }
 
 }  // namespace

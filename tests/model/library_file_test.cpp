@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 
@@ -89,7 +90,8 @@ TEST_F(LibraryFile, ADamagedFileIsReportedAndKept) {
 
         must(save_model_library(library));
         must(save_model_library(library));
-        EXPECT_EQ(must(list_directory(dir / "settings")).size(), 2u);
+        EXPECT_THAT(must(list_directory(dir / "settings")),
+                    ElementsAre("model_library.json", "model_library.json.damaged", "model_library.json.lock"));
         EXPECT_EQ(test::file_text(path + ".damaged"), text);
         must(remove_file(path + ".damaged"));
     }
@@ -108,7 +110,7 @@ TEST_F(LibraryFile, ASaveThatCannotFinishLeavesTheEarlierLibrary) {
     const auto exit_with_save = [&] { _exit(save_model_library(library) ? 0 : 1); };
 
     EXPECT_EXIT((limit_file_size(), signal(SIGXFSZ, SIG_IGN), exit_with_save()), testing::ExitedWithCode(1), "");
-    EXPECT_THAT(must(list_directory(dir / "settings")), ElementsAre("model_library.json"));
+    EXPECT_THAT(must(list_directory(dir / "settings")), ElementsAre("model_library.json", "model_library.json.lock"));
     EXPECT_EXIT((limit_file_size(), exit_with_save()), testing::KilledBySignal(SIGXFSZ), "");
     {
         const test::Restricted read_only(dir, "settings", 0555);
@@ -120,7 +122,70 @@ TEST_F(LibraryFile, ASaveThatCannotFinishLeavesTheEarlierLibrary) {
     const auto in_use = fmt::format(".kestrune-saving-{}-0", getppid());
     dir.write("settings/" + in_use, "");
     must(save_model_library(library));
-    EXPECT_THAT(must(list_directory(dir / "settings")), ElementsAre(in_use, "model_library.json"));
+    EXPECT_THAT(must(list_directory(dir / "settings")),
+                ElementsAre(in_use, "model_library.json", "model_library.json.lock"));
+}
+
+ModelLibraryEntry entry_of(std::string path, Tags tags = {}, std::uint32_t load_count = 0) {
+    auto name = path.substr(1);
+    return {std::move(path), std::move(name), std::move(tags), "t", std::nullopt, load_count};
+}
+
+TEST_F(LibraryFile, TwoWindowsOnOneFileKeepEachOthersChanges) {
+    test::take_log();
+    auto first = load(R"({"entries": [["/a", "a", ["old"], "t", null, 1], ["/b", "b", [], "t", null, 0],
+                                       ["/c", "c", [], "t", null, 0]]})");
+    auto second = load_model_library(path);
+
+    second.entries.push_back(entry_of("/d"));
+    add_tag_to_entry(second, "/a", "new");
+    must(save_model_library(second));
+    // The first window tags its own model, counts a load, and removes what the second did not touch.
+    add_tag_to_entry(first, "/b", "mine");
+    remove_tag_from_entry(first, "/a", "old");
+    ++find_library_entry(first, "/a")->load_count;
+    remove_library_entry(first, "/c");
+    must(save_model_library(first));
+
+    const ModelLibraryEntry expected[] = {entry_of("/a", {"new"}, 2), entry_of("/b", {"mine"}), entry_of("/d")};
+    EXPECT_THAT(load_model_library(path).entries, testing::ElementsAreArray(expected));
+    EXPECT_THAT(first.entries, testing::ElementsAreArray(expected));
+    EXPECT_THAT(load_model_library(path).tag_catalog, ElementsAre("character", "mine", "new", "object", "old"));
+
+    // The second window sees all of it when it looks again, with the change that it has not saved yet.
+    add_tag_to_entry(second, "/d", "unsaved");
+    refresh_model_library(second);
+    EXPECT_THAT(library_entry_paths(second), ElementsAre("/a", "/b", "/d"));
+    EXPECT_THAT(find_library_entry(second, "/d")->tags, ElementsAre("unsaved"));
+    must(save_model_library(second));
+    EXPECT_THAT(find_library_entry(first = load_model_library(path), "/d")->tags, ElementsAre("unsaved"));
+    EXPECT_EQ(test::take_log(), "");
+}
+
+TEST_F(LibraryFile, ProcessesThatSaveAtOnceTakeTurns) {
+    test::take_log();
+    auto empty = load_model_library(path);
+    must(save_model_library(empty));
+    constexpr int writers = 4, saves = 25;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < writers; ++writer) {
+        const pid_t child = fork();
+        if (child == 0) {
+            auto library = load_model_library(path);
+            for (int save = 0; save < saves; ++save) {
+                library.entries.push_back(entry_of(fmt::format("/{}-{}", writer, save)));
+                if (!save_model_library(library)) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(load_model_library(path).entries.size(), std::size_t{writers * saves});
 }
 
 }  // namespace

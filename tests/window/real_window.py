@@ -430,21 +430,26 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(tags, {model.name: ["character"], DEFAULT_MODEL: []})
 
     def test_keeps_the_library_entry_of_a_drive_that_is_away(self):
-        model = self.desktop.write("usb drive/tetrahedron.obj", GREEN_TETRAHEDRON)
-        with self.running(model) as viewer:
-            viewer.wait_for_model(model.name)
-            viewer.click(LIBRARY_BUTTON, FIRST_CARD_ADD_TAG, FIRST_TAG_IN_MENU)
-            viewer.wait_for_rest()
+        # A drive's folder goes with it, or stays behind empty where the drive was mounted.
+        for name, take_away in [("folder gone", lambda model: model.parent.rename(self.home / "elsewhere")),
+                                ("mount point empty", lambda model: model.rename(self.home / model.name))]:
+            with self.subTest(name):
+                model = self.desktop.write(f"{name}/tetrahedron.obj", GREEN_TETRAHEDRON)
+                with self.running(model) as viewer:
+                    viewer.wait_for_model(model.name)
+                    viewer.click(LIBRARY_BUTTON, FIRST_CARD_ADD_TAG, FIRST_TAG_IN_MENU)
+                    viewer.wait_for_rest()
 
-        model.parent.rename(self.home / "elsewhere")
-        with self.running() as viewer:
-            viewer.wait_for_model(DEFAULT_MODEL)
-            viewer.click(LIBRARY_BUTTON, SECOND_CARD)
-            viewer.wait_for_log(f"[ERROR] - The folder of this model can't be reached: {model}")
+                take_away(model)
+                with self.running() as viewer:
+                    viewer.wait_for_model(DEFAULT_MODEL)
+                    viewer.click(LIBRARY_BUTTON, SECOND_CARD)
+                    viewer.wait_for_log(f"[ERROR] - The folder of this model can't be reached: {model}")
 
-        entries = json.loads((self.desktop.user_files / "model_library.json").read_text())["entries"]
-        self.assertIn({"file_path": str(model), "tags": ["character"]},
-                      [{name: entry[name] for name in ("file_path", "tags")} for entry in entries])
+                entries = json.loads((self.desktop.user_files / "model_library.json").read_text())["entries"]
+                self.assertIn({"file_path": str(model), "tags": ["character"]},
+                              [{name: entry[name] for name in ("file_path", "tags")} for entry in entries])
+                (self.desktop.user_files / "model_library.json").unlink()
 
     def test_runs_from_an_installed_tree_that_was_moved(self):
         self.desktop.run(self.cmake, "--install", self.program.parent, "--prefix", self.home / "installed")

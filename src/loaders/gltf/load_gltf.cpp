@@ -24,11 +24,15 @@ bool any_primitive(const Meshes& meshes, Predicate predicate) {
                                [&](const auto& mesh) { return std::ranges::any_of(mesh.primitives, predicate); });
 }
 
+/// The scene has each mesh once, in the shape of its own morph weights, where it is drawn once.
 bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
     const auto has_triangles = [](const ImportedPrimitive& it) { return !it.is_points && !it.positions.empty(); };
     const auto is_compressed = [](const Primitive& it) { return it.draco.has_value(); };
+    const auto has_copies_or_shape = [&](const Node& node) {
+        return node.instancing.has_value() || reshapes_mesh(document, node);
+    };
     return document.skins.empty() && document.animations.empty() && any_primitive(scene.meshes, has_triangles) &&
-           !any_primitive(document.meshes, is_compressed);
+           !any_primitive(document.meshes, is_compressed) && !std::ranges::any_of(document.nodes, has_copies_or_shape);
 }
 
 /// Clips that change only morph weights have nothing to move here.
@@ -94,6 +98,7 @@ Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceLis
                                       const LoadOptions& options) {
     warn_of_mirrored_nodes(scene);
     auto model = TRY(assemble_gltf_model<StaticVertex>(scene, placed, std::move(summary), options));
+    model.points = TRY(place_points(placed, options));
     finish_static_model(model, options);
     return model;
 }
@@ -135,8 +140,8 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
     const auto scene = TRY(read_drawn_scene(*retained, options));
     auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
-    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements,
-                                                 [&](std::size_t mesh) { return std::span(scene.meshes[mesh]); });
+    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements, scene.instances,
+                                                 [&](std::size_t node) { return primitives_at(scene, node); });
     return model;
 }
 
