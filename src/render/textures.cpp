@@ -40,6 +40,41 @@ gpu::Texture upload_repeating(std::string_view label, gpu::Size size, gpu::Forma
                         pixels);
 }
 
+gpu::Edge edge_of(TextureWrap wrap) {
+    if (wrap == TextureWrap::ClampToEdge) return gpu::Edge::Clamp;
+    return wrap == TextureWrap::MirroredRepeat ? gpu::Edge::Mirror : gpu::Edge::Repeat;
+}
+
+gpu::Filter filter_of(TextureFilter filter) {
+    return filter == TextureFilter::Nearest ? gpu::Filter::Nearest : gpu::Filter::Linear;
+}
+
+gpu::SamplerDescription sampler_description(const TextureSampling& sampling) {
+    return {.edge_s = edge_of(sampling.wrap_s),
+            .edge_t = edge_of(sampling.wrap_t),
+            .mag_filter = filter_of(sampling.mag_filter),
+            .min_filter = filter_of(sampling.min_filter),
+            .mipmap_filter = sampling.mipmap_filter ? std::optional(filter_of(*sampling.mipmap_filter)) : std::nullopt};
+}
+
+/// Two rows a slot, in the layout of the block `TextureMappings`: the rows of the transform, and in the first row's w
+/// the set that it reads.
+using MappingRows = std::array<Vec4, 2 * texture_slot_count>;
+
+std::optional<MappingRows> mapping_rows(const RuntimeMaterial& material, const PerSlot<bool>& is_textured) {
+    MappingRows rows{};
+    bool is_needed = false;
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+        const auto& [uv_set, transform, sampling] = material.mappings[slot];
+        if (!is_textured[slot]) continue;
+        is_needed |= uv_set != 0 || transform != Mat3(1.0f);
+        rows[2 * slot] = {transform[0][0], transform[1][0], transform[2][0], static_cast<float>(uv_set)};
+        rows[2 * slot + 1] = {transform[0][1], transform[1][1], transform[2][1], 0.0f};
+    }
+    if (!is_needed) return std::nullopt;
+    return rows;
+}
+
 std::optional<float> single_value(const SharedTexture& texture) {
     if (!texture || texture->width != 1 || texture->height != 1 || !is_complete(*texture)) return std::nullopt;
     return static_cast<float>(texture->pixels->front()) / 255.0f;
@@ -69,6 +104,7 @@ gpu::Texture create_matcap_texture(Matcap matcap) {
 
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials) {
     std::map<const MaterialTexture*, std::shared_ptr<const gpu::Texture>> uploaded;
+    std::map<gpu::SamplerDescription, std::shared_ptr<const gpu::Sampler>> samplers;
     std::vector<GpuMaterial> gpu_materials;
     for (const auto& material : materials) {
         auto& gpu_material = gpu_materials.emplace_back();
@@ -82,11 +118,22 @@ std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> mater
         take_as_factor(TextureSlot::Metallic, gpu_material.metallic);
         take_as_factor(TextureSlot::Roughness, gpu_material.roughness);
 
+        PerSlot<bool> is_textured{};
         for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
             if (!textures[slot]) continue;
             auto& shared = uploaded[textures[slot].get()];
             if (!shared) shared = std::make_shared<gpu::Texture>(create_texture_from_rgba(*textures[slot]));
             gpu_material.textures[slot] = shared;
+
+            const auto description = sampler_description(material.mappings[slot].sampling);
+            auto& sampler = samplers[description];
+            if (!sampler) sampler = std::make_shared<gpu::Sampler>(description);
+            gpu_material.samplers[slot] = sampler;
+            gpu_material.reads_second_uv_set |= material.mappings[slot].uv_set == 1;
+            is_textured[slot] = true;
+        }
+        if (const auto rows = mapping_rows(material, is_textured)) {
+            gpu_material.mappings = std::make_shared<gpu::Buffer>("Texture Mappings", bytes_of(*rows));
         }
     }
     return gpu_materials;

@@ -21,7 +21,7 @@ std::shared_ptr<RuntimeModel> skinned_squares() {
         ModelBuilder().square({-1, 0, 0}, 0.5f, unlit({1, 0, 0})).square({1, 0, 0}, 0.5f, unlit({0, 1, 0})).build();
     Bulk<SkinnedVertex> vertices;
     for (const auto& v : std::get<Bulk<StaticVertex>>(model->vertices)) {
-        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, UVec4(max_skin_joints - 1),
+        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, v.second_uv, UVec4(max_skin_joints - 1),
                             Vec4(v.position.x < 0, 0, 0, 0)});
     }
     model->vertices = std::move(vertices);
