@@ -1,12 +1,12 @@
 #include "loaders/triangle_mesh.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
 #include "geometry/split_weld.hpp"
+#include "geometry/triangle_filter.hpp"
 #include "geometry/weld.hpp"
 #include "loaders/materials.hpp"
 #include "model-import/normals.hpp"
@@ -43,27 +43,15 @@ std::size_t triangle_count(const ImportedPrimitive& primitive) {
     return (primitive.indices ? primitive.indices->size() : primitive.positions.size()) / 3;
 }
 
-bool all_below(std::span<const std::uint32_t> indices, std::size_t limit) {
-    std::atomic<bool> in_range = true;
-    parallel_ranges(indices.size(), [&](std::size_t begin, std::size_t end) {
-        std::uint32_t largest = 0;
-        for (auto i = begin; i < end; ++i) largest = std::max(largest, indices[i]);
-        if (largest >= limit) in_range = false;
-    });
-    return in_range;
-}
-
 void drop_invalid_triangles(ImportedPrimitive& primitive) {
-    if (!primitive.indices || all_below(*primitive.indices, primitive.positions.size())) return;
-    Bulk<std::uint32_t> indices;
-    Bulk<std::uint8_t> edge_flags;
-    for (std::size_t i = 0; i < triangle_count(primitive); ++i) {
-        const auto corners = std::span(*primitive.indices).subspan(i * 3, 3);
-        if (std::ranges::max(corners) >= primitive.positions.size()) continue;
-        indices.insert(indices.end(), corners.begin(), corners.end());
-        edge_flags.push_back(primitive.polygon_edge_flags.at_or(i, all_polygon_edges));
-    }
-    primitive.indices = std::move(indices);
+    if (!primitive.indices) return;
+    auto valid = drop_invalid_triangles(*primitive.indices, primitive.positions.size());
+    if (!valid) return;
+    Bulk<std::uint8_t> edge_flags(valid->triangles.size());
+    parallel_for(edge_flags.size(), [&](std::size_t i) {
+        edge_flags[i] = primitive.polygon_edge_flags.at_or(valid->triangles[i], all_polygon_edges);
+    });
+    primitive.indices = std::move(valid->indices);
     primitive.polygon_edge_flags = std::move(edge_flags);
 }
 

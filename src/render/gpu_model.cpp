@@ -69,6 +69,7 @@ GpuModel install_static_model(std::shared_ptr<const RuntimeModel> model) {
                          bytes_of(model->indices)};
     installed.vertices = create_geometry_buffer(format.vertex_label, installed.pending.vertices, model);
     installed.triangles.indices = create_geometry_buffer(format.index_label, installed.pending.indices, model);
+    if (!model->points.empty()) installed.points = gpu::Buffer("Model Point Buffer", bytes_of(model->points));
     for (const auto& unit : model->sub_meshes) {
         installed.triangles.ranges.push_back({unit.first, unit.count});
         const Vec3 centre = unit.transparent ? draw_unit_centre(*model, unit) : Vec3(0.0f);
@@ -122,6 +123,8 @@ void write_joint_matrices(gpu::Buffer& palette, std::span<const Mat4> matrices) 
     whole.resize(max_skin_joints, identity_matrix);
     palette.replace(bytes_of(whole));
 }
+
+const gpu::VertexLayout& point_layout() { return vertex_formats[0].layout; }
 
 GpuPrimitives upload_primitives(std::string_view label, gpu::Primitive kind, DerivedIndices derived) {
     const auto indices = std::make_shared<const Bulk<std::uint32_t>>(std::move(derived.indices));

@@ -23,8 +23,9 @@ Renderer::~Renderer() = default;
 std::uint64_t Renderer::install_model(std::shared_ptr<const RuntimeModel> model) {
     // First, so that the two are never on the device together.
     release_model();
-    // The simple road tells of its own model.
-    if (!model->indices.empty() && !std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
+    if (std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
+        log_info("Loaded simple model: {} vertices", model->placed_vertices());
+    } else if (!model->indices.empty()) {
         log_info("Loaded model: {} vertices, {} indices", model->placed_vertices(), model->indices.size());
     }
     parts_->model = std::make_shared<GpuModel>(begin_upload(std::move(model)));

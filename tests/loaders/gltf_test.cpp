@@ -175,6 +175,51 @@ TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
     EXPECT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
 }
 
+/// Where a static model puts a corner of a draw unit.
+Vec3 static_corner(const RuntimeModel& model, std::size_t draw_unit, std::size_t corner) {
+    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    return vertices.at(model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
+}
+
+/// glTF's +Y up becomes the viewer's +Z up.
+Vec3 from_gltf_axes(Vec3 p) { return {p.x, -p.z, p.y}; }
+
+TEST(GltfStatic, InstancesPlaceACopyOfTheMeshEach) {
+    // Three copies along accessor 5's translations, each turned half round x by accessor 2's (1, 0, 0, 0).
+    const auto model = must(load_gltf(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "nodes":[{"mesh":0,"translation":[0,0,10],
+                  "extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":5,"ROTATION":2}}}}])"));
+    ASSERT_EQ(model.sub_meshes.size(), 3u);
+    const float offsets[] = {0, 6, 99};
+    for (std::size_t copy = 0; copy < 3; ++copy) {
+        const Vec3 offset(offsets[copy], copy == 2 ? 99 : 0, copy == 2 ? 109 : 10);
+        EXPECT_THAT(static_corner(model, copy, 2), IsNear(from_gltf_axes(offset + Vec3(0, -1, 0)))) << copy;
+    }
+    EXPECT_EQ(model.inspection.vertices, 9u);
+    EXPECT_EQ(model.inspection.tri_faces, 3u);
+    EXPECT_THAT(model.inspection.hierarchy.at(0).meshes, ElementsAre(0, 1, 2));
+    ASSERT_TRUE(model.diagnostic_mesh);
+    EXPECT_EQ(model.diagnostic_mesh()->positions.size(), 9u);
+}
+
+TEST(GltfStatic, MorphWeightsShapeTheRest) {
+    // Accessor 5 moves the second corner by (6, 0, 0): a weight of 0.5 puts it at x = 4.
+    const std::string morphed_mesh =
+        R"("meshes":[{"weights":[0.5],"primitives":[{"attributes":{"POSITION":0},"targets":[{"POSITION":5}]}]}],)";
+    const auto by_mesh = must(load_gltf(morphed_mesh + R"("nodes":[{"mesh":0}])"));
+    EXPECT_THAT(static_corner(by_mesh, 0, 1), IsNear(Vec3(4, 0, 0)));
+
+    // A node's own weights hold over the mesh's, and the nodes that keep the mesh's share its shape.
+    const auto by_node = must(load_gltf(morphed_mesh + R"("nodes":[{"name":"own","mesh":0,"weights":[1]},
+        {"name":"none","mesh":0,"weights":[0]},{"name":"mesh's","mesh":0,"weights":[0.5]}])"));
+    const auto corner_at = [&](std::string_view node) {
+        return static_corner(by_node, draw_unit_of(by_node.inspection.hierarchy, node), 1);
+    };
+    EXPECT_THAT(corner_at("own"), IsNear(Vec3(7, 0, 0)));
+    EXPECT_THAT(corner_at("none"), IsNear(Vec3(1, 0, 0)));
+    EXPECT_THAT(corner_at("mesh's"), IsNear(Vec3(4, 0, 0)));
+}
+
 /// A file whose one primitive is a triangle that only a Draco decoder can read.
 std::string compressed_triangle() {
     constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -223,6 +268,19 @@ TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     };
     EXPECT_THAT(must(with_mode(0)).vertices, VariantWith<Bulk<PointVertex>>(SizeIs(3)));
     EXPECT_FALSE(with_mode(1));
+}
+
+TEST(GltfStatic, PointsBesideTrianglesAreDrawnToo) {
+    const std::string both = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}},
+                                                       {"attributes":{"POSITION":0},"mode":0}]}],)";
+    const auto once = must(load_gltf(both + R"("nodes":[{"mesh":0}])"));
+    EXPECT_EQ(once.triangle_count(), 1u);
+    EXPECT_EQ(once.points.size(), 3u);
+    const auto copies = must(load_gltf(
+        both + R"("nodes":[{"mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":5}}}}])"));
+    EXPECT_EQ(copies.triangle_count(), 3u);
+    ASSERT_EQ(copies.points.size(), 9u);
+    EXPECT_EQ(copies.points[4].position, from_gltf_axes(Vec3(7, 0, 0)));
 }
 
 TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {

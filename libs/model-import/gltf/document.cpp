@@ -148,15 +148,34 @@ std::optional<DracoGeometry> read_draco(Value extension, const Limits& limits) {
 
 Primitive read_primitive(Value primitive, const Limits& limits) {
     const auto mode = primitive["mode"].index_below(static_cast<std::size_t>(PrimitiveMode::TriangleFan) + 1);
+    const auto read_target = [&](Value target) {
+        return MorphTarget{target["POSITION"].index_below(limits.accessors),
+                           target["NORMAL"].index_below(limits.accessors),
+                           target["TANGENT"].index_below(limits.accessors)};
+    };
     return {.attributes = read_attributes(primitive["attributes"], limits.accessors),
             .indices = primitive["indices"].index_below(limits.accessors),
             .material = primitive["material"].index_below(limits.materials),
             .mode = mode ? static_cast<PrimitiveMode>(*mode) : PrimitiveMode::Triangles,
-            .draco = read_draco(primitive["extensions"]["KHR_draco_mesh_compression"], limits)};
+            .draco = read_draco(primitive["extensions"]["KHR_draco_mesh_compression"], limits),
+            .targets = primitive["targets"].map(read_target)};
+}
+
+std::vector<float> read_weights(Value list) {
+    return list.map([](Value weight) { return weight.number_or(0.0f); });
 }
 
 Mesh read_mesh(Value mesh, const Limits& limits) {
-    return {mesh["name"].text(), mesh["primitives"].map([&](Value item) { return read_primitive(item, limits); })};
+    return {mesh["name"].text(), mesh["primitives"].map([&](Value item) { return read_primitive(item, limits); }),
+            read_weights(mesh["weights"])};
+}
+
+std::optional<Instancing> read_instancing(Value extension, const Limits& limits) {
+    const auto attributes = extension["attributes"];
+    if (!attributes.is_object()) return std::nullopt;
+    return Instancing{attributes["TRANSLATION"].index_below(limits.accessors),
+                      attributes["ROTATION"].index_below(limits.accessors),
+                      attributes["SCALE"].index_below(limits.accessors)};
 }
 
 Texture read_texture(Value texture) {
@@ -215,13 +234,6 @@ std::optional<Mat4> read_matrix(Value list) {
     return matrix;
 }
 
-/// Writers round their rotations; one of no length turns nothing.
-Quat unit_rotation(Vec4 xyzw) {
-    const float length = glm::length(xyzw);
-    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
-    return quat_from_xyzw(xyzw / length);
-}
-
 Node read_node(Value node, const Limits& limits) {
     return {.name = node["name"].text(),
             .children = read_indices(node["children"], limits.nodes),
@@ -230,7 +242,9 @@ Node read_node(Value node, const Limits& limits) {
             .matrix = read_matrix(node["matrix"]),
             .translation = node["translation"].vector_or(Vec3(0.0f)),
             .rotation = unit_rotation(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
-            .scale = node["scale"].vector_or(Vec3(1.0f))};
+            .scale = node["scale"].vector_or(Vec3(1.0f)),
+            .weights = node["weights"].is_array() ? std::optional(read_weights(node["weights"])) : std::nullopt,
+            .instancing = read_instancing(node["extensions"]["EXT_mesh_gpu_instancing"], limits)};
 }
 
 Skin read_skin(Value value, const Limits& limits) {
@@ -326,6 +340,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> read_version(std::string_
 }
 
 }  // namespace
+
+Quat unit_rotation(Vec4 xyzw) {
+    const float length = glm::length(xyzw);
+    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
+    return quat_from_xyzw(xyzw / length);
+}
 
 std::vector<std::size_t> parentless_nodes(const std::vector<Node>& nodes) {
     std::vector<bool> is_child(nodes.size());

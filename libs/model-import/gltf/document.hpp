@@ -79,17 +79,34 @@ struct DracoGeometry {
 
 enum class PrimitiveMode { Points, Lines, LineLoop, LineStrip, Triangles, TriangleStrip, TriangleFan };
 
+/// What a morph target adds to each vertex, times its weight.
+struct MorphTarget {
+    Link position;
+    Link normal;
+    Link tangent;
+};
+
 struct Primitive {
     Attributes attributes;
     Link indices;
     Link material;
     PrimitiveMode mode = PrimitiveMode::Triangles;
     std::optional<DracoGeometry> draco;
+    std::vector<MorphTarget> targets;
 };
 
 struct Mesh {
     std::optional<std::string> name;
     std::vector<Primitive> primitives;
+    /// The weights of the morph targets at rest, one to a target; missing ones are 0.
+    std::vector<float> weights;
+};
+
+/// EXT_mesh_gpu_instancing: accessors of one translation, rotation and scale to each copy of the node's mesh.
+struct Instancing {
+    Link translation;
+    Link rotation;
+    Link scale;
 };
 
 struct ImageSource {
@@ -141,7 +158,18 @@ struct Node {
     Vec3 translation{0.0f};
     Quat rotation = identity_rotation;
     Vec3 scale{1.0f};
+    /// Where present, they hold over those of the mesh.
+    std::optional<std::vector<float>> weights;
+    std::optional<Instancing> instancing;
 };
+
+/// A rotation of unit length from x, y, z, w. Writers round their rotations; one of no length turns nothing.
+Quat unit_rotation(Vec4 xyzw);
+
+/// The weights that a node's mesh takes at rest.
+inline const std::vector<float>& morph_weights(const Node& node, const Mesh& mesh) {
+    return node.weights ? *node.weights : mesh.weights;
+}
 
 struct Skin {
     std::optional<std::string> name;
