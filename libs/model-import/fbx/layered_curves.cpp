@@ -14,9 +14,7 @@ float layer_weight(const LayerCurves& layer, float time) {
     return weight >= full_weight ? 1.0f : weight;
 }
 
-float signed_power(float base, float exponent) {
-    return std::copysign(std::pow(std::abs(base), exponent), base);
-}
+float signed_power(float base, float exponent) { return std::copysign(std::pow(std::abs(base), exponent), base); }
 
 Vec3 blend_turns(Vec3 below, Vec3 own, float weight, LayerBlend blend, RotationOrder order) {
     const Quat from = fbx_euler_to_quat(below, order), layer = fbx_euler_to_quat(own, order);
@@ -29,8 +27,8 @@ Vec3 blend_scales(Vec3 below, Vec3 own, float weight, LayerBlend blend) {
     Vec3 result;
     for (int axis = 0; axis < 3; ++axis) {
         const float layer = signed_power(own[axis], weight);
-        result[axis] = blend == LayerBlend::Additive ? below[axis] * layer
-                                                     : signed_power(below[axis], 1.0f - weight) * layer;
+        result[axis] =
+            blend == LayerBlend::Additive ? below[axis] * layer : signed_power(below[axis], 1.0f - weight) * layer;
     }
     return result;
 }
@@ -40,7 +38,8 @@ Vec3 blend_layer(const LayeredCurves& curves, const LayerCurves& layer, Vec3 bel
     if (curves.kind == ChannelKind::Rotation && layer.turns_by_layer) {
         return blend_turns(below, own, weight, layer.blend, curves.order);
     }
-    if (curves.kind == ChannelKind::Scale && layer.scales_multiply) return blend_scales(below, own, weight, layer.blend);
+    if (curves.kind == ChannelKind::Scale && layer.scales_multiply)
+        return blend_scales(below, own, weight, layer.blend);
     return layer.blend == LayerBlend::Additive ? below + weight * own : glm::mix(below, own, weight);
 }
 
