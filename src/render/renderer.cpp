@@ -66,6 +66,10 @@ void Renderer::render_frame(const Frame& frame) {
 
 std::uint64_t Renderer::scene_draw_count() const { return parts_->viewport.scene_draw_count(); }
 
+bool Renderer::has_work_in_flight() const {
+    return parts_->environments.is_baking() || parts_->thumbnails.busy_count() > 0 || parts_->viewport.is_provisional();
+}
+
 bool Renderer::is_ready_for_thumbnail() const {
     constexpr std::size_t most_busy_thumbnails = 2;
 
