@@ -223,13 +223,20 @@ TEST(GltfStatic, MorphWeightsShapeTheRest) {
     EXPECT_THAT(corner_at("mesh's"), IsNear(Vec3(4, 0, 0)));
 }
 
-/// A file whose one primitive is a triangle that only a Draco decoder can read.
+/// A file whose one primitive is a triangle that only a Draco decoder can read, with two sets of texture coordinates:
+/// the corners' x and y, and a tenth of them.
 std::string compressed_triangle() {
     constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    constexpr float uvs[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0.1f, 0}, {0, 0.1f}}};
     draco::TriangleSoupMeshBuilder builder;
     builder.Start(1);
     const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
     builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    std::vector<int> uv_ids;
+    for (const auto& set : uvs) {
+        uv_ids.push_back(builder.AddAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32));
+        builder.SetAttributeValuesForFace(uv_ids.back(), draco::FaceIndex(0), set[0], set[1], set[2]);
+    }
     draco::Encoder encoder;
     draco::EncoderBuffer bytes;
     encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
@@ -240,8 +247,10 @@ std::string compressed_triangle() {
             "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
             "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
             "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
-                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,"attributes":{{"POSITION":{2}}}}}}}}}]}}]}})",
-        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position);
+                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,
+                    "attributes":{{"POSITION":{2},"TEXCOORD_0":{3},"TEXCOORD_1":{4}}}}}}}}}]}}]}})",
+        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position, uv_ids[0],
+        uv_ids[1]);
 }
 
 TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
@@ -260,6 +269,14 @@ TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
                     ElementsAre(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)))
             << name;
         EXPECT_THAT(std::vector(mesh.indices.begin(), mesh.indices.end()), ElementsAre(0, 1, 2)) << name;
+    }
+}
+
+TEST(GltfDraco, TheFirstTwoSetsOfTextureCoordinatesAreDecoded) {
+    const TempDir folder;
+    const auto model = must(load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored));
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(model.vertices)) {
+        EXPECT_THAT(vertex.second_uv, IsNear(vertex.uv / 10.0f));
     }
 }
 
