@@ -124,6 +124,8 @@ struct ImportedNode {
     std::vector<std::size_t> children;
     Mat4 local_matrix{1.0f};
     bool is_joint = false;
+    /// What the node draws is not drawn; its children are walked all the same.
+    bool is_hidden = false;
     /// Null but for FBX.
     std::shared_ptr<const FbxNodeTransform> fbx_transform;
 };
