@@ -4,6 +4,7 @@
 
 #include "base/parallel.hpp"
 #include "geometry/closed_surface.hpp"
+#include "geometry/turned_corners.hpp"
 #include "geometry/weld.hpp"
 #include "scene/placement.hpp"
 #include "scene/tangents.hpp"
@@ -91,6 +92,14 @@ void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
     parallel_for(model.indices.size(), [&](std::size_t i) { model.indices[i] = weld.kept_index[model.indices[i]]; });
 }
 
+/// Each side of a mirrored seam keeps tangents of its own.
+template <class Vertex>
+void part_at_mirrored_seams(Bulk<Vertex>& vertices, Bulk<std::uint32_t>& indices) {
+    const auto copied = part_turned_corners({std::span<const Vertex>(vertices), &Vertex::uv}, indices);
+    vertices.reserve(vertices.size() + copied.size());
+    for (const auto vertex : copied) vertices.push_back(vertices[vertex]);
+}
+
 Aabb bounds_with_points(std::span<const StaticVertex> vertices, std::span<const PointVertex> points) {
     auto bounds = vertex_bounds(vertices);
     if (!points.empty()) bounds.add(vertex_bounds(points));
@@ -141,7 +150,10 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     model.bounds = usable_bounds(options.normalize ? fit_into_unit_box(vertices, model.points)
                                                    : bounds_with_points(vertices, model.points));
     model.is_normalized = options.normalize;
-    if (makes_tangents(model)) compute_static_tangents(vertices, model.indices);
+    if (makes_tangents(model)) {
+        part_at_mirrored_seams(vertices, model.indices);
+        compute_static_tangents(vertices, model.indices);
+    }
     find_closed_surfaces(model);
 }
 
@@ -153,7 +165,10 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.model_matrix = fit.matrix() * source_axis;
     model.bounds = usable_bounds(fit(bounds));
     model.is_normalized = options.normalize;
-    if (makes_tangents(model)) compute_skinned_tangents(vertices, model.indices);
+    if (makes_tangents(model)) {
+        part_at_mirrored_seams(vertices, model.indices);
+        compute_skinned_tangents(vertices, model.indices);
+    }
     find_closed_surfaces(model);
 }
 

@@ -75,8 +75,11 @@ TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     run_frames(1);
     const auto saved_by = [&](UiAction action) {
         perform(std::move(action));
-        if (!run_frames_until([&] { return !dialogs.report_save_pending && !dialogs.raw_export_pending; }))
-            return std::string();
+        const auto is_done = [&] {
+            return !dialogs.report_save_pending && !dialogs.raw_export_pending && !dialogs.report_saving &&
+                   !dialogs.raw_export_saving;
+        };
+        if (!run_frames_until(is_done)) return std::string();
         return test::file_text(home / "out.json");
     };
     EXPECT_THAT(saved_by(action::SaveInspectionReport{}), HasSubstr(R"("label": "GLTF mesh")"));
@@ -101,7 +104,7 @@ TEST_F(Application, AFileNameThatIsNotUtf8IsJudgedAsItIs) {
     EXPECT_EQ(window->title(), "Molvar Kestrune - unknown");
 
     perform(action::SaveInspectionReport{});
-    ASSERT_TRUE(run_frames_until([&] { return !dialogs.report_save_pending; }));
+    ASSERT_TRUE(run_frames_until([&] { return !dialogs.report_save_pending && !dialogs.report_saving; }));
     EXPECT_THAT(dialog.next_call(), Contains("--filename=" + home / "model_inspection.json"));
     EXPECT_THAT(test::file_text(home / "out.json"), HasSubstr(R"("file_name": "unknown")"));
 }
