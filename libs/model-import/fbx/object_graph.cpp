@@ -40,8 +40,8 @@ Visibility read_visibility(const FbxNode& model) {
 void hide_invisible_models(ImportedScene& scene, std::span<const Visibility> visibility) {
     // A walk that runs out of its budget leaves the rest of the nodes as they show themselves.
     std::ignore = walk_graph(
-        scene.nodes.size(), scene.root_nodes, false,
-        [&](std::size_t node) -> const auto& { return scene.nodes[node].children; },
+        scene.nodes.size(), scene.root_nodes,
+        false, [&](std::size_t node) -> const auto& { return scene.nodes[node].children; },
         [&](WalkStep step, bool parent_hidden) -> std::optional<bool> {
             const auto [shown, inherits] = visibility[step.node];
             return scene.nodes[step.node].is_hidden = !shown || (inherits && parent_hidden);
