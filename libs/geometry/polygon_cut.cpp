@@ -78,9 +78,7 @@ bool clip_ears(const std::vector<Point>& points, std::span<std::uint32_t> triang
     };
 
     auto* out = triangles.data();
-    const auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        *out++ = a, *out++ = b, *out++ = c;
-    };
+    const auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) { *out++ = a, *out++ = b, *out++ = c; };
     std::uint32_t corner = 0;
     std::size_t left = n, misses = 0;
     while (left > 3) {

@@ -54,8 +54,8 @@ TEST(PolygonCut, ATriangleCoversOnlyThePolygonAndTurnsAsItDoes) {
         }
         float covered = 0.0f;
         for (std::size_t t = 0; t < triangles.size(); t += 3) {
-            const auto area = area_vector(corners.at(triangles[t]), corners.at(triangles[t + 1]),
-                                          corners.at(triangles[t + 2]));
+            const auto area =
+                area_vector(corners.at(triangles[t]), corners.at(triangles[t + 1]), corners.at(triangles[t + 2]));
             EXPECT_GE(glm::dot(area, polygon_area), 0.0f) << name << ", triangle " << t / 3;
             covered += glm::length(area);
         }
@@ -73,7 +73,8 @@ TEST(PolygonCut, WhatIsConvexOrCannotBeCutBecomesTheFan) {
     many_sided.emplace_back(0.0f, 0.0f, 0.0f);
     const std::pair<std::string_view, std::vector<Vec3>> cases[] = {
         {"a square", in_plane({{0, 0}, {1, 0}, {1, 1}, {0, 1}})},
-        {"a hexagon leaning out of its plane", {{2, 0, 0}, {1, 2, 0.2f}, {-1, 2, 0}, {-2, 0, 0.2f}, {-1, -2, 0}, {1, -2, 0.2f}}},
+        {"a hexagon leaning out of its plane",
+         {{2, 0, 0}, {1, 2, 0.2f}, {-1, 2, 0}, {-2, 0, 0.2f}, {-1, -2, 0}, {1, -2, 0.2f}}},
         {"a bow tie", in_plane({{0, 0}, {2, 2}, {2, 0}, {0, 2}})},
         {"corners on a line", in_plane({{0, 0}, {1, 0}, {3, 0}, {2, 0}})},
         {"corners in one place", {Vec3(1), Vec3(1), Vec3(1), Vec3(1)}},

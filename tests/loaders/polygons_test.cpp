@@ -16,8 +16,9 @@ std::string fbx_arrow() {
     std::vector<double> coordinates;
     for (const auto corner : arrow) coordinates.insert(coordinates.end(), {corner.x, corner.y, 0.0});
     scene.add("Model", 1, "Arrow", "Mesh");
-    scene.add("Geometry", 2, "", "Mesh",
-              {{"Vertices", {test::fbx::doubles(coordinates)}}, {"PolygonVertexIndex", {test::fbx::ints({0, 1, 2, ~3})}}});
+    scene.add(
+        "Geometry", 2, "", "Mesh",
+        {{"Vertices", {test::fbx::doubles(coordinates)}}, {"PolygonVertexIndex", {test::fbx::ints({0, 1, 2, ~3})}}});
     scene.connect(2, 1);
     scene.connect(1, 0);
     return scene.bytes();
@@ -32,9 +33,10 @@ std::string corner_list(std::string_view format) {
 TEST(Polygons, AConcaveOneIsCutInsideItselfByEveryReader) {
     const std::pair<std::string_view, std::string> files[] = {
         {"arrow.obj", corner_list("v {} {} 0\n") + "f 1 2 3 4\n"},
-        {"arrow.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
-                      "element face 1\nproperty list uchar int vertex_indices\nend_header\n" +
-                          corner_list("{} {} 0\n") + "4 0 1 2 3\n"},
+        {"arrow.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n" +
+             corner_list("{} {} 0\n") + "4 0 1 2 3\n"},
         {"arrow.fbx", fbx_arrow()},
         {"arrow.usda", "#usda 1.0\ndef Mesh \"Arrow\" { point3f[] points = [" + corner_list("({}, {}, 0),") +
                            "] int[] faceVertexCounts = [4] int[] faceVertexIndices = [0, 1, 2, 3] }"},
@@ -62,7 +64,9 @@ TEST(Polygons, AConcaveOneIsCutInsideItselfByEveryReader) {
         }
         EXPECT_NEAR(covered / glm::length(area), 1.0f, 1e-5f) << name;
         // Of the readers that keep them, the edges drawn are those of the polygon, not the cut between the two.
-        if (name.ends_with(".fbx")) EXPECT_EQ(std::popcount(model.edge_flags[0]) + std::popcount(model.edge_flags[1]), 4);
+        if (name.ends_with(".fbx")) {
+            EXPECT_EQ(std::popcount(model.edge_flags[0]) + std::popcount(model.edge_flags[1]), 4);
+        }
     }
 }
 
