@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <limits>
 #include <new>
 
@@ -43,10 +42,9 @@ bool write_to_child(int input, const void* data, std::size_t size) {
             size -= static_cast<std::size_t>(written);
         }
     }
-    if (!is_written && errno == EPIPE) {
-        const timespec now{};
-        sigtimedwait(&broken_pipe, nullptr, &now);
-    }
+    sigset_t pending;
+    int taken = 0;
+    if (!is_written && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) sigwait(&broken_pipe, &taken);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return is_written;
 }
@@ -175,19 +173,28 @@ DecodeFailure DecoderProcess::stop(bool is_killed) {
     return DecodeFailure::Malformed;
 }
 
+bool DecoderProcess::hand_over(std::span<const char> stream, const DecodeLimits& limits) {
+    const Request request{stream.size(), static_cast<std::uint64_t>(limits.processor_time.count()),
+                          limits.memory_bytes};
+    // A process that has ended since the last stream, by whatever cause, leaves this one to a new process.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!child_ && !start()) return false;
+        if (write_to_child(child_->input, &request, sizeof(request)) &&
+            write_to_child(child_->input, stream.data(), stream.size()))
+            return true;
+        stop(true);
+    }
+    return false;
+}
+
 DecodeOutcome DecoderProcess::decode(std::span<const char> stream, const DecodeLimits& limits) {
-    if (!child_ && !start()) return {.failure = DecodeFailure::NotStarted};
+    if (!hand_over(stream, limits)) return {.failure = DecodeFailure::NotStarted};
     // A child that gets stuck is stopped by the clock on the wall, given room for a busy machine.
     const auto deadline = Clock::now() + 3 * limits.processor_time + milliseconds(2000);
 
-    const Request request{stream.size(), static_cast<std::uint64_t>(limits.processor_time.count()),
-                          limits.memory_bytes};
     Reply reply{};
     ChildPipe in(child_->output, deadline, limits.memory_bytes);
-    const bool is_answered = write_to_child(child_->input, &request, sizeof(request)) &&
-                             write_to_child(child_->input, stream.data(), stream.size()) &&
-                             in.read(&reply, sizeof(reply));
-    if (!is_answered) {
+    if (!in.read(&reply, sizeof(reply))) {
         const auto failure = stop(in.is_late());
         return {.processor_time = limits.processor_time, .failure = in.is_late() ? DecodeFailure::TimedOut : failure};
     }

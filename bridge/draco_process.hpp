@@ -60,6 +60,8 @@ public:
 
 private:
     bool start();
+    /// Sends the stream to the process, starting one where there is none or the last has ended.
+    bool hand_over(std::span<const char> stream, const DecodeLimits& limits);
     /// Ends the process and says why it ended.
     DecodeFailure stop(bool is_killed);
 

@@ -92,6 +92,28 @@ void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
     parallel_for(model.indices.size(), [&](std::size_t i) { model.indices[i] = weld.kept_index[model.indices[i]]; });
 }
 
+bool moves_normal_map(const RuntimeMaterial& material) {
+    const auto& mapping = material.mappings[TextureSlot::Normal];
+    return material.textures[TextureSlot::Normal] && (mapping.uv_set != 0 || mapping.transform != Mat3(1.0f));
+}
+
+/// Where each vertex reads its normal map, so that its tangent follows the map. Empty where every normal map is read at
+/// the first set of texture coordinates as it stands.
+template <class Vertex>
+Bulk<Vec2> normal_map_uvs(const RuntimeModel& model, std::span<const Vertex> vertices) {
+    if (model.indices.empty() || !std::ranges::any_of(model.materials, moves_normal_map)) return {};
+    Bulk<Vec2> uvs(vertices.size());
+    parallel_for(uvs.size(), [&](std::size_t i) { uvs[i] = vertices[i].uv; });
+    for (const auto& sub_mesh : model.sub_meshes) {
+        const auto& mapping = model.materials[sub_mesh.material].mappings[TextureSlot::Normal];
+        for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
+            const auto& vertex = vertices[index];
+            uvs[index] = Vec2(mapping.transform * Vec3(mapping.uv_set == 1 ? vertex.second_uv : vertex.uv, 1.0f));
+        }
+    }
+    return uvs;
+}
+
 /// Each side of a mirrored seam keeps tangents of its own.
 template <class Vertex>
 void part_at_mirrored_seams(Bulk<Vertex>& vertices, Bulk<std::uint32_t>& indices) {
@@ -152,7 +174,8 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) {
         part_at_mirrored_seams(vertices, model.indices);
-        compute_static_tangents(vertices, model.indices);
+        compute_static_tangents(vertices, model.indices,
+                                normal_map_uvs(model, std::span<const StaticVertex>(vertices)));
     }
     find_closed_surfaces(model);
 }
@@ -167,7 +190,8 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) {
         part_at_mirrored_seams(vertices, model.indices);
-        compute_skinned_tangents(vertices, model.indices);
+        compute_skinned_tangents(vertices, model.indices,
+                                 normal_map_uvs(model, std::span<const SkinnedVertex>(vertices)));
     }
     find_closed_surfaces(model);
 }

@@ -8,7 +8,6 @@
 #include "model-import/hierarchy.hpp"
 #include "model-import/normals.hpp"
 #include "scene/placement.hpp"
-#include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
@@ -34,7 +33,6 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
     auto material = default_material(ImportFormat::Stl);
     material.base_color_factor = default_vertex_color;
 
-    log_info("Loaded simple model: {} vertices", positions.size());
     RuntimeModel model{.vertices = std::move(vertices),
                        .indices = std::move(weld.kept_index),
                        .sub_meshes = {{.count = saturating_u32(positions.size())}},

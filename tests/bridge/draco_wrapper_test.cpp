@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 
 #include "base/function.hpp"
 #include "support/files.hpp"
+#include "support/processes.hpp"
 
 namespace kestrune {
 namespace {
@@ -180,6 +182,25 @@ TEST(DracoWrapperDeathTest, AMeshThatDoesNotFitHereLeavesNoChildBehind) {
                                                                                                                 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(DracoWrapper, AProcessThatEndedBetweenStreamsIsReplaced) {
+    const std::unique_ptr<draco_decoder, decltype(&draco_decoder_free)> decoder(draco_decoder_new(),
+                                                                                draco_decoder_free);
+    const auto sound = test::file_text(test::project_path("fuzz/cases/draco/edgebreaker"));
+    const auto decode = [&] {
+        int status = -1;
+        Decoded(draco_decoder_decode(decoder.get(), sound.data(), sound.size(), 0, nullptr, &status));
+        return status;
+    };
+    ASSERT_EQ(decode(), DRACO_DECODED);
+    const auto children = test::live_children();
+    ASSERT_EQ(children.size(), 1u);
+    // Ended, and left for the decoder to reap.
+    kill(children.front(), SIGKILL);
+    siginfo_t end{};
+    waitid(P_PID, static_cast<id_t>(children.front()), &end, WEXITED | WNOWAIT);
+    EXPECT_EQ(decode(), DRACO_DECODED);
 }
 #endif
 

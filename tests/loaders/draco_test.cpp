@@ -1,14 +1,9 @@
 #include <gmock/gmock.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-
-#include "base/file.hpp"
 #include "loaders/gltf/draco.hpp"
 #include "support/files.hpp"
 #include "support/log.hpp"
+#include "support/processes.hpp"
 
 namespace kestrune {
 namespace {
@@ -41,29 +36,15 @@ TEST(GltfDraco, TheStreamsOfAFileShareTheirTime) {
 }
 
 #ifdef __linux__
-/// The processes that this one has started and not yet reaped: each thread lists its own, a space after each.
-std::size_t live_children() {
-    std::size_t count = 0;
-    for (const auto& thread : must(list_directory("/proc/self/task"))) {
-        // The system gives the list no size, so it is read to its end.
-        const int file = open(("/proc/self/task/" + thread + "/children").c_str(), O_RDONLY | O_CLOEXEC);
-        char listed[4096];
-        for (ssize_t got = 0; file >= 0 && (got = read(file, listed, sizeof listed)) > 0;)
-            count += static_cast<std::size_t>(std::count(listed, listed + got, ' '));
-        if (file >= 0) close(file);
-    }
-    return count;
-}
-
 TEST(GltfDraco, TheStreamsOfAFileAreDecodedInOneProcess) {
     const auto sound = file_text(project_path("fuzz/cases/draco/edgebreaker"));
     const GltfSource source{.document = {.views = {{0, 0, sound.size()}}}, .buffers = {as_bytes(sound)}};
     {
         gltf::DracoBudget budget;
         for (int stream = 0; stream < 3; ++stream) EXPECT_TRUE(decode_draco_primitive(source, compressed(0), budget));
-        EXPECT_EQ(live_children(), 1u);
+        EXPECT_EQ(live_children().size(), 1u);
     }
-    EXPECT_EQ(live_children(), 0u);
+    EXPECT_TRUE(live_children().empty());
 }
 #endif
 

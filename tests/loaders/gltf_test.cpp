@@ -23,6 +23,7 @@ using enum TextureSlot;
 ///     0 a triangle   1 its joints (the second vertex names one that no skin has)   2 its weights
 ///     3 the times 0, 2   4 a spline from (0, 0, 0) to (0, 0, 8)   5 the line from (0, 0, 0) to (6, 0, 0), and one more
 ///     6 an inverse bind matrix that moves by (0, -100, 0)   7 the time 0 alone   8 the point (0, 0, 3)
+///     9, 10 two sets of texture coordinates for the triangle
 Result<RuntimeModel> load_gltf(std::string_view members) {
     std::string data;
     std::vector<std::string> accessors;
@@ -42,6 +43,8 @@ Result<RuntimeModel> load_gltf(std::string_view members) {
     add("MAT4", 5126, 1, translation_matrix({0, -100, 0}));
     add("SCALAR", 5126, 1, 0.0f);
     add("VEC3", 5126, 1, Vec3(0, 0, 3));
+    add("VEC2", 5126, 3, Vec2(0, 0), Vec2(1, 0), Vec2(0, 1));
+    add("VEC2", 5126, 3, Vec2(0.5f, 0.5f), Vec2(0.25f, 0.75f), Vec2(1, 1));
 
     const TempDir folder;
     const auto json = fmt::format(
@@ -220,13 +223,20 @@ TEST(GltfStatic, MorphWeightsShapeTheRest) {
     EXPECT_THAT(corner_at("mesh's"), IsNear(Vec3(4, 0, 0)));
 }
 
-/// A file whose one primitive is a triangle that only a Draco decoder can read.
+/// A file whose one primitive is a triangle that only a Draco decoder can read, with two sets of texture coordinates:
+/// the corners' x and y, and a tenth of them.
 std::string compressed_triangle() {
     constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    constexpr float uvs[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0.1f, 0}, {0, 0.1f}}};
     draco::TriangleSoupMeshBuilder builder;
     builder.Start(1);
     const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
     builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    std::vector<int> uv_ids;
+    for (const auto& set : uvs) {
+        uv_ids.push_back(builder.AddAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32));
+        builder.SetAttributeValuesForFace(uv_ids.back(), draco::FaceIndex(0), set[0], set[1], set[2]);
+    }
     draco::Encoder encoder;
     draco::EncoderBuffer bytes;
     encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
@@ -237,8 +247,10 @@ std::string compressed_triangle() {
             "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
             "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
             "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
-                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,"attributes":{{"POSITION":{2}}}}}}}}}]}}]}})",
-        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position);
+                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,
+                    "attributes":{{"POSITION":{2},"TEXCOORD_0":{3},"TEXCOORD_1":{4}}}}}}}}}]}}]}})",
+        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position, uv_ids[0],
+        uv_ids[1]);
 }
 
 TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
@@ -257,6 +269,14 @@ TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
                     ElementsAre(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)))
             << name;
         EXPECT_THAT(std::vector(mesh.indices.begin(), mesh.indices.end()), ElementsAre(0, 1, 2)) << name;
+    }
+}
+
+TEST(GltfDraco, TheFirstTwoSetsOfTextureCoordinatesAreDecoded) {
+    const TempDir folder;
+    const auto model = must(load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored));
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(model.vertices)) {
+        EXPECT_THAT(vertex.second_uv, IsNear(vertex.uv / 10.0f));
     }
 }
 
@@ -315,15 +335,25 @@ TEST(Gltf, NamesEachExtensionThatItDoesNotReadOnceAndStillDraws) {
 
 TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
     const auto image = std::make_shared<const Image>(Image{1, 1, {10, 255, 30, 40}});
-    const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}}, .textures = {{0}, {1}, {5}}},
+    const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}},
+                                         .textures = {{.source = 0}, {.source = 1}, {.source = 5}}},
                             .images = {image, image}};
-    const gltf::SpecularGlossiness legacy{.diffuse_texture = 0, .specular_glossiness_texture = 1};
+    using gltf::TextureRef;
+    const gltf::SpecularGlossiness legacy{.diffuse_texture = TextureRef{0},
+                                          .specular_glossiness_texture = TextureRef{1}};
+    const gltf::SpecularGlossiness factors_only{.glossiness_factor = 0.25f};
     const std::pair<gltf::Material, std::vector<int>> cases[] = {
-        {{.metallic_factor = 0.2f, .normal_texture = 2}, {-1, -1, 51, 255, -1, -1, -1}},
-        {{.roughness_factor = 0.5f, .metallic_roughness_texture = 0, .occlusion_texture = 0},
+        {{.metallic_factor = 0.2f, .normal_texture = TextureRef{2}}, {-1, -1, 51, 255, -1, -1, -1}},
+        {{.roughness_factor = 0.5f, .metallic_roughness_texture = TextureRef{0}, .occlusion_texture = TextureRef{0}},
          {-1, -1, 30, 128, -1, 10, -1}},
         {{.specular_glossiness = legacy}, {10, -1, -1, 215, -1, -1, 10}},
-        {{.base_color_texture = 0, .specular_glossiness = legacy}, {10, -1, 255, 255, -1, -1, -1}},
+        // The extension is the material, whatever fallback stands beside it.
+        {{.base_color_texture = TextureRef{2},
+          .metallic_roughness_texture = TextureRef{0},
+          .specular_glossiness = legacy},
+         {10, -1, -1, 215, -1, -1, 10}},
+        // Without its texture, glossiness is a rough factor and the specular colour the factor alone.
+        {{.specular_glossiness = factors_only}, {-1, -1, -1, 191, -1, -1, 255}},
     };
     const auto images = gltf::texture_images(source);
     TextureCache cache;
@@ -379,6 +409,54 @@ TEST(GltfMaterial, IsTheSameOnEveryRoad) {
     EXPECT_EQ(first_texel(still.materials[slot], Specular), 10);
     ASSERT_EQ(still.inspection.materials.size(), 1u);
     EXPECT_EQ(shown(still.inspection.materials[0]), shown(animated.inspection.materials.at(0)));
+}
+
+TEST(GltfMaterial, EachTextureIsReadWithItsSamplerSetAndTransform) {
+    const auto png = must(encode_png(Image{1, 1, {10, 255, 30, 255}}));
+    const auto members = fmt::format(R"(
+        "images":[{{"uri":"data:image/png;base64,{}"}}],
+        "samplers":[{{"wrapS":33071,"wrapT":33648,"magFilter":9728,"minFilter":9985}},{{"minFilter":9729}}],
+        "textures":[{{"source":0,"sampler":0}},{{"source":0,"sampler":1}},{{"source":0}}],
+        "materials":[{{"emissiveFactor":[1,0.5,0],
+            "extensions":{{"KHR_materials_emissive_strength":{{"emissiveStrength":4}}}},
+            "pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}}}},"normalTexture":{{"index":1,"texCoord":1}},
+            "emissiveTexture":{{"index":2,"texCoord":1,"extensions":{{"KHR_texture_transform":{{
+                "offset":[0.5,0],"rotation":1.5707964,"scale":[2,3],"texCoord":0}}}}}}}}],
+        "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,"TEXCOORD_0":9,"TEXCOORD_1":10}},"material":0}}]}}],
+        "nodes":[{{"mesh":0}}])",
+                                     encode_base64(png));
+    const auto still = must(load_gltf(members));
+    const auto animated = must(load_gltf(one_clip + members));
+    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+
+    using enum TextureWrap;
+    using enum TextureFilter;
+    const TextureSampling clamped{ClampToEdge, MirroredRepeat, Nearest, Linear, Nearest};
+    const TextureSampling without_mipmaps{.mipmap_filter = std::nullopt};
+    for (const auto* model : {&still, &animated}) {
+        const auto& material = model->materials.at(model->sub_meshes.at(0).material);
+        const auto& mappings = material.mappings;
+        EXPECT_EQ(mappings[BaseColor], (TextureMapping{.sampling = clamped}));
+        EXPECT_EQ(mappings[Normal], (TextureMapping{.uv_set = 1, .sampling = without_mipmaps}));
+        // The transform's own set holds; the scale comes first, then a quarter turn, then the offset.
+        EXPECT_EQ(mappings[Emissive].uv_set, 0);
+        EXPECT_EQ(mappings[Emissive].sampling, TextureSampling{});
+        EXPECT_THAT(Vec2(mappings[Emissive].transform * Vec3(1, 0, 1)), IsNear(Vec2(0.5f, -2)));
+        EXPECT_THAT(Vec2(mappings[Emissive].transform * Vec3(0, 1, 1)), IsNear(Vec2(3.5f, 0)));
+        EXPECT_EQ(material.emissive_factor, Vec3(4, 2, 0));
+    }
+
+    // The tangents follow the normal map's own set, whose u runs otherwise than the first; z is the file's y.
+    std::vector<std::pair<Vec2, Vec2>> corners;
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(still.vertices)) {
+        corners.emplace_back(vertex.uv, vertex.second_uv);
+        EXPECT_THAT(Vec3(vertex.tangent), IsNear(glm::normalize(Vec3(-2, 0, 1))));
+    }
+    EXPECT_THAT(corners, UnorderedElementsAre(Pair(Vec2(0, 0), Vec2(0.5f, 0.5f)), Pair(Vec2(1, 0), Vec2(0.25f, 0.75f)),
+                                              Pair(Vec2(0, 1), Vec2(1, 1))));
+    const auto& skinned = std::get<Bulk<SkinnedVertex>>(animated.vertices);
+    EXPECT_THAT(std::vector({skinned[0].second_uv, skinned[1].second_uv, skinned[2].second_uv}),
+                UnorderedElementsAre(Vec2(0.5f, 0.5f), Vec2(0.25f, 0.75f), Vec2(1, 1)));
 }
 
 }  // namespace

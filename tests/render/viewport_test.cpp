@@ -21,7 +21,7 @@ std::shared_ptr<RuntimeModel> skinned_squares() {
         ModelBuilder().square({-1, 0, 0}, 0.5f, unlit({1, 0, 0})).square({1, 0, 0}, 0.5f, unlit({0, 1, 0})).build();
     Bulk<SkinnedVertex> vertices;
     for (const auto& v : std::get<Bulk<StaticVertex>>(model->vertices)) {
-        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, UVec4(max_skin_joints - 1),
+        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, v.second_uv, UVec4(max_skin_joints - 1),
                             Vec4(v.position.x < 0, 0, 0, 0)});
     }
     model->vertices = std::move(vertices);
@@ -66,6 +66,28 @@ TEST_F(Picture, TheModelIsDrawnAgainOnlyWhenItWouldLookDifferent) {
 
     renderer.release_model();
     EXPECT_THAT(color_at({1, 0, 0}), is_near(black));
+}
+
+TEST_F(Picture, WhileOnlyTheCameraMovesTheSceneIsDrawnCoarserAndInFullOnceItStops) {
+    const auto model = ModelBuilder().sphere(origin, 1.5f, unlit({1, 0, 0})).build();
+    renderer.install_model(model);
+    renderer.wait_for_environments();
+    draw();
+    camera.orbit.yaw += 0.3f;
+    const Image moving = draw();
+    EXPECT_THAT(pixel(moving, side / 2, side / 2), is_near(red));
+    EXPECT_TRUE(renderer.has_work_in_flight()) << "the frame after the move is drawn in full";
+
+    const Image stopped = draw();
+    EXPECT_FALSE(renderer.has_work_in_flight());
+    EXPECT_EQ(renderer.scene_draw_count(), 3);
+    EXPECT_FALSE(moving.pixels == stopped.pixels);
+
+    Renderer unmoved;
+    unmoved.install_model(model);
+    unmoved.wait_for_environments();
+    unmoved.render_frame(frame);
+    EXPECT_TRUE(gpu::read_pixels(gpu::Framebuffer::window(frame.surface_size)).pixels == stopped.pixels);
 }
 
 TEST_F(Picture, TheShadowFallsAwayFromTheLight) {

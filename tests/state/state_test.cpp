@@ -3,6 +3,7 @@
 
 #include "state/application.hpp"
 #include "state/command_line.hpp"
+#include "state/event_loop.hpp"
 #include "support/recording_script.hpp"
 #include "utils/translate.hpp"
 
@@ -195,6 +196,34 @@ TEST_F(Application, ASkinnedModelPlaysAndCostsNothingWhilePaused) {
     run_frames(3);
     EXPECT_EQ(app.gui.playback.selected_clip, 2u);
     EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+}
+
+/// Runs frames until the window may rest; false when it still may not after `most` of them.
+bool comes_to_rest(State& app, int most) {
+    for (int i = 0; i < most; ++i) {
+        if (!frame_demand(app, Clock::now()).moving) return true;
+        test::must(app.run_frame(Seconds(0.05f)));
+    }
+    return !frame_demand(app, Clock::now()).moving;
+}
+
+TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerOrAPlayingClipDoesNot) {
+    SKIP_WITHOUT_SAMPLES();
+    auto& app = start({}, figurine);
+    app.renderer.wait_for_environments();
+    ASSERT_TRUE(comes_to_rest(app, 200));
+    const auto draws = app.renderer.scene_draw_count();
+
+    app.gui.drawers.view_drawer_open = true;
+    test::must(app.run_frame(Seconds(0.05f)));
+    EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "the drawer slides";
+    EXPECT_TRUE(comes_to_rest(app, 50));
+    EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+
+    app.commands.push_back(LoadModelFile{test::sample_path("gltf/Fox.glb")});
+    ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
+    perform(action::PauseAnimation{});
+    EXPECT_TRUE(comes_to_rest(app, 200));
 }
 
 TEST_F(Application, ClipsThatMoveNodesWithoutASkinPlayInTheWindow) {

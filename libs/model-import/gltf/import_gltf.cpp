@@ -136,9 +136,14 @@ Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, G
 }
 
 /// The extensions that the import and the runtime loaders read.
-constexpr std::array<std::string_view, 5> read_extensions{"EXT_texture_webp", "KHR_draco_mesh_compression",
-                                                          "KHR_materials_pbrSpecularGlossiness", "KHR_materials_unlit",
-                                                          "KHR_mesh_quantization"};
+constexpr std::array<std::string_view, 8> read_extensions{"EXT_mesh_gpu_instancing",
+                                                          "EXT_texture_webp",
+                                                          "KHR_draco_mesh_compression",
+                                                          "KHR_materials_emissive_strength",
+                                                          "KHR_materials_pbrSpecularGlossiness",
+                                                          "KHR_materials_unlit",
+                                                          "KHR_mesh_quantization",
+                                                          "KHR_texture_transform"};
 
 bool is_compression(std::string_view extension) { return extension.ends_with("_compression"); }
 

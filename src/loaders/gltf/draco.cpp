@@ -111,7 +111,10 @@ std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source
                               .weights = copy_draco_attribute<Vec4>(*mesh, ids.weights),
                               .indices = copy_draco_indices(*mesh)};
     if (decoded.positions.empty()) return std::nullopt;
-    if (!ids.texcoords.empty()) decoded.uv_sets.emplace_back(copy_draco_attribute<Vec2>(*mesh, ids.texcoords.front()));
+    // The vertices carry two sets.
+    for (const auto id : std::span(ids.texcoords).first(std::min<std::size_t>(ids.texcoords.size(), 2))) {
+        decoded.uv_sets.emplace_back(copy_draco_attribute<Vec2>(*mesh, id));
+    }
     return decoded;
 }
 

@@ -5,6 +5,7 @@
 
 #include "loaders/finish_model.hpp"
 #include "loaders/gltf/drawn_scene.hpp"
+#include "loaders/gltf/material.hpp"
 #include "loaders/gltf/rig.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
@@ -133,8 +134,8 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     warn_of_unread_extensions(retained->document);
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
-        const auto upload = [&](std::span<const MeshPart> parts) { return upload_imported_materials(imported, parts); };
-        return install_imported_scene(imported.scene, std::move(summary), imported.format, options, upload);
+        return install_imported_scene(imported.scene, std::move(summary), imported.format, options,
+                                      gltf_material_upload(imported));
     }
 
     log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
@@ -143,6 +144,18 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements, scene.instances,
                                                  [&](std::size_t node) { return primitives_at(scene, node); });
     return model;
+}
+
+MaterialUpload gltf_material_upload(const ImportedModel& imported) {
+    const auto* source = source_document_of<GltfSource>(imported);
+    const bool is_gltf = imported.format == ImportFormat::Gltf || imported.format == ImportFormat::Glb;
+    if (!is_gltf || !source) return {};
+    return [&imported, source](std::span<const MeshPart> parts) {
+        // The scene has a texture for each of the document's.
+        std::vector<SharedImage> images;
+        for (const auto& texture : imported.scene.textures) images.push_back(texture.image);
+        return gltf::load_gltf_materials(*source, images, parts);
+    };
 }
 
 Result<RuntimeModel> load_gltf_at_rest(const ImportedModel& imported, const LoadOptions& options) {
