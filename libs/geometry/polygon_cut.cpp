@@ -1,5 +1,6 @@
 #include "geometry/polygon_cut.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,11 +99,24 @@ bool clip_ears(const std::vector<Point>& points, std::span<std::uint32_t> triang
     return true;
 }
 
+/// A quad has two ways to be cut, and the fan's is right where its triangles face the same way. Where neither is, it
+/// crosses itself.
+void cut_quad(std::span<const Vec3> corners, std::span<std::uint32_t> triangles) {
+    const auto same_way = [&](int a, int b, int c, int d) {
+        const auto first = glm::cross(corners[b] - corners[a], corners[c] - corners[a]);
+        const auto second = glm::cross(corners[c] - corners[a], corners[d] - corners[a]);
+        return glm::dot(first, second) > 0.0f;
+    };
+    if (same_way(0, 1, 2, 3) || !same_way(1, 2, 3, 0)) return write_fan(triangles);
+    constexpr std::uint32_t across[] = {1, 2, 3, 1, 3, 0};
+    std::ranges::copy(across, triangles.begin());
+}
+
 }  // namespace
 
 void cut_polygon(std::span<const Vec3> corners, std::span<std::uint32_t> triangles) {
     if (corners.size() <= 3 || corners.size() > max_clipped_corners) return write_fan(triangles);
-    // Most polygons are convex quads: they should cost no allocation.
+    if (corners.size() == 4) return cut_quad(corners, triangles);
     thread_local std::vector<Point> points;
     if (!flatten(corners, points) || is_convex(points) || !clip_ears(points, triangles)) write_fan(triangles);
 }

@@ -38,6 +38,10 @@ Bulk<std::uint32_t> cut_polygons(std::span<const std::uint32_t> arities, Positio
         const auto triangles = std::span(next, 3 * (arity - 2));
         if (arity == 3) {
             triangles[0] = 0, triangles[1] = 1, triangles[2] = 2;
+        } else if (arity == 4) {
+            const std::array quad{position_of(first), position_of(first + 1), position_of(first + 2),
+                                  position_of(first + 3)};
+            cut_polygon(quad, triangles);
         } else {
             corners.resize(arity);
             for (std::size_t i = 0; i < arity; ++i) corners[i] = position_of(first + i);
