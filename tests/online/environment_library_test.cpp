@@ -113,7 +113,7 @@ TEST_F(EnvironmentLibraryTest, AFailureSaysWhy) {
     EXPECT_FALSE(fetch());
     EXPECT_EQ(status().failure, (HdrFailureReason{ErrorStatus, 404}));
 
-    library.services = {.hdri_library_host = "127.0.0.1:1"};
+    library.services = {.hdri_library_host = test::refusing_host};
     EXPECT_FALSE(fetch());
     EXPECT_EQ(status().failure, HdrFailureReason{NoConnection});
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "base/environment.hpp"
 #include "base/file.hpp"
@@ -87,6 +88,58 @@ Result<PipedProcess> spawn_with_pipe(const Command& command) {
     return PipedProcess{*process, ends[0]};
 }
 
+/// A file that is gone from its folder as soon as it is made.
+Result<int> nameless_file() {
+    auto name = join_path(temporary_directory(), "kestrune-output-XXXXXX");
+    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) return fail_with(system_error(errno));
+    unlink(name.c_str());
+    return descriptor;
+}
+
+/// Hands on the lines that have been written from `offset` on; an unfinished last line stays in `line`.
+void take_new_lines(int file, std::uint64_t& offset, std::string& line, const OutputWatch& watch) {
+    char buffer[4096];
+    for (;;) {
+        const auto count = pread(file, buffer, sizeof buffer, static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        offset += static_cast<std::uint64_t>(count);
+        for (const char c : std::string_view(buffer, static_cast<std::size_t>(count))) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.ends_with('\r')) line.pop_back();
+            watch.on_line(line);
+            line.clear();
+        }
+    }
+}
+
+std::optional<std::optional<int>> exit_if_ended(pid_t process) {
+    int status = 0;
+    const auto ended = waitpid(process, &status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) return std::nullopt;
+    if (ended < 0) return std::optional<int>();
+    return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+}
+
+void watch_output(pid_t process, int file, const OutputWatch& watch) {
+    std::uint64_t offset = 0;
+    std::string line;
+    for (;;) {
+        const auto ended = exit_if_ended(process);
+        take_new_lines(file, offset, line, watch);
+        if (ended) {
+            if (!line.empty()) watch.on_line(line);
+            close(file);
+            return watch.on_end(*ended);
+        }
+        std::this_thread::sleep_for(watch.interval);
+    }
+}
+
 std::string read_to_end(int descriptor) {
     std::string text;
     char buffer[4096];
@@ -103,6 +156,23 @@ Result<> start_process(const Command& command) {
     const std::scoped_lock lock(spawn_mutex);
     const auto process = TRY(spawn(command, nullptr));
     return spawn_thread("reaper", [process] { wait_for(process); });
+}
+
+Result<> start_watched_process(const Command& command, OutputWatch watch) {
+    const std::scoped_lock lock(spawn_mutex);
+    const int file = TRY(nameless_file());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, file, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, file, STDERR_FILENO);
+    const auto process = spawn(command, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!process) {
+        close(file);
+        return fail_with(process.error());
+    }
+    return spawn_thread("process-output",
+                        [process = *process, file, watch = std::move(watch)] { watch_output(process, file, watch); });
 }
 
 Result<ProcessOutput> run_process(const Command& command) {
