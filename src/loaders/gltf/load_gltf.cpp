@@ -132,7 +132,7 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
         return install_imported_scene(imported.scene, std::move(summary), imported.format, options, upload);
     }
 
-    log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
+    log_debug("glTF drawn from its document: it has animation, skinning or primitives that the import leaves out");
     const auto scene = TRY(read_drawn_scene(*retained, options));
     auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
     model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements,
