@@ -6,8 +6,9 @@ usage: run.py [FILTER]     only the cases whose name contains FILTER
 A case and its yardstick run in turn, so that both meet the same load; for a model the yardstick is
 `assimp info FILE -r`, and for a picture of it `f3d --output`, which is installed from Debian when it is missing and
 draws into an Xvfb display of its own. Times and peak memory are medians. The models are written on first use into
-build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names; Blender, which writes the FBX one, is installed
-from Debian too. The exit code is 1 when a limit is missed.
+build/bench-models, or into the folder that KESTRUNE_BENCH_MODELS names; Blender, which writes the FBX one, and numpy
+and ImageMagick, which make the textured scene, are installed from Debian too. A frame probe's "time" is the cost of one
+frame, or for an idle window the processor time that one second costs. The exit code is 1 when a limit is missed.
 """
 import contextlib
 import os
@@ -35,6 +36,7 @@ class Case(NamedTuple):
     time_ratio: Optional[float] = None
     memory_ratio: Optional[float] = None
     megabytes: Optional[int] = None
+    seconds: Optional[float] = None
 
     @property
     def missing_models(self):
@@ -72,6 +74,11 @@ def frames(*arguments):
     return [FRAME_PROBE, *arguments]
 
 
+def turning_frame(model):
+    """A frame while the camera turns round the model, against one of it standing still: at most 100 ms."""
+    return Case(f"orbit {model} / still", frames("orbit", MODELS / model), frames("still", MODELS / model), seconds=0.1)
+
+
 CASES = [
     against_assimp("import", "torus.stl", time_ratio=0.25, memory_ratio=1),
     against_assimp("import", "torus.ply", time_ratio=0.5, memory_ratio=1.5),
@@ -89,6 +96,8 @@ CASES = [
     against_assimp("draw", "torus.glb", time_ratio=3.5),
     against_assimp("draw", "torus.obj", time_ratio=1.5),
     *map(picture_against_f3d, ["torus.stl", "torus.ply", "torus.obj", "torus.glb"]),
+    # 400 meshes, 40 materials and 120 maps of 1024 x 1024.
+    Case("picture scene.glb / f3d", probe("draw", "scene.glb"), f3d("scene.glb"), time_ratio=0.25, memory_ratio=0.6),
     # Debian's f3d reads no FBX.
     *map(picture_against_glb, ["torus.fbx", "torus.3mf", "torus.usda"]),
     Case("report torus.stl", probe("load", "torus.stl") + ["--report", BUILD / "bench-report.json"], assimp("torus.stl"),
@@ -97,6 +106,9 @@ CASES = [
     Case("still frame torus / default", frames("still", MODELS / "torus.glb"), frames("still", DEFAULT_MODEL),
          time_ratio=1.5),
     Case("orbiting / still frame", frames("orbit", DEFAULT_MODEL), frames("still", DEFAULT_MODEL)),
+    *map(turning_frame, ["torus.glb", "scene.glb"]),
+    # With nothing moving the window waits for input: at most 5 % of a core.
+    Case("idle window / bare window", frames("idle", MODELS / "torus.glb"), frames("bare-window"), seconds=0.05),
     Case("launch / bare window", frames("launch"), frames("bare-window")),
     Case("launch to model / bare window", frames("launch", DEFAULT_MODEL), frames("bare-window")),
 ]
@@ -131,9 +143,9 @@ def uses_f3d(case):
     return case.yardstick[0] == "f3d"
 
 
-def install_from_debian(package):
-    """The yardsticks and the model maker are Debian packages that the tests never need."""
-    if shutil.which(package) or not shutil.which("apt-get"):
+def install_from_debian(package, present=None):
+    """The yardsticks and the model makers are Debian packages that the tests never need."""
+    if (present() if present else shutil.which(package)) or not shutil.which("apt-get"):
         return
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     print(f"Installing {package}", flush=True)
@@ -166,12 +178,27 @@ def can_be_made(model):
     return model.suffix != ".fbx" or shutil.which("blender")
 
 
-def make_models():
+def runs(command, says):
+    try:
+        return says in subprocess.run(command, capture_output=True, check=False).stdout
+    except OSError:
+        return False
+
+
+def make_models(missing):
     print(f"Writing the models into {MODELS}", flush=True)
     MODELS.mkdir(parents=True, exist_ok=True)
+    makers = []
+    if any(model.name != "scene.glb" for model in missing):
+        makers.append(ROOT / "bench/make_large_models.py")
+    if MODELS / "scene.glb" in missing:
+        install_from_debian("python3-numpy", lambda: runs(["/usr/bin/python3", "-c", "import numpy; print('numpy')"], b"numpy"))
+        install_from_debian("imagemagick", lambda: runs(["convert", "-version"], b"ImageMagick"))
+        makers.append(ROOT / "bench/make_scene_model.py")
     # Moved into place at the end, so that an interrupted run leaves no half-written model.
     with tempfile.TemporaryDirectory(dir=MODELS) as scratch:
-        subprocess.run([ROOT / "bench/make_large_models.py", scratch], check=True)
+        for maker in makers:
+            subprocess.run([maker, scratch], check=True)
         for model in Path(scratch).iterdir():
             model.replace(MODELS / model.name)
 
@@ -193,10 +220,12 @@ def run_case(case):
         return False
 
     time_ratio, memory_ratio = ours.seconds / theirs.seconds, ours.megabytes / theirs.megabytes
-    checks = [(time_ratio, case.time_ratio), (memory_ratio, case.memory_ratio), (ours.megabytes, case.megabytes)]
+    checks = [(time_ratio, case.time_ratio), (memory_ratio, case.memory_ratio), (ours.megabytes, case.megabytes),
+              (ours.seconds, case.seconds)]
     kept = all(limit is None or value <= limit for value, limit in checks)
     memory_limit = f"{case.megabytes} MB" if case.megabytes else case.memory_ratio or "-"
-    print_row(case.name, milliseconds(ours), milliseconds(theirs), f"{time_ratio:.2f}", case.time_ratio or "-",
+    time_limit = f"{case.seconds * 1000:.0f} ms" if case.seconds else case.time_ratio or "-"
+    print_row(case.name, milliseconds(ours), milliseconds(theirs), f"{time_ratio:.2f}", time_limit,
               f"{ours.megabytes:.0f} MB", f"{theirs.megabytes:.0f} MB", f"{memory_ratio:.2f}", memory_limit,
               "ok" if kept else "MISSED")
     return kept
@@ -210,7 +239,7 @@ def main(name_filter=""):
     if any(model.suffix == ".fbx" for model in missing):
         install_from_debian("blender")
     if any(can_be_made(model) for model in missing):
-        make_models()
+        make_models(missing)
 
     with contextlib.ExitStack() as stack:
         if any(map(uses_f3d, cases)):

@@ -1,162 +1,53 @@
 #include "bridge/draco_process.hpp"
 
-#include <draco/compression/decode.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <limits>
-#include <mutex>
 #include <new>
+
+#include "base/environment.hpp"
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "bridge/draco_protocol.hpp"
 
 namespace kestrune::bridge {
 namespace {
 
+using namespace protocol;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 /// Draco counts the components of a value in a signed byte.
 constexpr std::uint32_t max_components = std::numeric_limits<std::int8_t>::max();
-/// Values are sent in pieces of this many.
-constexpr std::size_t piece_values = 16 * 1024;
 
-// What the child sends: a header, three indices per face, then each attribute as a header and its values. Both ends
-// are the same program, so numbers go in the machine's own order.
-struct MeshHeader {
-    std::uint32_t points;
-    std::uint32_t faces;
-    std::uint32_t attributes;
-};
+bool is_program(const std::string& path) { return is_regular_file(path) && access(path.c_str(), X_OK) == 0; }
 
-struct AttributeHeader {
-    std::int32_t unique_id;
-    std::uint32_t components;
-};
-
-// The child's side.
-
-bool write_all(int pipe, const void* data, std::size_t size) {
-    for (const auto* at = static_cast<const char*>(data); size > 0;) {
-        const auto written = write(pipe, at, size);
+/// A decoder that has ended reads no more, and a write to it would raise SIGPIPE, which need not be ignored here: it
+/// is held back in this thread, and taken if it came.
+bool write_to_child(int input, const void* data, std::size_t size) {
+    sigset_t broken_pipe, before;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &before);
+    bool is_written = true;
+    for (const auto* at = static_cast<const char*>(data); size > 0 && is_written;) {
+        const auto written = write(input, at, size);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        at += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool convert_point(const draco::PointAttribute& attribute, std::uint32_t point, float* out) {
-    // A damaged stream can leave an attribute with fewer values than points, which Draco does not check.
-    if (!attribute.is_mapping_identity() && point >= attribute.indices_map_size()) return false;
-    const draco::AttributeValueIndex value = attribute.mapped_index(draco::PointIndex(point));
-    return value.value() < attribute.size() &&
-           attribute.ConvertValue(value, static_cast<std::int8_t>(attribute.num_components()), out);
-}
-
-bool send_indices(int pipe, const draco::Mesh& mesh) {
-    std::vector<std::uint32_t> piece;
-    piece.reserve(piece_values);
-    for (std::uint32_t face = 0; face < mesh.num_faces(); ++face) {
-        for (const auto& corner : mesh.face(draco::FaceIndex(face))) piece.push_back(corner.value());
-        if (piece.size() + 3 > piece_values || face + 1 == mesh.num_faces()) {
-            if (!write_all(pipe, piece.data(), piece.size() * sizeof(std::uint32_t))) return false;
-            piece.clear();
+        is_written = written > 0;
+        if (is_written) {
+            at += written;
+            size -= static_cast<std::size_t>(written);
         }
     }
-    return true;
+    sigset_t pending;
+    int taken = 0;
+    if (!is_written && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) sigwait(&broken_pipe, &taken);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return is_written;
 }
-
-bool send_attribute(int pipe, const draco::PointAttribute& attribute, std::uint32_t points) {
-    const std::uint32_t components = attribute.num_components();
-    const AttributeHeader header{static_cast<std::int32_t>(attribute.unique_id()), components};
-    if (!write_all(pipe, &header, sizeof(header))) return false;
-    if (components == 0) return true;
-
-    std::vector<float> piece(std::max<std::size_t>(piece_values / components, 1) * components);
-    std::size_t filled = 0;
-    for (std::uint32_t point = 0; point < points; ++point) {
-        float* out = piece.data() + filled;
-        if (!convert_point(attribute, point, out)) std::fill_n(out, components, 0.0f);
-        filled += components;
-        if (filled == piece.size() || point + 1 == points) {
-            if (!write_all(pipe, piece.data(), filled * sizeof(float))) return false;
-            filled = 0;
-        }
-    }
-    return true;
-}
-
-bool send_mesh(int pipe, const draco::Mesh& mesh) {
-    const MeshHeader header{mesh.num_points(), mesh.num_faces(), static_cast<std::uint32_t>(mesh.num_attributes())};
-    if (!write_all(pipe, &header, sizeof(header)) || !send_indices(pipe, mesh)) return false;
-    for (int i = 0; i < mesh.num_attributes(); ++i) {
-        if (!send_attribute(pipe, *mesh.attribute(i), mesh.num_points())) return false;
-    }
-    return true;
-}
-
-/// The memory that the child already has, shared with the application until either writes to it.
-std::optional<std::uint64_t> mapped_bytes() {
-#ifdef __linux__
-    // The limit counts from here: a program that is being sanitised has mapped terabytes before it starts.
-    const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (file < 0) return std::nullopt;
-    char text[64] = {};
-    const auto size = read(file, text, sizeof(text) - 1);
-    close(file);
-    std::uint64_t pages = 0;
-    if (size <= 0 || std::from_chars(text, text + size, pages).ec != std::errc()) return std::nullopt;
-    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-#else
-    // Only Linux keeps to a limit on the address space.
-    return std::nullopt;
-#endif
-}
-
-void limit_child(const DecodeLimits& limits) {
-    // A thread of the application may have blocked the signals that stop the child.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGPROF);
-    sigaddset(&stops, SIGXCPU);
-    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-    std::signal(SIGPROF, SIG_DFL);
-
-    // A timer of 0 would never fire.
-    const auto time = std::max<milliseconds::rep>(limits.processor_time.count(), 1);
-    itimerval timer{};
-    timer.it_value = {static_cast<time_t>(time / 1000), static_cast<suseconds_t>(time % 1000 * 1000)};
-    setitimer(ITIMER_PROF, &timer, nullptr);
-
-    if (const auto mapped = mapped_bytes()) {
-        const rlimit memory{*mapped + limits.memory_bytes, *mapped + limits.memory_bytes};
-        setrlimit(RLIMIT_AS, &memory);
-    }
-}
-
-[[noreturn]] void decode_for_parent(int pipe, std::span<const char> stream, const DecodeLimits& limits) {
-    limit_child(limits);
-    bool is_sent = false;
-    try {
-        draco::DecoderBuffer buffer;
-        buffer.Init(stream.data(), stream.size());
-        auto mesh = draco::Decoder().DecodeMeshFromBuffer(&buffer);
-        is_sent = mesh.ok() && send_mesh(pipe, *mesh.value());
-    } catch (...) {
-        // Out of memory: the parent sees the failure in the exit status.
-    }
-    _exit(is_sent ? 0 : 1);
-}
-
-// The parent's side.
 
 class ChildPipe {
 public:
@@ -171,6 +62,7 @@ public:
             pollfd ready{pipe_, POLLIN, 0};
             const int polled = wait > 0 ? poll(&ready, 1, static_cast<int>(wait)) : 0;
             if (polled < 0 && errno == EINTR) continue;
+            if (polled == 0) is_late_ = true;
             if (polled <= 0) return false;
             const auto got = ::read(pipe_, at, static_cast<std::size_t>(size));
             if (got < 0 && errno == EINTR) continue;
@@ -190,15 +82,23 @@ public:
 
     /// Counts memory that what was read takes beside its bytes.
     bool charge(std::uint64_t size) {
-        if (size > left_) return false;
+        if (size > left_) {
+            is_over_memory_ = true;
+            return false;
+        }
         left_ -= size;
         return true;
     }
+
+    bool is_late() const { return is_late_; }
+    bool is_over_memory() const { return is_over_memory_; }
 
 private:
     int pipe_;
     Clock::time_point deadline_;
     std::uint64_t left_;
+    bool is_late_ = false;
+    bool is_over_memory_ = false;
 };
 
 std::optional<DecodedMesh> receive_mesh(ChildPipe& in) {
@@ -217,68 +117,98 @@ std::optional<DecodedMesh> receive_mesh(ChildPipe& in) {
     return mesh;
 }
 
-/// Nothing also when what the child sends does not fit in memory here, so that the child is still stopped and reaped.
+/// Nothing also when what the child sends does not fit in memory here.
 std::optional<DecodedMesh> receive_or_nothing(ChildPipe& in) {
     try {
         return receive_mesh(in);
     } catch (const std::bad_alloc&) {
+        in.charge(std::numeric_limits<std::uint64_t>::max());
         return std::nullopt;
     }
 }
 
-/// Held from the pipe's creation until the parent has closed its end for writing, so that no other decoding's child
-/// keeps that end open. Children that run other programs lose it on exec.
-std::mutex fork_guard;
-
-bool open_pipe(int (&ends)[2]) {
-    if (pipe(ends) != 0) return false;
-    for (const int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
-    return true;
-}
-
-milliseconds processor_time_of(const rusage& usage) {
-    const auto to_time = [](const timeval& time) {
-        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
-    };
-    return std::chrono::duration_cast<milliseconds>(to_time(usage.ru_utime) + to_time(usage.ru_stime));
+DecodeFailure failure_of(Status status) {
+    switch (status) {
+        case Status::Decoded: return DecodeFailure::None;
+        case Status::OverMemory: return DecodeFailure::OverMemory;
+        case Status::Malformed: break;
+    }
+    return DecodeFailure::Malformed;
 }
 
 }  // namespace
 
-DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& limits) {
+std::optional<std::string> find_decoder_program() {
+    const auto folder = executable_directory();
+    if (!folder) return std::nullopt;
+    if (const auto beside = join_path(*folder, decoder_name); is_program(beside)) return beside;
+    // Tests and tools of the build tree live in folders of their own below it.
+    const std::string build_folder = KESTRUNE_BUILD_FOLDER;
+    if (const auto built = join_path(build_folder, decoder_name);
+        folder->starts_with(build_folder + "/") && is_program(built))
+        return built;
+    return std::nullopt;
+}
+
+DecoderProcess::~DecoderProcess() {
+    if (child_) stop(true);
+}
+
+bool DecoderProcess::start() {
+    const auto program = find_decoder_program();
+    if (!program) return false;
+    const auto child = spawn_child({*program}, {.pipe_input = true, .pipe_output = true});
+    if (child) child_ = *child;
+    return child.has_value();
+}
+
+DecodeFailure DecoderProcess::stop(bool is_killed) {
+    close(child_->input);
+    close(child_->output);
+    if (is_killed) kill(child_->id, SIGKILL);
+    const auto end = wait_for_child(child_->id);
+    child_.reset();
+    // The processor timer ends it with SIGPROF, and the system's own limit with SIGXCPU.
+    if (end.signal == SIGPROF || end.signal == SIGXCPU) return DecodeFailure::TimedOut;
+    return DecodeFailure::Malformed;
+}
+
+bool DecoderProcess::hand_over(std::span<const char> stream, const DecodeLimits& limits) {
+    const Request request{stream.size(), static_cast<std::uint64_t>(limits.processor_time.count()),
+                          limits.memory_bytes};
+    // A process that has ended since the last stream, by whatever cause, leaves this one to a new process.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!child_ && !start()) return false;
+        if (write_to_child(child_->input, &request, sizeof(request)) &&
+            write_to_child(child_->input, stream.data(), stream.size()))
+            return true;
+        stop(true);
+    }
+    return false;
+}
+
+DecodeOutcome DecoderProcess::decode(std::span<const char> stream, const DecodeLimits& limits) {
+    if (!hand_over(stream, limits)) return {.failure = DecodeFailure::NotStarted};
     // A child that gets stuck is stopped by the clock on the wall, given room for a busy machine.
     const auto deadline = Clock::now() + 3 * limits.processor_time + milliseconds(2000);
 
-    int ends[2];
-    pid_t child = -1;
-    {
-        const std::lock_guard lock(fork_guard);
-        if (!open_pipe(ends)) return {};
-        child = fork();
-        if (child == 0) {
-            // With its own read end closed, a child whose parent has gone ends on its next write.
-            close(ends[0]);
-            decode_for_parent(ends[1], stream, limits);
-        }
-        close(ends[1]);
-    }
-    if (child < 0) {
-        close(ends[0]);
-        return {};
+    Reply reply{};
+    ChildPipe in(child_->output, deadline, limits.memory_bytes);
+    if (!in.read(&reply, sizeof(reply))) {
+        const auto failure = stop(in.is_late());
+        return {.processor_time = limits.processor_time, .failure = in.is_late() ? DecodeFailure::TimedOut : failure};
     }
 
-    ChildPipe in(ends[0], deadline, limits.memory_bytes);
-    DecodeOutcome outcome{receive_or_nothing(in)};
-    close(ends[0]);
-    if (!outcome.mesh) kill(child, SIGKILL);
-
-    int status = 0;
-    rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    DecodeOutcome outcome{.processor_time = milliseconds(reply.processor_ms), .failure = failure_of(reply.status)};
+    if (reply.status != Status::Decoded) return outcome;
+    outcome.mesh = receive_or_nothing(in);
+    if (!outcome.mesh) {
+        // What is left of the mesh would be read as the next reply.
+        const auto failure = stop(true);
+        outcome.failure = in.is_over_memory() ? DecodeFailure::OverMemory
+                          : in.is_late()      ? DecodeFailure::TimedOut
+                                              : failure;
     }
-    outcome.processor_time = processor_time_of(usage);
-    outcome.was_stopped = WIFSIGNALED(status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome.mesh.reset();
     return outcome;
 }
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
-// Decoding a Draco stream apart from the application. Draco believes counts deep inside a stream that nothing before
-// them bounds, and spends seconds and hundreds of megabytes on false ones, so a stream is decoded in a child process
-// that is stopped when it takes longer or grows larger than its limits.
+#include "base/process.hpp"
+
+// Decoding Draco streams apart from the application, in a program of our own that keeps to the limits that each
+// stream is given (see draco_child.hpp). The streams of one file go to one process, one after another; one that the
+// process does not survive costs a new process for the next.
 
 namespace kestrune::bridge {
 
@@ -28,18 +31,41 @@ struct DecodedMesh {
 
 struct DecodeLimits {
     std::chrono::milliseconds processor_time;
-    /// What the child may take beyond the memory that it shares with the application, and what it may send back.
+    /// What the decoder may take beyond the memory that it has already, and what it may send back.
     std::uint64_t memory_bytes = 0;
 };
+
+/// Why a stream gave no mesh.
+enum class DecodeFailure { None, Malformed, TimedOut, OverMemory, NotStarted };
 
 struct DecodeOutcome {
     std::optional<DecodedMesh> mesh;
     std::chrono::milliseconds processor_time{0};
-    /// The child was stopped by a limit, or by the parent when it outran the clock on the wall.
-    bool was_stopped = false;
+    DecodeFailure failure = DecodeFailure::None;
 };
 
-/// Nothing when the stream is not a triangle mesh, or its decoding failed or went beyond the limits.
-DecodeOutcome decode_in_child(std::span<const char> stream, const DecodeLimits& limits);
+/// Where the decoder's program is: beside the running program, or in the build tree for one that runs there.
+std::optional<std::string> find_decoder_program();
+
+/// One decoding process, started for the first stream. Used by one thread at a time.
+class DecoderProcess {
+public:
+    DecoderProcess() = default;
+    ~DecoderProcess();
+    DecoderProcess(const DecoderProcess&) = delete;
+    DecoderProcess& operator=(const DecoderProcess&) = delete;
+
+    /// Nothing when the stream is not a triangle mesh, or its decoding failed or went beyond the limits.
+    DecodeOutcome decode(std::span<const char> stream, const DecodeLimits& limits);
+
+private:
+    bool start();
+    /// Sends the stream to the process, starting one where there is none or the last has ended.
+    bool hand_over(std::span<const char> stream, const DecodeLimits& limits);
+    /// Ends the process and says why it ended.
+    DecodeFailure stop(bool is_killed);
+
+    std::optional<ChildProcess> child_;
+};
 
 }  // namespace kestrune::bridge

@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "bridge/draco_process.hpp"
 
 struct draco_mesh {
     kestrune::bridge::DecodedMesh decoded;
+};
+
+struct draco_decoder {
+    std::mutex turn;
+    kestrune::bridge::DecoderProcess process;
 };
 
 namespace {
@@ -58,8 +64,20 @@ std::optional<std::uint32_t> announced_size(draco::DecoderBuffer stream) {
     return largest;
 }
 
-draco_mesh* decode_triangle_mesh(const void* data, std::size_t size, std::uint32_t extra_ms,
-                                 std::uint32_t* used_extra_ms) {
+draco_status status_of(kestrune::bridge::DecodeFailure failure) {
+    using kestrune::bridge::DecodeFailure;
+    switch (failure) {
+        case DecodeFailure::None: return DRACO_DECODED;
+        case DecodeFailure::TimedOut: return DRACO_TIMED_OUT;
+        case DecodeFailure::OverMemory: return DRACO_OVER_MEMORY;
+        case DecodeFailure::NotStarted: return DRACO_NOT_STARTED;
+        case DecodeFailure::Malformed: break;
+    }
+    return DRACO_MALFORMED;
+}
+
+draco_mesh* decode_triangle_mesh(draco_decoder& decoder, const void* data, std::size_t size, std::uint32_t extra_ms,
+                                 std::uint32_t* used_extra_ms, draco_status& status) {
     draco::DecoderBuffer buffer;
     buffer.Init(static_cast<const char*>(data), size);
     const auto announced = announced_size(buffer);
@@ -68,9 +86,9 @@ draco_mesh* decode_triangle_mesh(const void* data, std::size_t size, std::uint32
     const auto own_time = least_time + milliseconds(size / bytes_per_ms);
     const kestrune::bridge::DecodeLimits limits{.processor_time = own_time + milliseconds(extra_ms),
                                                 .memory_bytes = free_memory + memory_per_byte * size};
-    auto [mesh, spent, was_stopped] = kestrune::bridge::decode_in_child({static_cast<const char*>(data), size}, limits);
-    // A stream that had to be stopped has used all that it was given, however busy the machine kept it from running.
-    if (was_stopped) spent = limits.processor_time;
+    const std::lock_guard turn(decoder.turn);
+    auto [mesh, spent, failure] = decoder.process.decode({static_cast<const char*>(data), size}, limits);
+    status = status_of(failure);
     if (used_extra_ms)
         *used_extra_ms = static_cast<std::uint32_t>(std::clamp(spent - own_time, {}, milliseconds(extra_ms)).count());
     return mesh ? new draco_mesh{std::move(*mesh)} : nullptr;
@@ -91,14 +109,30 @@ draco_mesh* draco_decode_mesh(const void* data, std::size_t size) {
 
 draco_mesh* draco_decode_mesh_within(const void* data, std::size_t size, std::uint32_t extra_ms,
                                      std::uint32_t* used_extra_ms) {
+    const std::unique_ptr<draco_decoder, decltype(&draco_decoder_free)> decoder(draco_decoder_new(),
+                                                                                draco_decoder_free);
+    return draco_decoder_decode(decoder.get(), data, size, extra_ms, used_extra_ms, nullptr);
+}
+
+draco_decoder* draco_decoder_new() { return new (std::nothrow) draco_decoder; }
+
+void draco_decoder_free(draco_decoder* decoder) { delete decoder; }
+
+draco_mesh* draco_decoder_decode(draco_decoder* decoder, const void* data, std::size_t size, std::uint32_t extra_ms,
+                                 std::uint32_t* used_extra_ms, int* status) {
     if (used_extra_ms) *used_extra_ms = 0;
-    if (data == nullptr || size == 0) return nullptr;
-    try {
-        return decode_triangle_mesh(data, size, extra_ms, used_extra_ms);
-    } catch (const std::exception&) {
-        // The decoded lists are as long as the stream says, so damaged data can exhaust memory.
-        return nullptr;
+    draco_status outcome = DRACO_MALFORMED;
+    draco_mesh* mesh = nullptr;
+    if (decoder != nullptr && data != nullptr && size != 0) {
+        try {
+            mesh = decode_triangle_mesh(*decoder, data, size, extra_ms, used_extra_ms, outcome);
+        } catch (const std::exception&) {
+            // The decoded lists are as long as the stream says, so damaged data can exhaust memory.
+            outcome = DRACO_OVER_MEMORY;
+        }
     }
+    if (status) *status = outcome;
+    return mesh;
 }
 
 void draco_mesh_free(draco_mesh* mesh) { delete mesh; }

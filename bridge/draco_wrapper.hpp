@@ -10,6 +10,21 @@ extern "C" {
 /// One decoded triangle mesh, used by one thread at a time.
 struct draco_mesh;
 
+/// Decodes the streams of one file, one after another, in one process of its own, which it starts for the first.
+/// Used by any number of threads.
+struct draco_decoder;
+
+/// Why a stream gave no mesh.
+enum draco_status {
+    DRACO_DECODED = 0,
+    /// Not a triangle mesh, or damaged.
+    DRACO_MALFORMED = 1,
+    DRACO_TIMED_OUT = 2,
+    DRACO_OVER_MEMORY = 3,
+    /// The decoder's program could not be started.
+    DRACO_NOT_STARTED = 4,
+};
+
 /// Null when the bytes are not a Draco triangle mesh. The caller releases the result with `draco_mesh_free`.
 /// Decoding may take 20 ms of processor time and a millisecond for each KiB of the stream, and then a second more.
 draco_mesh* draco_decode_mesh(const void* data, std::size_t size);
@@ -18,6 +33,14 @@ draco_mesh* draco_decode_mesh(const void* data, std::size_t size);
 /// that extra time the decoding took.
 draco_mesh* draco_decode_mesh_within(const void* data, std::size_t size, std::uint32_t extra_ms,
                                      std::uint32_t* used_extra_ms);
+
+/// Null only when there is no memory for it. The caller releases it with `draco_decoder_free`, which ends its process.
+draco_decoder* draco_decoder_new();
+void draco_decoder_free(draco_decoder* decoder);
+
+/// `draco_decode_mesh_within` in the decoder's process. `status`, when given, receives a `draco_status`.
+draco_mesh* draco_decoder_decode(draco_decoder* decoder, const void* data, std::size_t size, std::uint32_t extra_ms,
+                                 std::uint32_t* used_extra_ms, int* status);
 
 void draco_mesh_free(draco_mesh* mesh);
 

@@ -14,6 +14,6 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/link/molvar-kestrune DESTINATION bin)
 endif()
 
-install(TARGETS molvar-kestrune DESTINATION ${program_folder})
+install(TARGETS molvar-kestrune kestrune-draco-decoder DESTINATION ${program_folder})
 install(FILES assets/Quennow.glb assets/default.obj DESTINATION ${resource_folder}/assets)
 install(FILES config/molvar_kestrune.toml DESTINATION ${resource_folder}/config)

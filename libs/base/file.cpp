@@ -88,6 +88,13 @@ Result<FileStatus> file_status(const std::string& path) { return status_by(stat,
 
 Result<FileStatus> link_status(const std::string& path) { return status_by(lstat, path); }
 
+Result<> check_unchanged(const std::string& path, const FileStatus& read) {
+    const auto status = file_status(path);
+    if (!status || status->size != read.size || status->modified != read.modified)
+        return fail("{} has changed since it was read", utf8_lossy(path));
+    return {};
+}
+
 std::optional<WallTime> file_creation_time(const std::string& path) {
 #ifdef __APPLE__
     struct stat status {};

@@ -26,6 +26,9 @@ Result<FileStatus> file_status(const std::string& path);
 /// Describes a link itself.
 Result<FileStatus> link_status(const std::string& path);
 
+/// Fails when the file is no longer the one that `read` describes: what is read of it again would be another's.
+Result<> check_unchanged(const std::string& path, const FileStatus& read);
+
 /// Follows links. Nothing where the file system keeps no such time.
 std::optional<WallTime> file_creation_time(const std::string& path);
 

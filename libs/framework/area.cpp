@@ -44,6 +44,8 @@ Rect fitted_area(std::string_view name, Layer layer, const Placement& placement,
         if (known_size == Vec2(0)) current().scope.opacity = 0;
         place(Rect::from_size(expected.min, room), top_down, [&] { actual = frame(style, body); });
     });
+    // Shown where it belongs only once its size is known.
+    if (actual.size() != known_size) request_frame();
     current().sizes[area_id(name)] = actual.size();
     return actual;
 }

@@ -65,12 +65,12 @@ bool take_event(Input& input, InputEvent event) {
     return true;
 }
 
-void gather_input(ContextState& state, float delta_time) {
+void gather_input(ContextState& state, float delta_time, float rested) {
     auto& input = state.input;
     delta_time = std::max(delta_time, 0.0f);
     input = {.pointer = input.pointer,
              .primary_down = input.primary_down,
-             .time = input.time + delta_time,
+             .time = input.time + delta_time + std::max(rested, 0.0f),
              .delta_time = delta_time};
     for (bool more = true; more && !state.events.empty(); state.events.pop_front()) {
         // A press or Tab may move the focus, and what was typed before it belongs to the old field.
@@ -82,7 +82,7 @@ void gather_input(ContextState& state, float delta_time) {
     }
 }
 
-void begin_imgui_frame(ContextState& state) {
+void begin_imgui_frame(ContextState& state, float rested) {
     auto& io = ImGui::GetIO();
     const float scale = state.screen.scale;
     const Vec2 size = glm::max(glm::round(state.screen.size * scale), Vec2(0));
@@ -90,7 +90,8 @@ void begin_imgui_frame(ContextState& state) {
     io.DisplaySize = {size.x, size.y};
     io.MousePos = {pointer.x, pointer.y};
     io.MouseDoubleClickMaxDist = double_click_distance * scale;
-    io.DeltaTime = std::max(state.input.delta_time, shortest_frame);
+    // Its clock tells double clicks apart, so it counts the rest too.
+    io.DeltaTime = std::max(state.input.delta_time + std::max(rested, 0.0f), shortest_frame);
     // Shapes sample the glyph atlas's solid corner, so that they share draw calls with text.
     io.Fonts->TexID = &state.glyphs.atlas();
     io.Fonts->TexUvWhitePixel = {0, 0};
@@ -131,14 +132,14 @@ bool Context::is_dragging() const { return state_->attention.active != 0 && stat
 
 bool Context::wants_keyboard() const { return state_->attention.focused != 0; }
 
-void Context::begin_frame(Screen screen, float delta_time) {
+void Context::begin_frame(Screen screen, float delta_time, float rested) {
     auto& state = *state_;
     make_current(state);
     if (!std::isfinite(screen.scale) || screen.scale <= 0) screen.scale = 1;
     state.screen = screen;
     state.glyphs.begin_frame();
-    gather_input(state, delta_time);
-    begin_imgui_frame(state);
+    gather_input(state, delta_time, rested);
+    begin_imgui_frame(state, rested);
     update_attention(state);
     state.frame = {};
     state.scope = {.clip = screen_rect()};
@@ -154,6 +155,9 @@ FrameOutput Context::end_frame() {
     for (const auto& area : state.frame.areas) ImGui::BringWindowToDisplayFront(area.window);
     ImGui::Render();
     state.frame.output.draw_data = ImGui::GetDrawData();
+    // Events that this frame left over are for the next ones.
+    if (!state.events.empty()) request_frame();
+    if (std::isfinite(state.frame.next_frame_in)) state.frame.output.next_frame_in = state.frame.next_frame_in;
     return std::move(state.frame.output);
 }
 
@@ -169,6 +173,11 @@ const Input& input() { return current().input; }
 Rect screen_rect() { return {{0, 0}, current().screen.size}; }
 
 float pixels_per_point() { return current().screen.scale; }
+
+void request_frame(double seconds) {
+    auto& due = current().frame.next_frame_in;
+    due = std::min(due, std::max(seconds, 0.0));
+}
 
 void copy_text(std::string text) {
     current().clipboard = text;

@@ -41,6 +41,9 @@ struct FrameOutput {
     std::optional<std::string> copied_text;
     /// Empty unless `Context::record_landmarks` was called.
     std::vector<Landmark> landmarks;
+    /// How soon, in seconds, the kit needs another frame though no input comes: 0 while something moves, the rest of a
+    /// delay while one runs. Nothing when the frame can stay as it is until the next input.
+    std::optional<double> next_frame_in;
 };
 
 /// All that the kit remembers between frames. The kit's free functions act on the context that was made, or began a
@@ -68,7 +71,9 @@ public:
     bool is_dragging() const;
     bool wants_keyboard() const;
 
-    void begin_frame(Screen screen, float delta_time);
+    /// `rested` is the time that the window waited for input before this frame, beyond `delta_time`: the clock counts
+    /// it, for delays and double clicks, but nothing moves by it.
+    void begin_frame(Screen screen, float delta_time, float rested = 0);
     FrameOutput end_frame();
 
 private:
@@ -78,6 +83,9 @@ private:
 /// The whole window.
 Rect screen_rect();
 float pixels_per_point();
+
+/// Asks for another frame within `seconds`, input or not: something shown is still moving, or a delay runs out.
+void request_frame(double seconds = 0);
 
 /// Puts a text on the clipboard when the frame ends.
 void copy_text(std::string text);

@@ -3,6 +3,7 @@
 // The kit's own bookkeeping. Nothing outside this library includes it.
 
 #include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -110,6 +111,8 @@ struct FrameRecord {
     /// Keeps what the draw lists point to alive.
     std::vector<std::shared_ptr<TexturePixels>> textures;
     std::optional<Rect> scroll_request;
+    /// The soonest that a widget asked for the next frame, in seconds.
+    double next_frame_in = std::numeric_limits<double>::infinity();
     FrameOutput output;
 };
 

@@ -35,6 +35,7 @@ Color pulse_color(bool steady, Color from, Color to) {
     constexpr double period = 2.8;
     constexpr float sharpness = 2.2f;
     if (steady) return to;
+    request_frame();
     const auto phase = static_cast<float>(std::fmod(input().time, period) / period);
     return mix(from, to, std::pow(std::sin(2 * pi * phase) * 0.5f + 0.5f, sharpness));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/context_state.hpp"
 #include "framework/paint.hpp"
@@ -35,7 +36,9 @@ void paint_switch(const Rect& rect, float progress) {
 
 float animate_progress(Id id, bool open, float rate) {
     float& value = current().motion_values[id];
-    return value = std::clamp(value + step_time() * (open ? rate : -rate), 0.0f, 1.0f);
+    const float before = std::exchange(value, std::clamp(value + step_time() * (open ? rate : -rate), 0.0f, 1.0f));
+    if (value != before || value != (open ? 1.0f : 0.0f)) request_frame();
+    return value;
 }
 
 void store_motion_value(Id id, float value) { current().motion_values[id] = value; }
@@ -50,6 +53,7 @@ float animate_value(Id id, float target, float seconds) {
     float& value = current().motion_values.try_emplace(id, target).first->second;
     value = std::lerp(target, value, std::exp(-time_constants * step_time() / seconds));
     if (std::abs(value - target) < close_enough) value = target;
+    if (value != target) request_frame();
     return value;
 }
 

@@ -153,7 +153,11 @@ void tooltip(const Response& owner, Body body) {
         forget_size(tooltip_area);
     }
     state.dismissed |= ImGui::IsAnyMouseDown();
-    if (state.dismissed || input().time - state.since < tooltip_delay) return;
+    if (state.dismissed) return;
+    if (const double waited = input().time - state.since; waited < tooltip_delay) {
+        request_frame(tooltip_delay - waited);
+        return;
+    }
     fitted_area(tooltip_area, Layer::Overlay, tooltip_placement(owner.rect), popup_frame(), body);
 }
 

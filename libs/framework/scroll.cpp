@@ -25,6 +25,7 @@ constexpr float clip_margin = 3;
 void glide(ScrollState& scroll) {
     const float way = scroll.target - scroll.offset;
     scroll.offset += std::abs(way) < 0.5f ? way : way * (1 - std::exp(-glide_rate * input().delta_time));
+    if (scroll.offset != scroll.target) request_frame();
 }
 
 /// Lays the content out, moved by the offset, and returns its size.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/context.hpp"
 #include "framework/layout.hpp"
 #include "framework/paint.hpp"
 #include "framework/text.hpp"
@@ -63,6 +64,7 @@ void separator() {
 void spinner() {
     constexpr float side = interact_height, width = 2, sweep = 1.5f * pi;
     const Rect rect = allocate(Vec2(side));
+    request_frame();
     const auto start = static_cast<float>(std::fmod(input().time, 1.0)) * 2 * pi;
     std::array<Vec2, 24> arc;
     for (std::size_t i = 0; i < arc.size(); ++i)

@@ -36,7 +36,7 @@ bool may_cover_a_sample(const std::array<WindowPoint, 3>& corners, const SampleG
     const auto& [a, b, c] = corners;
     if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return true;
     if (grid.culls_back) {
-        // Twice the area, against the margin along the longest side: clearly clockwise.
+        // Twice the area, against twice the margin times the longest side: clockwise on the device too.
         const Vec2 ab = b.at - a.at;
         const Vec2 ac = c.at - a.at;
         const float longest = glm::max(glm::length(ab), glm::max(glm::length(ac), glm::length(c.at - b.at)));
@@ -66,9 +66,19 @@ bool may_cover_a_sample(const std::array<WindowPoint, 3>& corners, const SampleG
 std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, const SampleGrid& grid) {
     // Below this share of dropped triangles, the mesh's own list is as good.
     constexpr double least_dropped_share = 0.2;
-    // Clear of what the device's rounding and snapping could move.
+    // The margin bounds how far, in pixels and in any direction, the device may put a corner from where it is put here.
+    // It snaps corners to at least 16 steps a pixel, which moves one by at most 1/32 pixel in x and in y, so by less
+    // than `least_margin` in all. Its transforms and these round differently: each of their few products and sums is
+    // off by a step of a float's precision in the largest number it meets, which is at most the coordinate size (that
+    // of the mesh and the eye) times the projection's rows, and the division by the nearest w of the triangle makes
+    // that pixels. `rounding_steps` covers the roundings of both with room to spare.
+    //
+    // With every corner moved by at most the margin, so is every point of the triangle. A sample farther than the
+    // margin beyond a side is outside the device's triangle. And a triangle turns the other way on the device only if
+    // its corners can be moved onto one line, one of them onto the segment between the others: it then lies within
+    // twice the margin of the opposite side here. No corner lies nearer the opposite side than twice the area over the
+    // longest side, so a triangle whose twice area is more than twice the margin times its longest side keeps its turn.
     constexpr float least_margin = 1.0f / 16.0f;
-    // How many steps of a float's precision the device may differ from this by, in a coordinate.
     constexpr float rounding_steps = 16.0f * std::numeric_limits<float>::epsilon();
 
     if (mesh.indices.empty() || grid.samples.empty() || mesh.bounds.is_empty()) return std::nullopt;

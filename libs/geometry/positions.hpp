@@ -1,36 +1,26 @@
 #pragma once
 
-#include <cstddef>
 #include <ranges>
 
 #include "base/math.hpp"
+#include "geometry/field_view.hpp"
 
 namespace kestrune {
 
-/// The positions of a list of points, or of vertex records that each hold one as `position`, read where they lie.
-class Positions {
+/// The positions of a list of points, or of vertex records that each hold one as `position`.
+class Positions : public FieldView<Vec3> {
 public:
     Positions() = default;
 
     template <std::ranges::contiguous_range Records>
-    Positions(const Records& records) : count_(std::ranges::size(records)) {
-        using Record = std::ranges::range_value_t<Records>;
-        if (count_ == 0) return;
-        if constexpr (std::is_same_v<Record, Vec3>) {
-            first_ = reinterpret_cast<const std::byte*>(std::ranges::data(records));
-        } else {
-            first_ = reinterpret_cast<const std::byte*>(&std::ranges::data(records)->position);
-        }
-        stride_ = sizeof(Record);
-    }
-
-    Vec3 operator[](std::size_t i) const { return *reinterpret_cast<const Vec3*>(first_ + i * stride_); }
-    std::size_t size() const { return count_; }
+    Positions(const Records& records) : FieldView<Vec3>(view_of(std::span(records))) {}
 
 private:
-    const std::byte* first_ = nullptr;
-    std::size_t stride_ = sizeof(Vec3);
-    std::size_t count_ = 0;
+    static FieldView<Vec3> view_of(std::span<const Vec3> points) { return points; }
+    template <class Record>
+    static FieldView<Vec3> view_of(std::span<const Record> records) {
+        return {records, &Record::position};
+    }
 };
 
 }  // namespace kestrune

@@ -127,7 +127,7 @@ ui::FrameOutput build_gui_frame(GuiState& gui, const GuiFrameInput& input, const
     auto& context = gui.toolkit.context;
     context.set_language(current_locale());
     context.begin_frame({Vec2(window.width, window.height) / window.scale_factor, window.scale_factor},
-                        input.delta_time);
+                        input.delta_time, input.rested);
     float docked_progress = 1;
     if (gui.splash && gui.splash->opacity > 0) {
         show_splash(*gui.splash);

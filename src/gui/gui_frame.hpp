@@ -6,8 +6,10 @@
 namespace kestrune {
 
 struct GuiFrameInput {
-    /// Seconds since the last frame.
+    /// Seconds that moving things advance by since the last frame.
     float delta_time = 0;
+    /// Seconds that the window waited for input beyond that, which only the clock counts.
+    float rested = 0;
     /// The camera's, in radians.
     float yaw = 0, pitch = 0;
 };

@@ -90,18 +90,20 @@ struct Splash {
 /// A native file dialog, while it shows. Its result is the chosen path, or nothing when the user cancels.
 using PendingDialog = std::optional<Pending<std::optional<std::string>>>;
 
-/// Made before the save dialog opens, to learn whether there is anything to save, and kept until it returns.
-struct PreparedRawData {
-    std::string text;
-    std::uint64_t model_revision = 0;
+/// A document that a worker makes and writes: making one reads the model file again, as long as a load.
+struct SavedDocument {
+    std::string path;
+    Result<> written;
 };
+using PendingSave = std::optional<Pending<SavedDocument>>;
 
 struct Dialogs {
     PendingDialog open_model_pending;
     PendingDialog image_picker_pending;
     PendingDialog report_save_pending;
     PendingDialog raw_export_pending;
-    std::optional<PreparedRawData> prepared_raw_data;
+    PendingSave report_saving;
+    PendingSave raw_export_saving;
 };
 
 /// The interface's part of the application state. Panels edit it in place. Main thread only.

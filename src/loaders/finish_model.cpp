@@ -4,6 +4,7 @@
 
 #include "base/parallel.hpp"
 #include "geometry/closed_surface.hpp"
+#include "geometry/turned_corners.hpp"
 #include "geometry/weld.hpp"
 #include "scene/placement.hpp"
 #include "scene/tangents.hpp"
@@ -91,6 +92,52 @@ void weld_vertices(RuntimeModel& model, Bulk<Vertex>& vertices) {
     parallel_for(model.indices.size(), [&](std::size_t i) { model.indices[i] = weld.kept_index[model.indices[i]]; });
 }
 
+bool moves_normal_map(const RuntimeMaterial& material) {
+    const auto& mapping = material.mappings[TextureSlot::Normal];
+    return material.textures[TextureSlot::Normal] && (mapping.uv_set != 0 || mapping.transform != Mat3(1.0f));
+}
+
+/// Where each vertex reads its normal map, so that its tangent follows the map. Empty where every normal map is read at
+/// the first set of texture coordinates as it stands.
+template <class Vertex>
+Bulk<Vec2> normal_map_uvs(const RuntimeModel& model, std::span<const Vertex> vertices) {
+    if (model.indices.empty() || !std::ranges::any_of(model.materials, moves_normal_map)) return {};
+    Bulk<Vec2> uvs(vertices.size());
+    parallel_for(uvs.size(), [&](std::size_t i) { uvs[i] = vertices[i].uv; });
+    for (const auto& sub_mesh : model.sub_meshes) {
+        const auto& mapping = model.materials[sub_mesh.material].mappings[TextureSlot::Normal];
+        for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
+            const auto& vertex = vertices[index];
+            uvs[index] = Vec2(mapping.transform * Vec3(mapping.uv_set == 1 ? vertex.second_uv : vertex.uv, 1.0f));
+        }
+    }
+    return uvs;
+}
+
+/// Each side of a mirrored seam keeps tangents of its own.
+template <class Vertex>
+void part_at_mirrored_seams(Bulk<Vertex>& vertices, Bulk<std::uint32_t>& indices) {
+    const auto copied = part_turned_corners({std::span<const Vertex>(vertices), &Vertex::uv}, indices);
+    vertices.reserve(vertices.size() + copied.size());
+    for (const auto vertex : copied) vertices.push_back(vertices[vertex]);
+}
+
+Aabb bounds_with_points(std::span<const StaticVertex> vertices, std::span<const PointVertex> points) {
+    auto bounds = vertex_bounds(vertices);
+    if (!points.empty()) bounds.add(vertex_bounds(points));
+    return bounds;
+}
+
+/// The triangles and the points beside them keep their places to each other.
+Aabb fit_into_unit_box(std::span<StaticVertex> vertices, std::span<PointVertex> points) {
+    if (points.empty()) return normalize_vertices_by_aabb(vertices);
+    const auto bounds = bounds_with_points(vertices, points);
+    const UnitBoxFit fit = fit_unit_box(bounds);
+    parallel_for(vertices.size(), [&](std::size_t i) { vertices[i].position = fit(vertices[i].position); });
+    parallel_for(points.size(), [&](std::size_t i) { points[i].position = fit(points[i].position); });
+    return fit(bounds);
+}
+
 }  // namespace
 
 void find_closed_surfaces(RuntimeModel& model) {
@@ -122,9 +169,14 @@ bool makes_tangents(const RuntimeModel& model) {
 void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
     weld_vertices(model, vertices);
-    model.bounds = usable_bounds(options.normalize ? normalize_vertices_by_aabb(vertices) : vertex_bounds(vertices));
+    model.bounds = usable_bounds(options.normalize ? fit_into_unit_box(vertices, model.points)
+                                                   : bounds_with_points(vertices, model.points));
     model.is_normalized = options.normalize;
-    if (makes_tangents(model)) compute_static_tangents(vertices, model.indices);
+    if (makes_tangents(model)) {
+        part_at_mirrored_seams(vertices, model.indices);
+        compute_static_tangents(vertices, model.indices,
+                                normal_map_uvs(model, std::span<const StaticVertex>(vertices)));
+    }
     find_closed_surfaces(model);
 }
 
@@ -136,7 +188,11 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.model_matrix = fit.matrix() * source_axis;
     model.bounds = usable_bounds(fit(bounds));
     model.is_normalized = options.normalize;
-    if (makes_tangents(model)) compute_skinned_tangents(vertices, model.indices);
+    if (makes_tangents(model)) {
+        part_at_mirrored_seams(vertices, model.indices);
+        compute_skinned_tangents(vertices, model.indices,
+                                 normal_map_uvs(model, std::span<const SkinnedVertex>(vertices)));
+    }
     find_closed_surfaces(model);
 }
 

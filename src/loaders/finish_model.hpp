@@ -4,8 +4,9 @@
 #include "scene/runtime_model.hpp"
 
 // The last step of a loader, for a model that has its vertices, indices (all in range), draw units and materials.
-// Tangents are computed only when some material has a normal map: nothing else reads them. Vertices that are the same
-// bytes become one, where the loader has not already let its corners share.
+// Tangents are computed only when some material has a normal map: nothing else reads them, and then a vertex that
+// triangles turned both ways in the texture share becomes two. Vertices that are the same bytes become one, where the
+// loader has not already let its corners share.
 
 namespace kestrune {
 

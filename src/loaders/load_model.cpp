@@ -38,9 +38,11 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
     return fail("No loader reads this format");
 }
 
-bool is_unchanged(const std::string& path, const FileStatus& loaded) {
-    const auto status = file_status(path);
-    return status && status->size == loaded.size && status->modified == loaded.modified;
+Result<ImportedModel> import_again(const std::string& path, const FileStatus& loaded) {
+    TRY(check_unchanged(path, loaded));
+    auto again = import_model(path);
+    if (!again) return fail("{}", again.error().message);
+    return *std::move(again);
 }
 
 /// The report and the raw data export read the file again when they are asked for, so that a model on screen keeps no
@@ -50,19 +52,20 @@ void read_again_when_asked(RuntimeModel& model, const std::string& path, const I
     if (!loaded) return;
     if (imported.diagnostic_mesh) {
         model.diagnostic_mesh = [path, loaded = *loaded]() -> std::optional<DiagnosticMesh> {
-            if (!is_unchanged(path, loaded)) return std::nullopt;
-            const auto again = import_model(path);
+            const auto again = import_again(path, loaded);
             if (!again || !again->diagnostic_mesh) return std::nullopt;
             return again->diagnostic_mesh();
         };
     }
-    if (imported.raw_json) {
+    // An FBX file's raw data is read from the file itself, again and under the same rule, and holds nothing of the
+    // import: importing the whole file once more first would read it twice.
+    if (imported.raw_json && imported.format == ImportFormat::Fbx) {
+        model.raw_json = imported.raw_json;
+    } else if (imported.raw_json) {
         model.raw_json = [path, loaded = *loaded]() -> Result<std::string> {
-            if (!is_unchanged(path, loaded)) return fail("{} has changed since it was loaded", utf8_lossy(path));
-            const auto again = import_model(path);
-            if (!again) return fail("{}", again.error().message);
-            if (!again->raw_json) return fail("{} has no raw data any more", utf8_lossy(path));
-            return again->raw_json();
+            const auto again = TRY(import_again(path, loaded));
+            if (!again.raw_json) return fail("{} has no raw data any more", utf8_lossy(path));
+            return again.raw_json();
         };
     }
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "loaders/gltf/material.hpp"
-
 namespace kestrune {
 namespace {
 
@@ -95,16 +93,6 @@ SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat f
     }
     result.materials.push_back(default_material(format));
     return result;
-}
-
-SceneMaterials upload_imported_materials(const ImportedModel& model, std::span<const MeshPart> parts) {
-    const auto* gltf = source_document_of<GltfSource>(model);
-    if (!is_gltf(model.format) || !gltf) return upload_scene_materials(model.scene, model.format);
-
-    // The scene has a texture for each of the document's, whose image a thumbnail may have made smaller.
-    std::vector<SharedImage> images;
-    for (const auto& texture : model.scene.textures) images.push_back(texture.image);
-    return gltf::load_gltf_materials(*gltf, images, parts);
 }
 
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,

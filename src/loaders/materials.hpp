@@ -27,10 +27,6 @@ LoadedMaterial upload_material_textures(const ImportedMaterial& source, std::spa
 /// For every format but glTF, whose materials come from its document.
 SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat format);
 
-/// For a model whose import filled its scene, with the materials that the parts use: a glTF file's as on its other
-/// roads, with the images of the scene's textures.
-SceneMaterials upload_imported_materials(const ImportedModel& model, std::span<const MeshPart> parts);
-
 /// A draw unit over a range. Without a `material`, or with one out of range, it takes the last of the list.
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,
                                std::uint32_t first, std::uint32_t count, bool uses_vertex_colors);

@@ -8,7 +8,6 @@
 #include "model-import/hierarchy.hpp"
 #include "model-import/normals.hpp"
 #include "scene/placement.hpp"
-#include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
@@ -34,7 +33,6 @@ Result<RuntimeModel> load_simple_mesh(const ImportedPrimitive& primitive, Import
     auto material = default_material(ImportFormat::Stl);
     material.base_color_factor = default_vertex_color;
 
-    log_info("Loaded simple model: {} vertices", positions.size());
     RuntimeModel model{.vertices = std::move(vertices),
                        .indices = std::move(weld.kept_index),
                        .sub_meshes = {{.count = saturating_u32(positions.size())}},
@@ -65,8 +63,8 @@ void keep_positions_only(ImportedScene& scene) {
     }
 }
 
-Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
-                                        const LoadOptions& options, const MaterialUpload& upload,
+Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, Bulk<PointVertex> points, ImportSummary summary,
+                                        ImportFormat format, const LoadOptions& options, const MaterialUpload& upload,
                                         ImportedScene* to_empty) {
     std::function<void()> primitives_read;
     if (to_empty) primitives_read = [to_empty] { empty_primitives(*to_empty); };
@@ -76,6 +74,7 @@ Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, ImportSummar
 
     auto [materials, infos] = upload ? upload(mesh.parts) : upload_scene_materials(scene, format);
     auto model = assemble_model(std::move(mesh), std::move(materials));
+    model.points = std::move(points);
     finish_static_model(model, options);
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
     return model;
@@ -90,7 +89,9 @@ Result<RuntimeModel> install_scene(const ImportedScene& scene, ImportSummary sum
         if (to_empty) keep_positions_only(*to_empty);
         return load_simple_mesh(*list.instances().front().primitive, std::move(summary), options);
     }
-    return load_triangle_mesh(scene, std::move(summary), format, options, upload, to_empty);
+    // The points are placed before the triangles, whose road may free the primitives' lists.
+    auto points = TRY(place_points(list, options));
+    return load_triangle_mesh(scene, std::move(points), std::move(summary), format, options, upload, to_empty);
 }
 
 }  // namespace

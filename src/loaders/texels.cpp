@@ -50,8 +50,10 @@ Bulk<std::uint8_t> extract_scaled_channel(const Image& image, ColorChannel chann
     return convert_channel(image, channel, [&](std::uint8_t value) { return unit_to_byte(value / 255.0f * factor); });
 }
 
-Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel channel) {
-    return convert_channel(image, channel, [](std::uint8_t value) -> std::uint8_t { return UINT8_MAX - value; });
+Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel channel, float factor) {
+    return convert_channel(image, channel, [&](std::uint8_t value) -> std::uint8_t {
+        return UINT8_MAX - unit_to_byte(value / 255.0f * factor);
+    });
 }
 
 Bulk<std::uint8_t> extract_luminance(const Image& image) {

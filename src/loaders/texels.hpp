@@ -17,7 +17,8 @@ bool has_alpha(const Image& image);
 // One byte to a pixel.
 Bulk<std::uint8_t> extract_channel(const Image& image, ColorChannel channel);
 Bulk<std::uint8_t> extract_scaled_channel(const Image& image, ColorChannel channel, float factor);
-Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel channel);
+/// One minus the channel times a factor that is clamped to 0..1.
+Bulk<std::uint8_t> extract_inverted_channel(const Image& image, ColorChannel channel, float factor);
 Bulk<std::uint8_t> extract_luminance(const Image& image);
 
 /// The same colours with every alpha at 255.

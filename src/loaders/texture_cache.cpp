@@ -27,6 +27,8 @@ MaterialTexture single_channel_texture(std::uint32_t width, std::uint32_t height
             .pixels = std::make_shared<const Bulk<std::uint8_t>>(std::move(values))};
 }
 
+float clamped_factor(float factor) { return factor > 0.0f ? std::min(factor, 1.0f) : 0.0f; }
+
 }  // namespace
 
 SharedTexture TextureCache::rgba(const SharedImage& image, TextureKind kind, std::string_view label) {
@@ -45,16 +47,19 @@ SharedTexture TextureCache::with_opacity(const SharedImage& color, const SharedI
 
 SharedTexture TextureCache::channel(const SharedImage& image, ColorChannel channel, float factor,
                                     std::string_view label) {
-    const float scale = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;
+    const float scale = clamped_factor(factor);
     return find_or_make({Operation::Channel, image, nullptr, channel, scale}, [&] {
         auto values = scale == 1.0f ? extract_channel(*image, channel) : extract_scaled_channel(*image, channel, scale);
         return single_channel_texture(image->width, image->height, std::move(values), label);
     });
 }
 
-SharedTexture TextureCache::inverted_channel(const SharedImage& image, ColorChannel channel, std::string_view label) {
-    return find_or_make({Operation::InvertedChannel, image, nullptr, channel}, [&] {
-        return single_channel_texture(image->width, image->height, extract_inverted_channel(*image, channel), label);
+SharedTexture TextureCache::inverted_channel(const SharedImage& image, ColorChannel channel, float factor,
+                                             std::string_view label) {
+    const float scale = clamped_factor(factor);
+    return find_or_make({Operation::InvertedChannel, image, nullptr, channel, scale}, [&] {
+        auto values = extract_inverted_channel(*image, channel, scale);
+        return single_channel_texture(image->width, image->height, std::move(values), label);
     });
 }
 

@@ -33,7 +33,9 @@ public:
 
     /// One channel times a factor that is clamped to 0..1.
     SharedTexture channel(const SharedImage& image, ColorChannel channel, float factor, std::string_view label);
-    SharedTexture inverted_channel(const SharedImage& image, ColorChannel channel, std::string_view label);
+    /// One minus the channel times a factor that is clamped to 0..1.
+    SharedTexture inverted_channel(const SharedImage& image, ColorChannel channel, float factor,
+                                   std::string_view label);
     SharedTexture luminance(const SharedImage& image, std::string_view label);
     /// A single texel of a single channel.
     SharedTexture constant(float value, std::string_view label);

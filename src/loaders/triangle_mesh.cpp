@@ -1,12 +1,12 @@
 #include "loaders/triangle_mesh.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
 #include "geometry/split_weld.hpp"
+#include "geometry/triangle_filter.hpp"
 #include "geometry/weld.hpp"
 #include "loaders/materials.hpp"
 #include "model-import/normals.hpp"
@@ -38,32 +38,27 @@ struct Destination {
     std::size_t first_triangle;
 };
 
+/// The sets of texture coordinates that the vertices carry.
+constexpr std::size_t drawn_uv_sets = 2;
+
+SharedArray<Vec2> uv_set(const ImportedPrimitive& primitive, std::size_t set) {
+    return set < primitive.uv_sets.size() ? primitive.uv_sets[set] : SharedArray<Vec2>();
+}
+
 std::size_t triangle_count(const ImportedPrimitive& primitive) {
     if (primitive.is_points) return 0;
     return (primitive.indices ? primitive.indices->size() : primitive.positions.size()) / 3;
 }
 
-bool all_below(std::span<const std::uint32_t> indices, std::size_t limit) {
-    std::atomic<bool> in_range = true;
-    parallel_ranges(indices.size(), [&](std::size_t begin, std::size_t end) {
-        std::uint32_t largest = 0;
-        for (auto i = begin; i < end; ++i) largest = std::max(largest, indices[i]);
-        if (largest >= limit) in_range = false;
-    });
-    return in_range;
-}
-
 void drop_invalid_triangles(ImportedPrimitive& primitive) {
-    if (!primitive.indices || all_below(*primitive.indices, primitive.positions.size())) return;
-    Bulk<std::uint32_t> indices;
-    Bulk<std::uint8_t> edge_flags;
-    for (std::size_t i = 0; i < triangle_count(primitive); ++i) {
-        const auto corners = std::span(*primitive.indices).subspan(i * 3, 3);
-        if (std::ranges::max(corners) >= primitive.positions.size()) continue;
-        indices.insert(indices.end(), corners.begin(), corners.end());
-        edge_flags.push_back(primitive.polygon_edge_flags.at_or(i, all_polygon_edges));
-    }
-    primitive.indices = std::move(indices);
+    if (!primitive.indices) return;
+    auto valid = drop_invalid_triangles(*primitive.indices, primitive.positions.size());
+    if (!valid) return;
+    Bulk<std::uint8_t> edge_flags(valid->triangles.size());
+    parallel_for(edge_flags.size(), [&](std::size_t i) {
+        edge_flags[i] = primitive.polygon_edge_flags.at_or(valid->triangles[i], all_polygon_edges);
+    });
+    primitive.indices = std::move(valid->indices);
     primitive.polygon_edge_flags = std::move(edge_flags);
 }
 
@@ -98,11 +93,13 @@ NormalCell normal_cell(Vec3 normal, Vec3 first) {
 Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool has_file_normals) {
     const auto& positions = primitive.positions;
     const auto& normals = primitive.normals;
-    const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
+    const auto uvs = uv_set(primitive, 0);
+    const auto second_uvs = uv_set(primitive, 1);
     const Vec4 no_color(missing_color, 1.0f);
     const auto hash_of = [&](std::size_t i) {
         WordHash hash;
         hash.add(positions[i]).add(uvs.at_or(i, Vec2(0.0f)));
+        if (!second_uvs.empty()) hash.add(second_uvs.at_or(i, Vec2(0.0f)));
         hash.add(primitive.colors.at_or(i, no_color));
         hash.add(primitive.joints.at_or(i, UVec4(0))).add(primitive.weights.at_or(i, rigid_weights));
         if (!has_file_normals) hash.add(normals.at_or(i, default_normal));
@@ -111,6 +108,7 @@ Weld weld_primitive(const ImportedPrimitive& primitive, Vec3 missing_color, bool
     const auto agree = [&](std::size_t a, std::size_t b) {
         return same_bytes(positions[a], positions[b]) &&
                same_bytes(uvs.at_or(a, Vec2(0.0f)), uvs.at_or(b, Vec2(0.0f))) &&
+               same_bytes(second_uvs.at_or(a, Vec2(0.0f)), second_uvs.at_or(b, Vec2(0.0f))) &&
                same_bytes(primitive.colors.at_or(a, no_color), primitive.colors.at_or(b, no_color)) &&
                same_bytes(primitive.joints.at_or(a, UVec4(0)), primitive.joints.at_or(b, UVec4(0))) &&
                same_bytes(primitive.weights.at_or(a, rigid_weights), primitive.weights.at_or(b, rigid_weights)) &&
@@ -183,7 +181,9 @@ ImportedPrimitive kept_corners(const ImportedPrimitive& primitive, const Weld& w
                            .polygon_edge_flags = primitive.polygon_edge_flags,
                            .is_points = primitive.is_points,
                            .uses_vertex_colors = primitive.uses_vertex_colors};
-    if (!primitive.uv_sets.empty()) kept.uv_sets.push_back(kept_values(primitive.uv_sets.front(), weld, Vec2(0.0f)));
+    for (std::size_t set = 0; set < std::min<std::size_t>(primitive.uv_sets.size(), drawn_uv_sets); ++set) {
+        kept.uv_sets.push_back(kept_values(primitive.uv_sets[set], weld, Vec2(0.0f)));
+    }
     return kept;
 }
 
@@ -217,7 +217,8 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
     const auto& primitive = destination.primitive;
     const Mat4 matrix = destination.instance.vertex_matrix;
     const Mat3 for_normals = normal_matrix(matrix);
-    const auto uvs = primitive.uv_sets.empty() ? SharedArray<Vec2>() : primitive.uv_sets.front();
+    const auto uvs = uv_set(primitive, 0);
+    const auto second_uvs = uv_set(primitive, 1);
     const auto& kept = destination.weld.kept;
     parallel_for(kept.size(), [&](std::size_t k) {
         const std::size_t i = destination.holds_kept_corners ? k : kept[k];
@@ -227,6 +228,7 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
         vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
         vertex.uv = uvs.at_or(i, Vec2(0.0f));
         vertex.tangent = default_tangent;
+        vertex.second_uv = second_uvs.at_or(i, Vec2(0.0f));
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) bind_vertex(vertex, destination, i);
     });
 }

@@ -64,7 +64,8 @@ struct TriangleMesh {
 /// Merges the instances into one mesh of `StaticVertex` or `SkinnedVertex`, with a part for each that has a triangle.
 ///
 /// Triangles with an index outside their primitive are dropped, and the corners of a primitive that agree in position,
-/// first texture coordinates, colour, joints and weights, and whose normals point the same way to within 1e-4, share
+/// first two sets of texture coordinates, colour, joints and weights, and whose normals point the same way to within
+/// 1e-4, share
 /// one vertex, which keeps the normal of the first of them. A primitive whose indices give each vertex two corners or
 /// more is taken as welded already. A primitive without normals gets smooth ones, a vertex
 /// without a colour gets `missing_color`, and tangents are left at their default. Fails, before anything is copied,

@@ -155,6 +155,25 @@ void update_thumbnail_board(ThumbnailBoard& board, float pixels_per_point) {
     release_oldest_textures(board);
 }
 
+bool has_thumbnails_on_the_way(const ThumbnailBoard& board, bool renders) {
+    if (!board.uploads.empty()) return true;
+    return std::ranges::any_of(board.states, [&](const auto& entry) {
+        const auto& state = entry.second;
+        switch (state.status) {
+            case ThumbnailStatus::LookingUp:
+            case ThumbnailStatus::Rendering: return true;
+            case ThumbnailStatus::NeedsLookup: return state.last_seen == board.frame && board.cache.has_value();
+            case ThumbnailStatus::NeedsRender: return state.last_seen == board.frame && renders;
+            default: return false;
+        }
+    });
+}
+
+std::optional<Instant> thumbnail_cache_prune_due(const ThumbnailBoard& board) {
+    if (board.thumbnail_cache_pruned) return std::nullopt;
+    return board.started + prune_delay;
+}
+
 void process_thumbnail_forget_events(ThumbnailBoard& board, ModelLibrary& library, Instant now) {
     for (const auto& event : std::exchange(library.thumbnail_events, {})) {
         std::visit([&](const auto& kind) { follow(board, kind); }, event);

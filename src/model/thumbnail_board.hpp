@@ -79,6 +79,14 @@ const ThumbnailState& request_card_thumbnail(ThumbnailBoard& board, const std::s
 /// textures and releases those that have been out of sight longest.
 void update_thumbnail_board(ThumbnailBoard& board, float pixels_per_point);
 
+/// Whether a later frame brings a picture without being asked: one on its way from the cache or the renderer, one
+/// waiting to become a texture, or one that a card of the last frame waits for (`renders` says whether a worker makes
+/// new ones).
+bool has_thumbnails_on_the_way(const ThumbnailBoard& board, bool renders);
+
+/// When the cache is cleared of what belongs to no entry; nothing once it has been.
+std::optional<Instant> thumbnail_cache_prune_due(const ThumbnailBoard& board);
+
 /// After the actions of each frame: lets the cache follow removed and renamed entries. A few seconds after the start
 /// it also clears the cache, once, of what belongs to no entry.
 void process_thumbnail_forget_events(ThumbnailBoard& board, ModelLibrary& library, Instant now);

@@ -5,10 +5,8 @@
 #include "base/file.hpp"
 #include "base/thread.hpp"
 #include "image/resample.hpp"
-#include "loaders/finish_model.hpp"
 #include "loaders/gltf/load_gltf.hpp"
-#include "loaders/materials.hpp"
-#include "loaders/static_mesh.hpp"
+#include "loaders/static_scene.hpp"
 #include "loaders/usd/load_usd.hpp"
 #include "model-import/import_model.hpp"
 #include "utils/logger.hpp"
@@ -111,12 +109,11 @@ ThumbnailOutcome prepare_thumbnail(const ThumbnailJob& job) {
     if (refusal) return fail_with(*refusal);
     downscale_textures_for_thumbnail(imported.scene.textures);
 
-    auto mesh = build_static_triangle_mesh(imported.scene, imported.format, options);
-    if (!mesh || mesh->indices.empty()) return fail_with(NoMesh);
-    auto materials = upload_imported_materials(imported, mesh->parts).materials;
-    auto model = assemble_model(std::move(*mesh), std::move(materials));
-    finish_static_model(model, options);
-    return std::make_shared<const RuntimeModel>(std::move(model));
+    // The road that the window takes, so that a thumbnail looks like the model opened.
+    auto model = install_imported_scene(imported.scene, std::move(imported.summary), imported.format, options,
+                                        gltf_material_upload(imported));
+    if (!model || model->indices.empty()) return fail_with(NoMesh);
+    return std::make_shared<const RuntimeModel>(*std::move(model));
 }
 
 std::optional<ThumbnailFailure> thumbnail_refusal(const ImportedScene& scene, ImportFormat format) {

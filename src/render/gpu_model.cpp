@@ -11,25 +11,26 @@ namespace {
 using gpu::Component;
 
 /// The locations in shaders/vertex.glsl.
-enum Location : std::uint32_t { Position, Normal, Color, Uv, Tangent, Joints, Weights };
+enum Location : std::uint32_t { Position, Normal, Color, Uv, Tangent, Joints, Weights, SecondUv };
 
 constexpr gpu::VertexAttribute point_attributes[] = {
     {Position, Component::Float, 3, offsetof(PointVertex, position)},
     {Color, Component::Float, 3, offsetof(PointVertex, color)},
 };
 
-/// The simple and the static vertex are the first three and the first five of these.
+/// The simple and the static vertex are the first three and the first six of these.
 constexpr gpu::VertexAttribute mesh_attributes[] = {
     {Position, Component::Float, 3, offsetof(SkinnedVertex, position)},
     {Normal, Component::Float, 3, offsetof(SkinnedVertex, normal)},
     {Color, Component::Float, 3, offsetof(SkinnedVertex, color)},
     {Uv, Component::Float, 2, offsetof(SkinnedVertex, uv)},
     {Tangent, Component::Float, 4, offsetof(SkinnedVertex, tangent)},
+    {SecondUv, Component::Float, 2, offsetof(SkinnedVertex, second_uv)},
     {Joints, Component::Uint32, 4, offsetof(SkinnedVertex, joints)},
     {Weights, Component::Float, 4, offsetof(SkinnedVertex, weights)},
 };
 static_assert(offsetof(SimpleVertex, color) == offsetof(SkinnedVertex, color));
-static_assert(offsetof(StaticVertex, tangent) == offsetof(SkinnedVertex, tangent));
+static_assert(offsetof(StaticVertex, second_uv) == offsetof(SkinnedVertex, second_uv));
 
 struct VertexFormat {
     gpu::VertexLayout layout;
@@ -41,7 +42,7 @@ struct VertexFormat {
 constexpr VertexFormat vertex_formats[] = {
     {{sizeof(PointVertex), point_attributes}, "Model Vertex Buffer (Point Cloud)", "Empty Index Buffer (Point Cloud)"},
     {{sizeof(SimpleVertex), {mesh_attributes, 3}}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
-    {{sizeof(StaticVertex), {mesh_attributes, 5}}, "Model Vertex Buffer", "Model Index Buffer"},
+    {{sizeof(StaticVertex), {mesh_attributes, 6}}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(SkinnedVertex), mesh_attributes}, "Model Skinned Vertex Buffer", "Model Skinned Index Buffer"},
 };
 static_assert(std::size(vertex_formats) == std::variant_size_v<ModelVertices>);
@@ -69,6 +70,7 @@ GpuModel install_static_model(std::shared_ptr<const RuntimeModel> model) {
                          bytes_of(model->indices)};
     installed.vertices = create_geometry_buffer(format.vertex_label, installed.pending.vertices, model);
     installed.triangles.indices = create_geometry_buffer(format.index_label, installed.pending.indices, model);
+    if (!model->points.empty()) installed.points = gpu::Buffer("Model Point Buffer", bytes_of(model->points));
     for (const auto& unit : model->sub_meshes) {
         installed.triangles.ranges.push_back({unit.first, unit.count});
         const Vec3 centre = unit.transparent ? draw_unit_centre(*model, unit) : Vec3(0.0f);
@@ -122,6 +124,8 @@ void write_joint_matrices(gpu::Buffer& palette, std::span<const Mat4> matrices) 
     whole.resize(max_skin_joints, identity_matrix);
     palette.replace(bytes_of(whole));
 }
+
+const gpu::VertexLayout& point_layout() { return vertex_formats[0].layout; }
 
 GpuPrimitives upload_primitives(std::string_view label, gpu::Primitive kind, DerivedIndices derived) {
     const auto indices = std::make_shared<const Bulk<std::uint32_t>>(std::move(derived.indices));

@@ -42,6 +42,9 @@ struct GpuModel {
     /// In the world, for sorting. Only transparent draw units have theirs set.
     std::vector<Vec3> unit_centres;
 
+    /// Holds the model's `points`, where it has any beside its triangles.
+    gpu::Buffer points;
+
     // Made when first drawn.
     std::optional<GpuPrimitives> edges;
     std::optional<GpuPrimitives> coarse_triangles;
@@ -63,6 +66,9 @@ bool follow_pose(GpuModel& model);
 
 /// Fills a palette: the matrices first, as many as fit, and the identity for the rest.
 void write_joint_matrices(gpu::Buffer& palette, std::span<const Mat4> matrices);
+
+/// How a point's position and colour lie in its buffer.
+const gpu::VertexLayout& point_layout();
 
 GpuPrimitives upload_primitives(std::string_view label, gpu::Primitive kind, DerivedIndices derived);
 

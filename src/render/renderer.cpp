@@ -23,8 +23,9 @@ Renderer::~Renderer() = default;
 std::uint64_t Renderer::install_model(std::shared_ptr<const RuntimeModel> model) {
     // First, so that the two are never on the device together.
     release_model();
-    // The simple road tells of its own model.
-    if (!model->indices.empty() && !std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
+    if (std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
+        log_info("Loaded simple model: {} vertices", model->placed_vertices());
+    } else if (!model->indices.empty()) {
         log_info("Loaded model: {} vertices, {} indices", model->placed_vertices(), model->indices.size());
     }
     parts_->model = std::make_shared<GpuModel>(begin_upload(std::move(model)));
@@ -64,6 +65,10 @@ void Renderer::render_frame(const Frame& frame) {
 }
 
 std::uint64_t Renderer::scene_draw_count() const { return parts_->viewport.scene_draw_count(); }
+
+bool Renderer::has_work_in_flight() const {
+    return parts_->environments.is_baking() || parts_->thumbnails.busy_count() > 0 || parts_->viewport.is_provisional();
+}
 
 bool Renderer::is_ready_for_thumbnail() const {
     constexpr std::size_t most_busy_thumbnails = 2;

@@ -33,6 +33,9 @@ public:
     /// How many times the model has been drawn for the window.
     std::uint64_t scene_draw_count() const;
 
+    /// A panorama is being baked, a thumbnail drawn or the picture was drawn coarser for a moving camera: later frames
+    /// will show or hand over something new.
+    bool has_work_in_flight() const;
     /// The studio is baked and fewer than two thumbnails are busy.
     bool is_ready_for_thumbnail() const;
     /// Starts an off-screen render, which takes a few frames. The loaded model is drawn from the buffers it has;

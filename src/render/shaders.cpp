@@ -20,6 +20,8 @@ std::string macro_definitions(const ShaderFeatures& features) {
     define_if(features.vertex_colors, "VERTEX_COLORS");
     define_if(features.alpha_test, "ALPHA_TEST");
     define_if(features.face_normals, "FACE_NORMALS");
+    define_if(features.mapped_uvs, "MAPPED_UVS");
+    define_if(features.second_uv_set, "SECOND_UV_SET");
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) define_if(features.maps[slot], map_macros[slot]);
     return text;
 }

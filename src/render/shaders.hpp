@@ -24,6 +24,10 @@ struct ShaderFeatures {
     /// The vertices have no normals of their own, so each face is shaded with its own.
     bool face_normals = false;
     PerSlot<bool> maps{};
+    /// Some map reads the texture coordinates of another set than the first, or moved.
+    bool mapped_uvs = false;
+    /// Some map reads the second set.
+    bool second_uv_set = false;
 
     bool operator==(const ShaderFeatures&) const = default;
 };

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/gpu/buffer.hpp"
+#include "render/gpu/sampler.hpp"
 #include "render/gpu/texture.hpp"
 #include "render/view_settings.hpp"
 #include "scene/material.hpp"
@@ -21,12 +23,18 @@ struct GpuMaterial {
     static constexpr float default_roughness = 0.55f;
 
     PerSlot<std::shared_ptr<const gpu::Texture>> textures{};
+    /// One for each texture.
+    PerSlot<std::shared_ptr<const gpu::Sampler>> samplers{};
+    /// The block that the shaders call `TextureMappings`, where some texture is not read at the first set of texture
+    /// coordinates as they stand.
+    std::shared_ptr<const gpu::Buffer> mappings;
+    bool reads_second_uv_set = false;
     /// Where the slot has one texel only, which is not worth sampling.
     float metallic = default_metallic;
     float roughness = default_roughness;
 };
 
-/// Textures that the materials share are uploaded once.
+/// Textures that the materials share are uploaded once, and samplers that are alike are made once.
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
 
 }  // namespace kestrune

@@ -70,6 +70,28 @@ bool have_same_casters(const Frame& before, const Frame& now) {
     return before.switches == now.switches && before.view.shading_mode == now.view.shading_mode;
 }
 
+/// While only the camera moves, a software device draws the scene with one sample to a pixel and half the pixels on
+/// each side, a sixteenth of the samples: at rest it takes 200 to 500 ms for a dense or a textured model, which would
+/// make a turn jerk. The scene is drawn again in full in the frame after the camera stops. A GPU draws every frame in
+/// full.
+constexpr float moving_pixel_scale = 0.5f;
+
+bool moves_only_the_camera(Frame before, const Frame& now) {
+    if (before.camera == now.camera) return false;
+    before.camera = now.camera;
+    before.sky.progress = now.sky.progress;
+    return before == now;
+}
+
+/// The same view for a target of `moving_pixel_scale` times the size.
+CameraUniform moving_camera(CameraUniform camera) {
+    camera.focal_length *= moving_pixel_scale;
+    camera.target_size *= moving_pixel_scale;
+    camera.centre *= moving_pixel_scale;
+    camera.scale_factor *= moving_pixel_scale;
+    return camera;
+}
+
 /// A software device sets up every triangle it is given in one thread, which is most of the time that a dense model
 /// takes to draw. Those that fall between its samples can be left out: the picture is the same.
 std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const GpuModel& model,
@@ -87,7 +109,7 @@ std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const G
                    material_look(model, unit, scene.frame).state.cull == gpu::Cull::Back;
         });
     auto covering = sample_covering_triangles(
-        source, {scene.camera.view_projection, scene.camera.eye, Vec2(scene.frame.surface_size), samples, culls_back});
+        source, {scene.camera.view_projection, scene.camera.eye, scene.camera.target_size, samples, culls_back});
     if (!covering) return std::nullopt;
     return upload_primitives("Covering Triangles", gpu::Primitive::Triangles, std::move(*covering));
 }
@@ -96,17 +118,19 @@ std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const G
 
 const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
     const Frame& frame = scene.frame;
-    if (shown_ == frame) return picture_;
+    if (shown_ == frame && !provisional_) return picture_;
 
     if (picture_.size() != frame.surface_size) resize(frame.surface_size);
     if (!shown_ || !have_same_casters(*shown_, frame)) {
         cast_shadow_.invalidate();
         contact_shadow_.invalidate();
     }
-    if (model && !(shown_ && show_same_model(*shown_, frame))) {
+    const bool provisional = model && gpu::device().is_software && shown_ && moves_only_the_camera(*shown_, frame);
+    if (model && (provisional_ || !(shown_ && show_same_model(*shown_, frame)))) {
         update_shadows(scene, *model);
-        draw_model(scene, *model);
+        draw_model(scene, *model, provisional);
     }
+    provisional_ = provisional;
     compose(scene, model);
     shown_ = frame;
     return picture_;
@@ -115,6 +139,11 @@ const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
 void Viewport::resize(gpu::Size size) {
     scene_target_ = create_scene_target(size);
     sample_positions_ = gpu::sample_positions(scene_target_);
+    if (gpu::device().is_software) {
+        const auto fewer = glm::max(gpu::Size(glm::ceil(Vec2(size) * moving_pixel_scale)), gpu::Size(1));
+        moving_target_ = create_scene_target(fewer, false);
+        moving_sample_positions_ = gpu::sample_positions(moving_target_);
+    }
     picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
 }
 
@@ -126,7 +155,7 @@ void Viewport::update_shadows(const Scene& scene, GpuModel& model) {
     if (strengths.contact > 0.0f) contact_shadow_.update(scene, model, straight_down);
 }
 
-void Viewport::draw_model(const Scene& scene, GpuModel& model) {
+void Viewport::draw_model(const Scene& scene, GpuModel& model, bool provisional) {
     const Frame& frame = scene.frame;
     const bool has_selection = !frame.selection.empty();
     if (has_selection) {
@@ -136,12 +165,15 @@ void Viewport::draw_model(const Scene& scene, GpuModel& model) {
         draw_selection_mask(selection_mask_, scene, model);
     }
 
-    covering_triangles_ = triangles_worth_drawing(scene, model, sample_positions_);
-    gpu::Pass pass("Scene Pass", scene_target_, transparent_black);
-    draw_surfaces(pass, scene, model, matcap_texture(frame.view.matcap), nullptr,
+    const Scene drawn{scene.shaders, frame, provisional ? moving_camera(scene.camera) : scene.camera,
+                      scene.environments, scene.preset};
+    covering_triangles_ =
+        triangles_worth_drawing(drawn, model, provisional ? moving_sample_positions_ : sample_positions_);
+    gpu::Pass pass("Scene Pass", provisional ? moving_target_ : scene_target_, transparent_black);
+    draw_surfaces(pass, drawn, model, matcap_texture(frame.view.matcap), nullptr,
                   covering_triangles_ ? &*covering_triangles_ : nullptr);
-    draw_wireframe(pass, scene, model);
-    if (has_selection && model.source->bounds) draw_bounding_box(pass, scene, *model.source->bounds);
+    draw_wireframe(pass, drawn, model);
+    if (has_selection && model.source->bounds) draw_bounding_box(pass, drawn, *model.source->bounds);
     ++scene_draw_count_;
 }
 
@@ -157,7 +189,7 @@ void Viewport::compose(const Scene& scene, const GpuModel* model) {
     if (strengths.contact > 0.0f) contact_shadow_.draw(pass, scene, strengths.contact);
     pass.set_scissor(screen_bounds(scene.camera, *model));
     pass.set_state({.blend = gpu::Blend::Straight});
-    draw_tone_mapped(pass, scene, *model, scene_target_);
+    draw_tone_mapped(pass, scene, *model, provisional_ ? moving_target_ : scene_target_);
     if (!frame.selection.empty()) draw_outline(pass, scene, selection_mask_.color());
     if (frame.show_skeleton) draw_skeleton(pass, scene, *model->source);
 }

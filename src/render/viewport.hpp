@@ -15,25 +15,31 @@ public:
     const gpu::Framebuffer& picture(const Scene& scene, GpuModel* model);
 
     std::uint64_t scene_draw_count() const { return scene_draw_count_; }
+    /// The picture was drawn coarser for a moving camera; the next frame draws it in full.
+    bool is_provisional() const { return provisional_; }
 
 private:
     void resize(gpu::Size size);
     void update_shadows(const Scene& scene, GpuModel& model);
-    void draw_model(const Scene& scene, GpuModel& model);
+    void draw_model(const Scene& scene, GpuModel& model, bool provisional);
     void compose(const Scene& scene, const GpuModel* model);
     const gpu::Texture& matcap_texture(std::optional<Matcap> matcap);
 
     std::optional<Frame> shown_;
     std::uint64_t scene_draw_count_ = 0;
+    bool provisional_ = false;
 
     gpu::Framebuffer scene_target_;
+    /// Fewer pixels of one sample each, while the camera moves on a software device.
+    gpu::Framebuffer moving_target_;
     gpu::Framebuffer selection_mask_;
     gpu::Framebuffer picture_;
     GroundShadow cast_shadow_{cast_shadow_style};
     GroundShadow contact_shadow_{contact_shadow_style};
 
-    /// Of the scene target.
+    /// Of the scene target and of the moving one.
     std::vector<Vec2> sample_positions_;
+    std::vector<Vec2> moving_sample_positions_;
     /// What the last scene was drawn from, where it left out triangles that cover no sample.
     std::optional<GpuPrimitives> covering_triangles_;
 

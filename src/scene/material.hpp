@@ -43,12 +43,39 @@ struct MaterialTexture {
 
 using SharedTexture = std::shared_ptr<const MaterialTexture>;
 
+enum class TextureWrap : std::uint8_t { Repeat, ClampToEdge, MirroredRepeat };
+enum class TextureFilter : std::uint8_t { Nearest, Linear };
+
+/// How a texture is read between its texels and beyond its edges. With `mipmap_filter`, the smaller levels are read
+/// where the texture shrinks.
+struct TextureSampling {
+    TextureWrap wrap_s = TextureWrap::Repeat;
+    TextureWrap wrap_t = TextureWrap::Repeat;
+    TextureFilter mag_filter = TextureFilter::Linear;
+    TextureFilter min_filter = TextureFilter::Linear;
+    std::optional<TextureFilter> mipmap_filter = TextureFilter::Linear;
+
+    auto operator<=>(const TextureSampling&) const = default;
+};
+
+/// Where a slot's texture is read on the surface: the texture coordinates of one set, moved by an affine map of the
+/// plane, whose third column is the offset.
+struct TextureMapping {
+    /// 0 for the first set, 1 for the second.
+    std::uint8_t uv_set = 0;
+    Mat3 transform{1.0f};
+    TextureSampling sampling;
+
+    bool operator==(const TextureMapping&) const = default;
+};
+
 /// What the renderer shades with. Metallic and roughness have no factors: the loaders multiply them into the
 /// textures, of one texel if need be. Without those textures a material is a rough dielectric.
 struct RuntimeMaterial {
     AlphaMode alpha_mode = AlphaMode::Opaque;
     float alpha_cutoff = 0.5f;
     PerSlot<SharedTexture> textures{};
+    PerSlot<TextureMapping> mappings{};
     float opacity = 1.0f;
     Vec3 base_color_factor{1.0f};
     Vec3 emissive_factor{0.0f};

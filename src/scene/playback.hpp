@@ -10,13 +10,15 @@
 
 namespace kestrune {
 
-/// Starts the clip from time 0. Does nothing when there is no such clip or it has no duration.
+/// Starts the clip from time 0. A clip of no length that moves something poses the nodes and stays paused at 0.
+/// Does nothing when there is no such clip or it has neither length nor channels.
 void play_clip(RuntimeSceneGraph& graph, std::size_t clip);
 
-/// Starts clip 0 of every graph that can play it.
+/// Starts clip 0 of every graph whose clip 0 has a length.
 void start_first_clip(std::span<RuntimeSceneGraph> graphs);
 
 void pause_playback(RuntimeSceneGraph& graph);
+/// A clip of no length stays paused.
 void resume_playback(RuntimeSceneGraph& graph);
 
 /// Returns to time 0 and to the rest pose, at once.

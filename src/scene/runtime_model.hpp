@@ -47,6 +47,9 @@ struct RuntimeModel {
     Bulk<std::uint8_t> edge_flags;
     /// Empty for a point cloud.
     std::vector<SubMesh> sub_meshes;
+    /// Points drawn beside the triangles of a static model whose file has both; a point cloud keeps its points in
+    /// `vertices`.
+    Bulk<PointVertex> points;
     std::vector<RuntimeMaterial> materials;
     std::vector<RuntimeSceneGraph> scene_graphs;
 

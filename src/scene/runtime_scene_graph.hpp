@@ -72,6 +72,15 @@ struct RuntimeSkin {
     std::vector<Mat4> inverse_bind_matrices;
 };
 
+/// How a channel's value runs from one key to the next.
+enum class KeyInterpolation : std::uint8_t {
+    Linear,
+    /// A key's value holds until the next key.
+    Step,
+    /// A Hermite spline through the values, with the slopes of `tangents`.
+    CubicSpline,
+};
+
 struct AnimationChannel {
     ChannelKind kind = ChannelKind::Translation;
     std::size_t target_node = 0;
@@ -79,6 +88,9 @@ struct AnimationChannel {
     std::vector<float> key_times;
     /// One to a key: (x, y, z, 0), or a quaternion as (x, y, z, w).
     std::vector<Vec4> values;
+    KeyInterpolation interpolation = KeyInterpolation::Linear;
+    /// Of a cubic spline, two to a key: the slope arriving at it, then the one leaving it, per second.
+    std::vector<Vec4> tangents;
 };
 
 struct AnimationClip {

@@ -19,8 +19,13 @@ struct UvAxes {
     Vec3 bitangent;
 };
 
-template <class Vertex>
-std::optional<UvAxes> triangle_axes(const Vertex& a, const Vertex& b, const Vertex& c) {
+/// Corners with their texture coordinates.
+struct Corner {
+    Vec3 position;
+    Vec2 uv;
+};
+
+std::optional<UvAxes> triangle_axes(const Corner& a, const Corner& b, const Corner& c) {
     const Vec3 edge1 = b.position - a.position;
     const Vec3 edge2 = c.position - a.position;
     const Vec2 step1 = b.uv - a.uv;
@@ -36,13 +41,16 @@ std::optional<UvAxes> triangle_axes(const Vertex& a, const Vertex& b, const Vert
 
 /// Summed in index order on one thread, so that the bits do not depend on the number of workers.
 template <class Vertex>
-Bulk<UvAxes> sum_axes(std::span<Vertex> vertices, std::span<const std::uint32_t> indices) {
+Bulk<UvAxes> sum_axes(std::span<Vertex> vertices, std::span<const std::uint32_t> indices, std::span<const Vec2> uvs) {
+    const auto corner_at = [&](std::uint32_t i) {
+        return Corner{vertices[i].position, uvs.empty() ? vertices[i].uv : uvs[i]};
+    };
     Bulk<UvAxes> sums(vertices.size());
     parallel_for(sums.size(), [&](std::size_t i) { sums[i] = {Vec3(0.0f), Vec3(0.0f)}; });
     for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
         const auto a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= sums.size() || b >= sums.size() || c >= sums.size()) continue;
-        const auto axes = triangle_axes(vertices[a], vertices[b], vertices[c]);
+        const auto axes = triangle_axes(corner_at(a), corner_at(b), corner_at(c));
         if (!axes) continue;
         for (const auto corner : {a, b, c}) {
             sums[corner].tangent += axes->tangent;
@@ -70,8 +78,9 @@ Vec4 any_tangent(Vec3 normal) {
 
 }  // namespace
 
-void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices) {
-    const auto sums = sum_axes(vertices, indices);
+void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices,
+                             std::span<const Vec2> uvs) {
+    const auto sums = sum_axes(vertices, indices, uvs);
     parallel_for(vertices.size(), [&](std::size_t i) {
         const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : default_normal;
         const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
@@ -79,8 +88,9 @@ void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const s
     });
 }
 
-void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices) {
-    const auto sums = sum_axes(vertices, indices);
+void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices,
+                              std::span<const Vec2> uvs) {
+    const auto sums = sum_axes(vertices, indices, uvs);
     parallel_for(vertices.size(), [&](std::size_t i) {
         const Vec3 normal = normalize_or_zero(vertices[i].normal);
         vertices[i].tangent = is_usable_sum(sums[i].tangent) ? orthogonal_tangent(normal, sums[i]) : default_tangent;

@@ -26,6 +26,8 @@ struct StaticVertex {
     Vec2 uv;
     /// w is the handedness, +1 or -1. Computed only for models that have a normal map.
     Vec4 tangent;
+    /// The second set of texture coordinates, which some textures read instead of the first.
+    Vec2 second_uv;
 };
 
 struct SkinnedVertex {
@@ -34,6 +36,7 @@ struct SkinnedVertex {
     Vec3 color;
     Vec2 uv;
     Vec4 tangent;
+    Vec2 second_uv;
     UVec4 joints;
     Vec4 weights;
 };
@@ -45,6 +48,6 @@ inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
 inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
 static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36);
-static_assert(sizeof(StaticVertex) == 60 && sizeof(SkinnedVertex) == 92);
+static_assert(sizeof(StaticVertex) == 68 && sizeof(SkinnedVertex) == 100);
 
 }  // namespace kestrune

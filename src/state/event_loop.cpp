@@ -9,35 +9,51 @@
 namespace kestrune {
 namespace {
 
-Clock::duration frame_interval(std::uint32_t target_fps) {
-    return target_fps == 0 ? Clock::duration::zero() : Clock::duration(std::chrono::seconds(1)) / target_fps;
-}
+/// A signal to quit does not wake SDL's wait.
+constexpr auto longest_wait = std::chrono::milliseconds(250);
 
-void handle_pending_events(State& state) {
-    for (SDL_Event event; SDL_PollEvent(&event);) {
+/// Returns whether there were any.
+bool handle_pending_events(State& state) {
+    bool any = false;
+    for (SDL_Event event; SDL_PollEvent(&event); any = true) {
         state.handle_event(event);
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
     }
+    return any;
+}
+
+/// Until an event comes or `until` has passed, whichever is first, but no longer than a signal may wait.
+void wait_for_event(std::optional<Instant> until) {
+    auto wait = longest_wait;
+    if (until) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()));
+    if (wait.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
 }
 
 }  // namespace
 
 Result<> run_event_loop(State& state) {
-    // A signal to quit does not wake SDL's wait.
-    constexpr int longest_wait_ms = 250;
-
-    const auto interval = frame_interval(state.config.render.target_fps);
-    auto last_frame = Clock::now() - interval;
+    auto pacing = start_frame_pacing(state.config.render.target_fps, Clock::now());
     for (;;) {
-        std::this_thread::sleep_until(last_frame + interval);
-        handle_pending_events(state);
+        const auto demand = frame_demand(state, Clock::now());
+        const auto due = next_frame_due(pacing, demand);
+        const bool rests = !demand.moving;
+        if (rests) {
+            wait_for_event(due);
+            // Input that wakes a resting window is still taken at no more than the frame rate.
+            std::this_thread::sleep_until(pacing.last_frame + pacing.interval);
+        } else {
+            std::this_thread::sleep_until(*due);
+        }
+        if (handle_pending_events(state)) note_input(pacing);
         if (state.gui.quit_requested) return {};
         if (state.window.is_minimized()) {
-            SDL_WaitEventTimeout(nullptr, longest_wait_ms);
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(longest_wait.count()));
             continue;
         }
         const auto now = Clock::now();
-        TRY(state.run_frame(now - std::exchange(last_frame, now)));
+        if (rests && pacing.settling_frames == 0 && (!due || now < *due)) continue;
+        const auto time = begin_paced_frame(pacing, now, rests);
+        TRY(state.run_frame(time.step, time.rested));
     }
 }
 

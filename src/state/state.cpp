@@ -74,17 +74,26 @@ void State::handle_event(const SDL_Event& event) {
     }
 }
 
-ui::FrameOutput State::render(Seconds elapsed) {
+ui::FrameOutput State::render(Seconds elapsed, Seconds rested) {
     const auto frame = describe_frame(*this);
     renderer.render_frame(frame);
     advance_thumbnails(*this);
-    return run_gui_frame(gui, window, gpu::Framebuffer::window(frame.surface_size),
-                         {.delta_time = elapsed.count(), .yaw = camera.orbit.yaw, .pitch = camera.orbit.pitch});
+    auto output = run_gui_frame(gui, window, gpu::Framebuffer::window(frame.surface_size),
+                                {.delta_time = elapsed.count(),
+                                 .rested = rested.count(),
+                                 .yaw = camera.orbit.yaw,
+                                 .pitch = camera.orbit.pitch});
+    interface_due.reset();
+    if (output.next_frame_in) {
+        interface_due =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*output.next_frame_in));
+    }
+    return output;
 }
 
-Result<> State::run_frame(Seconds elapsed) {
+Result<> State::run_frame(Seconds elapsed, Seconds rested) {
     update(elapsed);
-    render(elapsed);
+    render(elapsed, rested);
     window.present();
     if (gpu::take_error() == gpu::DeviceError::OutOfMemory) {
         return fail_with<Error>(AppError{AppError::Kind::OutOfMemory, "the graphics device has no memory left"});

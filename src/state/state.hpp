@@ -39,16 +39,16 @@ struct State {
     /// The interface sees an event first; what it leaves goes to the camera and the command queue.
     void handle_event(const SDL_Event& event);
 
-    /// One turn of the loop: `update`, `render`, and after the first of them the start-up load. Fails only when the
-    /// application cannot go on.
-    Result<> run_frame(Seconds elapsed);
+    /// One turn of the loop: `update`, `render`, and after the first of them the start-up load. `rested` is the time
+    /// that the window waited for input beyond `elapsed`. Fails only when the application cannot go on.
+    Result<> run_frame(Seconds elapsed, Seconds rested = Seconds(0));
 
     /// Everything that happens between two frames.
     void update(Seconds elapsed);
     /// Takes the workers' results, the log and the forwarded actions, then carries out the queued commands.
     void process_actions();
     /// Draws the scene, and the interface over it, into the window's back buffer.
-    ui::FrameOutput render(Seconds elapsed);
+    ui::FrameOutput render(Seconds elapsed, Seconds rested = Seconds(0));
 
     ViewportArea viewport() const { return viewport_in(window, gui.viewport_rect); }
 
@@ -66,6 +66,9 @@ struct State {
 
     LoadedModel model;
     ThumbnailScheduler thumbnail_scheduler;
+
+    /// How soon the interface's last frame asked for another, input or not.
+    std::optional<Clock::duration> interface_due;
 
     Camera camera;
     ViewportInput viewport_input;

@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 
 #include "base/function.hpp"
 #include "support/files.hpp"
+#include "support/processes.hpp"
 
 namespace kestrune {
 namespace {
@@ -59,6 +61,23 @@ TEST(DracoWrapper, StopsADecodingThatOutrunsItsTime) {
     EXPECT_FALSE(Decoded(draco_decode_mesh_within(stream.data(), stream.size(), 100, &used_ms)));
     EXPECT_EQ(used_ms, 100u);
     EXPECT_FALSE(Decoded(draco_decode_mesh(stream.data(), stream.size())));
+
+    // The process that it ended is replaced for the next stream.
+    const std::unique_ptr<draco_decoder, decltype(&draco_decoder_free)> decoder(draco_decoder_new(),
+                                                                                draco_decoder_free);
+    const auto sound = test::file_text(test::project_path("fuzz/cases/draco/edgebreaker"));
+    const std::pair<std::string, int> outcomes[] = {
+        {stream, DRACO_TIMED_OUT},
+        {sound, DRACO_DECODED},
+        {sound.substr(0, sound.size() / 2), DRACO_MALFORMED},
+        {sound, DRACO_DECODED},
+    };
+    for (const auto& [bytes, expected] : outcomes) {
+        int status = -1;
+        const Decoded mesh(draco_decoder_decode(decoder.get(), bytes.data(), bytes.size(), 100, nullptr, &status));
+        EXPECT_EQ(status, expected);
+        EXPECT_EQ(mesh != nullptr, expected == DRACO_DECODED);
+    }
 
     // The same prediction in a sound stream, decoded with no more than a stream's own time.
     auto mesh = triangle();
@@ -144,16 +163,44 @@ TEST(DracoWrapperDeathTest, AMeshThatDoesNotFitHereLeavesNoChildBehind) {
     draco::EncoderBuffer bytes;
     ASSERT_TRUE(encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok());
 
+    draco::EncoderBuffer small;
+    encoder.EncodeMeshToBuffer(*triangle(), &small);
     EXPECT_EXIT(
         {
-            // The decoding's child may take what the mesh needs; this process cannot hold what it sends back.
+            // The decoder's process, started for a small mesh, may take what the large one needs; this process cannot
+            // hold what it sends back.
+            auto* decoder = draco_decoder_new();
+            const bool is_started =
+                Decoded(draco_decoder_decode(decoder, small.data(), small.size(), 0, nullptr, nullptr)) != nullptr;
             leave_memory(512 << 10);
-            const bool is_decoded = Decoded(draco_decode_mesh(bytes.data(), bytes.size())) != nullptr;
+            int status = DRACO_DECODED;
+            const bool is_decoded =
+                Decoded(draco_decoder_decode(decoder, bytes.data(), bytes.size(), 1000, nullptr, &status)) != nullptr;
+            draco_decoder_free(decoder);
             const bool is_reaped = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
-            // Without a child that was reaped, the decoding failed before it began.
-            _exit(!is_decoded && is_reaped && has_reaped_a_child() ? 0 : 1);
+            _exit(is_started && !is_decoded && status == DRACO_OVER_MEMORY && is_reaped && has_reaped_a_child() ? 0
+                                                                                                                : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(DracoWrapper, AProcessThatEndedBetweenStreamsIsReplaced) {
+    const std::unique_ptr<draco_decoder, decltype(&draco_decoder_free)> decoder(draco_decoder_new(),
+                                                                                draco_decoder_free);
+    const auto sound = test::file_text(test::project_path("fuzz/cases/draco/edgebreaker"));
+    const auto decode = [&] {
+        int status = -1;
+        Decoded(draco_decoder_decode(decoder.get(), sound.data(), sound.size(), 0, nullptr, &status));
+        return status;
+    };
+    ASSERT_EQ(decode(), DRACO_DECODED);
+    const auto children = test::live_children();
+    ASSERT_EQ(children.size(), 1u);
+    // Ended, and left for the decoder to reap.
+    kill(children.front(), SIGKILL);
+    siginfo_t end{};
+    waitid(P_PID, static_cast<id_t>(children.front()), &end, WEXITED | WNOWAIT);
+    EXPECT_EQ(decode(), DRACO_DECODED);
 }
 #endif
 

@@ -134,6 +134,37 @@ TEST_F(Kit, MotionIsBoundedInStalledFramesAndTurnsBackWithoutAJump) {
     EXPECT_FLOAT_EQ(value, 0.4f);
 }
 
+TEST_F(Kit, AFrameAsksForTheNextOnlyWhileSomethingMovesOrADelayRuns) {
+    bool open = false;
+    show_only([&] {
+        ui::animate_progress(1, open, 5);
+        ui::tooltip(ui::widget("tipped", {40, 20}), [] { ui::label("tip"); });
+    });
+    settle();
+    EXPECT_EQ(output().next_frame_in, std::nullopt);
+
+    open = true;
+    frame();
+    EXPECT_EQ(output().next_frame_in, 0.0);
+    settle();
+    EXPECT_EQ(output().next_frame_in, std::nullopt);
+
+    gui.toolkit.context.push_event(ui::PointerMoved{find("tipped").center()});
+    frame(0.1f);
+    frame(0.1f);
+    ASSERT_TRUE(output().next_frame_in);
+    EXPECT_NEAR(*output().next_frame_in, 0.3, 1e-6);
+    EXPECT_FALSE(shows("tip"));
+    // Time spent at rest counts towards the delay, though it moves nothing.
+    camera.rested = 0.5f;
+    frame();
+    camera.rested = 0;
+    EXPECT_EQ(output().next_frame_in, 0.0) << "the tooltip is measured before it is shown";
+    frame();
+    EXPECT_TRUE(shows("tip"));
+    EXPECT_EQ(output().next_frame_in, std::nullopt);
+}
+
 TEST_F(Kit, LongListsLayOutOnlyTheRowsInViewAndScrollToTheirEnd) {
     std::vector<std::size_t> shown;
     show_only([&] {

@@ -14,14 +14,15 @@ struct Cube {
     std::vector<Corner> corners;
     std::vector<std::uint32_t> indices;
 
-    Cube() {
+    explicit Cube(Vec3 corner = Vec3(0.0f), float side = 1.0f) {
         // Each face by two of its edges, so that their cross product points out of the cube.
         const Vec3 faces[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
                                   {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
                                   {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}};
         for (const auto& [origin, u, v] : faces) {
             const auto first = static_cast<std::uint32_t>(corners.size());
-            for (const Vec3 corner : {origin, origin + u, origin + u + v, origin + v}) corners.push_back({corner});
+            for (const Vec3 at : {origin, origin + u, origin + u + v, origin + v})
+                corners.push_back({corner + side * at});
             for (const auto i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + i);
         }
     }
@@ -75,6 +76,39 @@ TEST(ClosedSurface, OpenOrUnevenSurfacesAndSheetsEncloseNothing) {
     EXPECT_FALSE(pair.encloses());
 
     EXPECT_FALSE(encloses_volume({}, {}));
+}
+
+/// The cubes' triangles as one surface.
+std::pair<std::vector<Corner>, std::vector<std::uint32_t>> joined(const std::vector<Cube>& cubes) {
+    std::pair<std::vector<Corner>, std::vector<std::uint32_t>> surface;
+    auto& [corners, indices] = surface;
+    for (const auto& cube : cubes) {
+        const auto first = static_cast<std::uint32_t>(corners.size());
+        corners.insert(corners.end(), cube.corners.begin(), cube.corners.end());
+        for (const auto i : cube.indices) indices.push_back(first + i);
+    }
+    return surface;
+}
+
+TEST(ClosedSurface, EveryShellMustEncloseAVolumeOfItsOwn) {
+    const auto encloses = [](const std::vector<Cube>& cubes, bool mirrored) {
+        const auto [corners, indices] = joined(cubes);
+        return encloses_volume(corners, indices, mirrored);
+    };
+    const Cube large(Vec3(0.0f), 4.0f);
+    const Cube small(Vec3(1.0f), 1.0f);
+    Cube large_inside_out = large;
+    large_inside_out.turn_inside_out();
+    Cube small_inside_out = small;
+    small_inside_out.turn_inside_out();
+
+    EXPECT_TRUE(encloses({large, small}, false)) << "a box in a box, both facing out";
+    EXPECT_TRUE(encloses({small, Cube(Vec3(9.0f), 2.0f)}, false)) << "two boxes apart";
+    EXPECT_TRUE(encloses({large_inside_out, small_inside_out}, true));
+    // In sum these enclose a volume behind their faces, but the small box shows its inside.
+    EXPECT_FALSE(encloses({large, small_inside_out}, false));
+    EXPECT_FALSE(encloses({small_inside_out, large}, false));
+    EXPECT_FALSE(encloses({large_inside_out, small}, true)) << "the same seen in a mirror";
 }
 
 TEST(ClosedSurface, ALargeSurfaceCountsAllItsTriangles) {

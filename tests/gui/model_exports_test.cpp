@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "base/file.hpp"
 #include "gui/gui_actions.hpp"
 #include "support/gui_harness.hpp"
@@ -26,6 +29,7 @@ struct ModelExports : Test, test::GuiHarness {
         if (!raw_data) return;
         gui.model.raw_data_text = [this, raw_data] {
             ++texts_made;
+            made_on = std::this_thread::get_id();
             return *raw_data;
         };
     }
@@ -41,16 +45,26 @@ struct ModelExports : Test, test::GuiHarness {
         handle_ui_action(gui, action::SaveInspectionReport{});
     }
 
-    /// Returns what has been logged.
+    /// Returns what has been logged once the dialogs and the saves have ended, or fails after a bound.
     std::string await_dialogs() {
-        while (gui.dialogs.raw_export_pending || gui.dialogs.report_save_pending) frame();
+        const auto& dialogs = gui.dialogs;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (dialogs.raw_export_pending || dialogs.report_save_pending || dialogs.raw_export_saving ||
+               dialogs.report_saving) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the dialogs or the saves did not end";
+                break;
+            }
+            frame();
+        }
         return take_log();
     }
 
     test::TempDir folder;
     std::string out = folder / "out.json";
     std::optional<test::RecordingScript> dialog;
-    int texts_made = 0;
+    std::atomic<int> texts_made = 0;
+    std::thread::id made_on;
 };
 
 TEST_F(ModelExports, TheButtonsOfTheModelInfoPanelWriteTheFiles) {
@@ -71,7 +85,20 @@ TEST_F(ModelExports, AskingTwiceMakesAndSavesTheRawDataOnce) {
     EXPECT_THAT(dialog->next_call(), IsSupersetOf({"--save", "--filename=/models/car.final_raw.json"}));
     EXPECT_EQ(test::file_text(out), "car");
     EXPECT_EQ(texts_made, 1);
-    EXPECT_FALSE(gui.dialogs.prepared_raw_data);
+}
+
+TEST_F(ModelExports, AreMadeAwayFromTheInterfaceThread) {
+    // Both read the model file again, which takes as long as loading it.
+    std::thread::id meshed_on;
+    gui.model.diagnostic_mesh = [&]() -> std::optional<DiagnosticMesh> {
+        meshed_on = std::this_thread::get_id();
+        return std::nullopt;
+    };
+    ask_for_both();
+    EXPECT_THAT(await_dialogs(), AllOf(HasSubstr("Raw data saved"), HasSubstr("Inspection report saved")));
+    EXPECT_NE(made_on, std::this_thread::get_id());
+    EXPECT_NE(meshed_on, std::this_thread::get_id());
+    EXPECT_NE(meshed_on, std::thread::id());
 }
 
 TEST_F(ModelExports, DescribeTheModelThatIsLoadedWhenTheDialogReturns) {
@@ -89,16 +116,15 @@ TEST_F(ModelExports, DescribeTheModelThatIsLoadedWhenTheDialogReturns) {
 }
 
 TEST_F(ModelExports, NoRawDataMeansNoDialog) {
-    const std::string unsupported = "[WARN] Raw data export skipped: current model format is not supported\n";
     load("a.stl", std::nullopt);
-    handle_ui_action(gui, action::ExportRawData{});
-    load("a.glb", fail("not JSON"));
     handle_ui_action(gui, action::ExportRawData{});
     unload();
     handle_ui_action(gui, action::ExportRawData{});
     EXPECT_FALSE(gui.dialogs.raw_export_pending);
     EXPECT_TRUE(gui.drawers.log_panel_open);
-    EXPECT_EQ(take_log(), unsupported + unsupported + "[WARN] Raw data export skipped: no model loaded\n");
+    EXPECT_EQ(take_log(),
+              "[WARN] Raw data export skipped: current model format is not supported\n"
+              "[WARN] Raw data export skipped: no model loaded\n");
 }
 
 TEST_F(ModelExports, SayWhyNothingWasWritten) {
@@ -110,6 +136,12 @@ TEST_F(ModelExports, SayWhyNothingWasWritten) {
     ask_for_both();
     EXPECT_THAT(await_dialogs(), AllOf(HasSubstr("[ERROR] Failed to save raw data: No such file"),
                                        HasSubstr("[ERROR] Failed to save inspection report: No such file")));
+
+    // The raw data is made only once the dialog has returned a path.
+    answer_with(out);
+    load("a.glb", fail("a.glb has changed since it was read"));
+    handle_ui_action(gui, action::ExportRawData{});
+    EXPECT_EQ(await_dialogs(), "[ERROR] Failed to save raw data: a.glb has changed since it was read\n");
 
     answer_with(out);
     ask_for_both();

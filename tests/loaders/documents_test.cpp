@@ -41,7 +41,7 @@ TEST(LoadedModel, KeepsNoCopyOfItsImportAndReadsTheFileAgainForAReport) {
     // Another model in its place must not be described as this one.
     folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
     EXPECT_FALSE(model.diagnostic_mesh());
-    EXPECT_THAT(model.raw_json().error().message, testing::HasSubstr("has changed since it was loaded"));
+    EXPECT_THAT(model.raw_json().error().message, testing::HasSubstr("has changed since it was read"));
 }
 
 /// A triangle whose texture runs up it, with a material that has a normal map when `normal_map` names one.

@@ -3,6 +3,7 @@
 #include "loaders/gltf/draco.hpp"
 #include "support/files.hpp"
 #include "support/log.hpp"
+#include "support/processes.hpp"
 
 namespace kestrune {
 namespace {
@@ -31,7 +32,21 @@ TEST(GltfDraco, TheStreamsOfAFileShareTheirTime) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->positions.size(), 24u);
     EXPECT_EQ(decoded->indices->size(), 18u * 3);
+    EXPECT_THAT(take_log(), HasSubstr("is left out: it took longer than it may"));
 }
+
+#ifdef __linux__
+TEST(GltfDraco, TheStreamsOfAFileAreDecodedInOneProcess) {
+    const auto sound = file_text(project_path("fuzz/cases/draco/edgebreaker"));
+    const GltfSource source{.document = {.views = {{0, 0, sound.size()}}}, .buffers = {as_bytes(sound)}};
+    {
+        gltf::DracoBudget budget;
+        for (int stream = 0; stream < 3; ++stream) EXPECT_TRUE(decode_draco_primitive(source, compressed(0), budget));
+        EXPECT_EQ(live_children().size(), 1u);
+    }
+    EXPECT_TRUE(live_children().empty());
+}
+#endif
 
 TEST(GltfDraco, AFileWhoseStreamsKeepFailingIsNotDecodedFurther) {
     // Each stream takes a process of its own, so many damaged ones would hold a load however quickly each fails.

@@ -22,7 +22,8 @@ using enum TextureSlot;
 ///
 ///     0 a triangle   1 its joints (the second vertex names one that no skin has)   2 its weights
 ///     3 the times 0, 2   4 a spline from (0, 0, 0) to (0, 0, 8)   5 the line from (0, 0, 0) to (6, 0, 0), and one more
-///     6 an inverse bind matrix that moves by (0, -100, 0)
+///     6 an inverse bind matrix that moves by (0, -100, 0)   7 the time 0 alone   8 the point (0, 0, 3)
+///     9, 10 two sets of texture coordinates for the triangle
 Result<RuntimeModel> load_gltf(std::string_view members) {
     std::string data;
     std::vector<std::string> accessors;
@@ -40,6 +41,10 @@ Result<RuntimeModel> load_gltf(std::string_view members) {
     add("VEC3", 5126, 6, tangent, origin, tangent, tangent, Vec3(0, 0, 8), tangent);
     add("VEC3", 5126, 3, origin, Vec3(6, 0, 0), tangent);
     add("MAT4", 5126, 1, translation_matrix({0, -100, 0}));
+    add("SCALAR", 5126, 1, 0.0f);
+    add("VEC3", 5126, 1, Vec3(0, 0, 3));
+    add("VEC2", 5126, 3, Vec2(0, 0), Vec2(1, 0), Vec2(0, 1));
+    add("VEC2", 5126, 3, Vec2(0.5f, 0.5f), Vec2(0.25f, 0.75f), Vec2(1, 1));
 
     const TempDir folder;
     const auto json = fmt::format(
@@ -122,6 +127,33 @@ TEST(GltfAnimated, NodesWithoutASkinPlayTheirClips) {
     EXPECT_THAT(skinned_corner(model, 0, 2), IsNear(Vec3(5, 0, 8)));
 }
 
+TEST(GltfAnimated, ClipsPlayAsTheirSamplersSayAndAPoseClipPoses) {
+    auto model = must(load_gltf(R"("animations":[
+        {"samplers":[{"input":3,"output":5,"interpolation":"STEP"},{"input":3,"output":4,"interpolation":"CUBICSPLINE"}],
+         "channels":[{"sampler":0,"target":{"node":0,"path":"translation"}},
+                     {"sampler":1,"target":{"node":1,"path":"translation"}}]},
+        {"name":"Sit_Pose","samplers":[{"input":7,"output":8}],"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "nodes":[{"name":"stepping","mesh":0},{"name":"curving","mesh":0},
+                 {"name":"turned","mesh":0,"rotation":[0,0,0.8,0.8]}])"));
+    EXPECT_EQ(model.scene_graphs.at(0).clips.at(1).duration, 0.0f);
+    const auto corner_of = [&](std::string_view node) {
+        return skinned_corner(model, draw_unit_of(model.inspection.hierarchy, node), 1);
+    };
+
+    // A quarter turn about z, written a little long.
+    EXPECT_THAT(corner_of("turned"), IsNear(Vec3(0, 1, 0)));
+    pose_at(model, 0, 1.5f);
+    EXPECT_THAT(corner_of("stepping"), IsNear(Vec3(1, 0, 0))) << "a step holds the first key";
+    pose_at(model, 0, 0.5f);
+    // The tangents, per second, span the two seconds between the keys.
+    const float tangent_part = 2 * 99 * 0.09375f;
+    EXPECT_THAT(corner_of("curving"), IsNear(Vec3(1 + tangent_part, tangent_part, 8 * 0.15625f + tangent_part)));
+    pose_at(model, 1, 0.5f);
+    EXPECT_THAT(corner_of("stepping"), IsNear(Vec3(1, 0, 3)));
+    EXPECT_EQ(model.scene_graphs.at(0).time, 0.0f);
+}
+
 TEST(GltfAnimated, MoreAnimatedNodesThanAPaletteHoldsAllMove) {
     constexpr std::size_t count = max_skin_joints + 2;
     std::vector<std::string> nodes, channels;
@@ -146,13 +178,65 @@ TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
     EXPECT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
 }
 
-/// A file whose one primitive is a triangle that only a Draco decoder can read.
+/// Where a static model puts a corner of a draw unit.
+Vec3 static_corner(const RuntimeModel& model, std::size_t draw_unit, std::size_t corner) {
+    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    return vertices.at(model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
+}
+
+/// glTF's +Y up becomes the viewer's +Z up.
+Vec3 from_gltf_axes(Vec3 p) { return {p.x, -p.z, p.y}; }
+
+TEST(GltfStatic, InstancesPlaceACopyOfTheMeshEach) {
+    // Three copies along accessor 5's translations, each turned half round x by accessor 2's (1, 0, 0, 0).
+    const auto model = must(load_gltf(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "nodes":[{"mesh":0,"translation":[0,0,10],
+                  "extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":5,"ROTATION":2}}}}])"));
+    ASSERT_EQ(model.sub_meshes.size(), 3u);
+    const float offsets[] = {0, 6, 99};
+    for (std::size_t copy = 0; copy < 3; ++copy) {
+        const Vec3 offset(offsets[copy], copy == 2 ? 99 : 0, copy == 2 ? 109 : 10);
+        EXPECT_THAT(static_corner(model, copy, 2), IsNear(from_gltf_axes(offset + Vec3(0, -1, 0)))) << copy;
+    }
+    EXPECT_EQ(model.inspection.vertices, 9u);
+    EXPECT_EQ(model.inspection.tri_faces, 3u);
+    EXPECT_THAT(model.inspection.hierarchy.at(0).meshes, ElementsAre(0, 1, 2));
+    ASSERT_TRUE(model.diagnostic_mesh);
+    EXPECT_EQ(model.diagnostic_mesh()->positions.size(), 9u);
+}
+
+TEST(GltfStatic, MorphWeightsShapeTheRest) {
+    // Accessor 5 moves the second corner by (6, 0, 0): a weight of 0.5 puts it at x = 4.
+    const std::string morphed_mesh =
+        R"("meshes":[{"weights":[0.5],"primitives":[{"attributes":{"POSITION":0},"targets":[{"POSITION":5}]}]}],)";
+    const auto by_mesh = must(load_gltf(morphed_mesh + R"("nodes":[{"mesh":0}])"));
+    EXPECT_THAT(static_corner(by_mesh, 0, 1), IsNear(Vec3(4, 0, 0)));
+
+    // A node's own weights hold over the mesh's, and the nodes that keep the mesh's share its shape.
+    const auto by_node = must(load_gltf(morphed_mesh + R"("nodes":[{"name":"own","mesh":0,"weights":[1]},
+        {"name":"none","mesh":0,"weights":[0]},{"name":"mesh's","mesh":0,"weights":[0.5]}])"));
+    const auto corner_at = [&](std::string_view node) {
+        return static_corner(by_node, draw_unit_of(by_node.inspection.hierarchy, node), 1);
+    };
+    EXPECT_THAT(corner_at("own"), IsNear(Vec3(7, 0, 0)));
+    EXPECT_THAT(corner_at("none"), IsNear(Vec3(1, 0, 0)));
+    EXPECT_THAT(corner_at("mesh's"), IsNear(Vec3(4, 0, 0)));
+}
+
+/// A file whose one primitive is a triangle that only a Draco decoder can read, with two sets of texture coordinates:
+/// the corners' x and y, and a tenth of them.
 std::string compressed_triangle() {
     constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    constexpr float uvs[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0.1f, 0}, {0, 0.1f}}};
     draco::TriangleSoupMeshBuilder builder;
     builder.Start(1);
     const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
     builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    std::vector<int> uv_ids;
+    for (const auto& set : uvs) {
+        uv_ids.push_back(builder.AddAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32));
+        builder.SetAttributeValuesForFace(uv_ids.back(), draco::FaceIndex(0), set[0], set[1], set[2]);
+    }
     draco::Encoder encoder;
     draco::EncoderBuffer bytes;
     encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
@@ -163,8 +247,10 @@ std::string compressed_triangle() {
             "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
             "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
             "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
-                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,"attributes":{{"POSITION":{2}}}}}}}}}]}}]}})",
-        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position);
+                "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,
+                    "attributes":{{"POSITION":{2},"TEXCOORD_0":{3},"TEXCOORD_1":{4}}}}}}}}}]}}]}})",
+        bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position, uv_ids[0],
+        uv_ids[1]);
 }
 
 TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
@@ -186,6 +272,14 @@ TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
     }
 }
 
+TEST(GltfDraco, TheFirstTwoSetsOfTextureCoordinatesAreDecoded) {
+    const TempDir folder;
+    const auto model = must(load_runtime_model(folder.write("a.gltf", compressed_triangle()), as_authored));
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(model.vertices)) {
+        EXPECT_THAT(vertex.second_uv, IsNear(vertex.uv / 10.0f));
+    }
+}
+
 TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     const auto with_mode = [](int mode) {
         return load_gltf(fmt::format(
@@ -194,6 +288,19 @@ TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     };
     EXPECT_THAT(must(with_mode(0)).vertices, VariantWith<Bulk<PointVertex>>(SizeIs(3)));
     EXPECT_FALSE(with_mode(1));
+}
+
+TEST(GltfStatic, PointsBesideTrianglesAreDrawnToo) {
+    const std::string both = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}},
+                                                       {"attributes":{"POSITION":0},"mode":0}]}],)";
+    const auto once = must(load_gltf(both + R"("nodes":[{"mesh":0}])"));
+    EXPECT_EQ(once.triangle_count(), 1u);
+    EXPECT_EQ(once.points.size(), 3u);
+    const auto copies = must(load_gltf(
+        both + R"("nodes":[{"mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":5}}}}])"));
+    EXPECT_EQ(copies.triangle_count(), 3u);
+    ASSERT_EQ(copies.points.size(), 9u);
+    EXPECT_EQ(copies.points[4].position, from_gltf_axes(Vec3(7, 0, 0)));
 }
 
 TEST(GltfStatic, APlainPrimitiveDoesNotHideACompressedOne) {
@@ -228,15 +335,25 @@ TEST(Gltf, NamesEachExtensionThatItDoesNotReadOnceAndStillDraws) {
 
 TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
     const auto image = std::make_shared<const Image>(Image{1, 1, {10, 255, 30, 40}});
-    const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}}, .textures = {{0}, {1}, {5}}},
+    const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}},
+                                         .textures = {{.source = 0}, {.source = 1}, {.source = 5}}},
                             .images = {image, image}};
-    const gltf::SpecularGlossiness legacy{.diffuse_texture = 0, .specular_glossiness_texture = 1};
+    using gltf::TextureRef;
+    const gltf::SpecularGlossiness legacy{.diffuse_texture = TextureRef{0},
+                                          .specular_glossiness_texture = TextureRef{1}};
+    const gltf::SpecularGlossiness factors_only{.glossiness_factor = 0.25f};
     const std::pair<gltf::Material, std::vector<int>> cases[] = {
-        {{.metallic_factor = 0.2f, .normal_texture = 2}, {-1, -1, 51, 255, -1, -1, -1}},
-        {{.roughness_factor = 0.5f, .metallic_roughness_texture = 0, .occlusion_texture = 0},
+        {{.metallic_factor = 0.2f, .normal_texture = TextureRef{2}}, {-1, -1, 51, 255, -1, -1, -1}},
+        {{.roughness_factor = 0.5f, .metallic_roughness_texture = TextureRef{0}, .occlusion_texture = TextureRef{0}},
          {-1, -1, 30, 128, -1, 10, -1}},
         {{.specular_glossiness = legacy}, {10, -1, -1, 215, -1, -1, 10}},
-        {{.base_color_texture = 0, .specular_glossiness = legacy}, {10, -1, 255, 255, -1, -1, -1}},
+        // The extension is the material, whatever fallback stands beside it.
+        {{.base_color_texture = TextureRef{2},
+          .metallic_roughness_texture = TextureRef{0},
+          .specular_glossiness = legacy},
+         {10, -1, -1, 215, -1, -1, 10}},
+        // Without its texture, glossiness is a rough factor and the specular colour the factor alone.
+        {{.specular_glossiness = factors_only}, {-1, -1, -1, 191, -1, -1, 255}},
     };
     const auto images = gltf::texture_images(source);
     TextureCache cache;
@@ -292,6 +409,54 @@ TEST(GltfMaterial, IsTheSameOnEveryRoad) {
     EXPECT_EQ(first_texel(still.materials[slot], Specular), 10);
     ASSERT_EQ(still.inspection.materials.size(), 1u);
     EXPECT_EQ(shown(still.inspection.materials[0]), shown(animated.inspection.materials.at(0)));
+}
+
+TEST(GltfMaterial, EachTextureIsReadWithItsSamplerSetAndTransform) {
+    const auto png = must(encode_png(Image{1, 1, {10, 255, 30, 255}}));
+    const auto members = fmt::format(R"(
+        "images":[{{"uri":"data:image/png;base64,{}"}}],
+        "samplers":[{{"wrapS":33071,"wrapT":33648,"magFilter":9728,"minFilter":9985}},{{"minFilter":9729}}],
+        "textures":[{{"source":0,"sampler":0}},{{"source":0,"sampler":1}},{{"source":0}}],
+        "materials":[{{"emissiveFactor":[1,0.5,0],
+            "extensions":{{"KHR_materials_emissive_strength":{{"emissiveStrength":4}}}},
+            "pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}}}},"normalTexture":{{"index":1,"texCoord":1}},
+            "emissiveTexture":{{"index":2,"texCoord":1,"extensions":{{"KHR_texture_transform":{{
+                "offset":[0.5,0],"rotation":1.5707964,"scale":[2,3],"texCoord":0}}}}}}}}],
+        "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,"TEXCOORD_0":9,"TEXCOORD_1":10}},"material":0}}]}}],
+        "nodes":[{{"mesh":0}}])",
+                                     encode_base64(png));
+    const auto still = must(load_gltf(members));
+    const auto animated = must(load_gltf(one_clip + members));
+    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+
+    using enum TextureWrap;
+    using enum TextureFilter;
+    const TextureSampling clamped{ClampToEdge, MirroredRepeat, Nearest, Linear, Nearest};
+    const TextureSampling without_mipmaps{.mipmap_filter = std::nullopt};
+    for (const auto* model : {&still, &animated}) {
+        const auto& material = model->materials.at(model->sub_meshes.at(0).material);
+        const auto& mappings = material.mappings;
+        EXPECT_EQ(mappings[BaseColor], (TextureMapping{.sampling = clamped}));
+        EXPECT_EQ(mappings[Normal], (TextureMapping{.uv_set = 1, .sampling = without_mipmaps}));
+        // The transform's own set holds; the scale comes first, then a quarter turn, then the offset.
+        EXPECT_EQ(mappings[Emissive].uv_set, 0);
+        EXPECT_EQ(mappings[Emissive].sampling, TextureSampling{});
+        EXPECT_THAT(Vec2(mappings[Emissive].transform * Vec3(1, 0, 1)), IsNear(Vec2(0.5f, -2)));
+        EXPECT_THAT(Vec2(mappings[Emissive].transform * Vec3(0, 1, 1)), IsNear(Vec2(3.5f, 0)));
+        EXPECT_EQ(material.emissive_factor, Vec3(4, 2, 0));
+    }
+
+    // The tangents follow the normal map's own set, whose u runs otherwise than the first; z is the file's y.
+    std::vector<std::pair<Vec2, Vec2>> corners;
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(still.vertices)) {
+        corners.emplace_back(vertex.uv, vertex.second_uv);
+        EXPECT_THAT(Vec3(vertex.tangent), IsNear(glm::normalize(Vec3(-2, 0, 1))));
+    }
+    EXPECT_THAT(corners, UnorderedElementsAre(Pair(Vec2(0, 0), Vec2(0.5f, 0.5f)), Pair(Vec2(1, 0), Vec2(0.25f, 0.75f)),
+                                              Pair(Vec2(0, 1), Vec2(1, 1))));
+    const auto& skinned = std::get<Bulk<SkinnedVertex>>(animated.vertices);
+    EXPECT_THAT(std::vector({skinned[0].second_uv, skinned[1].second_uv, skinned[2].second_uv}),
+                UnorderedElementsAre(Vec2(0.5f, 0.5f), Vec2(0.25f, 0.75f), Vec2(1, 1)));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {
     auto scene = scene_of({{.positions = Bulk<Vec3>(30'000, Vec3(0))}});
     scene.nodes[0].meshes.assign(100'000, 0);
     EXPECT_EQ(load(scene).error().message,
-              "Model vertex buffer (171661.4 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+              "Model vertex buffer (194549.6 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
 }
 
 TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
@@ -112,7 +112,12 @@ TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
                 ElementsAre(Field(&PointVertex::color, Vec3(1, 0, 0)), Field(&PointVertex::color, Vec3(0.8f)), _));
     EXPECT_EQ(cloud.bounds, (Aabb{Vec3(0), {4, 2, 0}}));
 
-    EXPECT_EQ(must(load(scene_of({points, triangle()}))).vertex_count(), 3u);
+    // Points beside triangles are drawn too, fitted into the unit box with them.
+    const auto mixed = must(load(scene_of({points, triangle()}), ImportFormat::Obj, {}));
+    EXPECT_EQ(mixed.vertex_count(), 3u);
+    ASSERT_EQ(mixed.points.size(), 3u);
+    EXPECT_EQ(mixed.points[1].position, Vec3(0.5f, -0.25f, 0));
+    EXPECT_EQ(mixed.bounds, (Aabb{{-0.5f, -0.25f, 0}, {0.5f, 0.25f, 0}}));
 
     const auto stl = must(load(scene_of({triangle()}), ImportFormat::Stl, {}));
     EXPECT_EQ(std::get<Bulk<SimpleVertex>>(stl.vertices)[1].position, Vec3(0.5f, -0.25f, 0));

@@ -2,9 +2,11 @@
 
 #include "loaders/finish_model.hpp"
 #include "loaders/triangle_mesh.hpp"
+#include "scene/tangents.hpp"
 #include "support/files.hpp"
 
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace kestrune {
@@ -44,6 +46,87 @@ TEST(Weld, CornersShareAVertexWhereTheirNormalsPointTheSameWay) {
     const auto mesh = merged({.positions = Bulk<Vec3>(6, Vec3(0)), .normals = Bulk<Vec3>{odd, up, odd, up, odd, up}});
     EXPECT_EQ(mesh.vertices.size(), 2u);
     EXPECT_THAT(mesh.indices, ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+/// A model of the primitive, with a normal map where `normal_mapped`.
+RuntimeModel finished(const ImportedPrimitive& primitive, bool normal_mapped) {
+    RuntimeMaterial material;
+    if (normal_mapped) material.textures[TextureSlot::Normal] = std::make_shared<MaterialTexture>();
+    auto model = assemble_model(merged(primitive), {material});
+    finish_static_model(model, {.normalize = false});
+    return model;
+}
+
+TEST(Weld, CornersThatDifferInAnythingButTheirNormalsDirectionStayApart) {
+    // Two triangles on a shared edge, whose second triangle gives the edge's corners, 3 and 5, something of their own.
+    const auto vertices_with = [](auto&& change, bool normal_mapped = false) {
+        ImportedPrimitive primitive{
+            .positions = Bulk<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+            .normals = Bulk<Vec3>(6, Vec3(0, 0, 1)),
+            .colors = Bulk<Vec4>(6, Vec4(1)),
+            .joints = Bulk<UVec4>(6, UVec4(0)),
+            .weights = Bulk<Vec4>(6, rigid_weights)};
+        Bulk<Vec2> uvs{{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+        change(primitive, uvs);
+        primitive.uv_sets.push_back(std::move(uvs));
+        return finished(primitive, normal_mapped).vertex_count();
+    };
+    using Change = void (*)(ImportedPrimitive&, Bulk<Vec2>&);
+    const std::vector<std::pair<const char*, Change>> apart{
+        {"texture coordinates", [](ImportedPrimitive&, Bulk<Vec2>& uvs) { uvs[3].x = uvs[5].x = 0.5f; }},
+        {"colour",
+         [](ImportedPrimitive& p, Bulk<Vec2>&) {
+             p.colors = Bulk<Vec4>{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}};
+         }},
+        {"joints",
+         [](ImportedPrimitive& p, Bulk<Vec2>&) {
+             p.joints = Bulk<UVec4>{UVec4(0), UVec4(0), UVec4(0), UVec4(1, 0, 0, 0), UVec4(0), UVec4(1, 0, 0, 0)};
+         }},
+        {"weights",
+         [](ImportedPrimitive& p, Bulk<Vec2>&) {
+             p.weights = Bulk<Vec4>{rigid_weights,      rigid_weights, rigid_weights,
+                                    {0.5f, 0.5f, 0, 0}, rigid_weights, {0.5f, 0.5f, 0, 0}};
+         }},
+    };
+    EXPECT_EQ(vertices_with([](ImportedPrimitive&, Bulk<Vec2>&) {}), 4u);
+    for (const auto& [what, change] : apart) EXPECT_EQ(vertices_with(change), 6u) << what;
+
+    // The second triangle mirrors the texture across the shared edge: it turns the other way there.
+    const auto mirrored = [](ImportedPrimitive&, Bulk<Vec2>& uvs) { uvs[4] = {0, 0}; };
+    EXPECT_EQ(vertices_with(mirrored, true), 6u) << "the turn of the texture, where a normal map reads tangents";
+    EXPECT_EQ(vertices_with(mirrored, false), 4u) << "nothing reads tangents";
+}
+
+TEST(Weld, EachSideOfAMirroredSeamKeepsItsOwnTangents) {
+    // Two quads side by side, the texture mirrored from one onto the other: u runs from the seam at x = 0 outwards.
+    Bulk<Vec3> positions;
+    Bulk<Vec2> uvs;
+    for (const float side : {1.0f, -1.0f}) {
+        const Vec2 square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (auto corner : square) {
+            if (side < 0) corner = Vec2(corner.y, corner.x);
+            // Plus zero, since -0 is not the same bytes as the other side.
+            positions.push_back({side * corner.x + 0.0f, corner.y, 0});
+            uvs.push_back(corner);
+        }
+    }
+    ImportedPrimitive primitive{.positions = positions, .normals = Bulk<Vec3>(positions.size(), Vec3(0, 0, 1))};
+    primitive.uv_sets.push_back(uvs);
+
+    Bulk<StaticVertex> unwelded;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        unwelded.push_back({positions[i], {0, 0, 1}, Vec3(1), uvs[i], default_tangent});
+    }
+    Bulk<std::uint32_t> corners(positions.size());
+    std::iota(corners.begin(), corners.end(), 0u);
+    compute_static_tangents(unwelded, corners);
+
+    const auto model = finished(primitive, true);
+    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    ASSERT_EQ(model.indices.size(), positions.size());
+    for (std::size_t corner = 0; corner < positions.size(); ++corner) {
+        EXPECT_LT(glm::distance(vertices[model.indices[corner]].tangent, unwelded[corner].tangent), 1e-6f) << corner;
+    }
 }
 
 TEST(Weld, NormalsThatPointTheSameWayWeldTheSameWhateverTheThreads) {

@@ -152,7 +152,7 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     // The import does not keep the file, and reads no other file in its place.
     EXPECT_THAT(must(model.raw_json()), HasSubstr("PolygonVertexIndex"));
     folder.write("model.fbx", scene.bytes() + "more");
-    EXPECT_THAT(model.raw_json().error().message, HasSubstr("has changed since it was imported"));
+    EXPECT_THAT(model.raw_json().error().message, HasSubstr("has changed since it was read"));
     EXPECT_TRUE(model.polygon_meshes().empty());
 }
 

@@ -77,6 +77,18 @@ TEST(GltfAccessors, IntegerAttributesAreWidenedAndScaled) {
     EXPECT_THAT(model.summary.material_vertex_colors, ElementsAre(true));
 }
 
+TEST(GltfAccessors, QuantizedTextureCoordinatesStayWholeForTheirTransform) {
+    const auto glb =
+        Glb().add(R"("componentType":5123,"type":"VEC2","count":1)", std::array<std::uint16_t, 2>{4095, 2048});
+    const auto uv = [&](std::string_view members) {
+        return primitive_of(glb.import(std::string(members) + R"("nodes":[{"mesh":0}],
+            "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1}}]}])"))
+            .uv_sets.at(0)[0];
+    };
+    EXPECT_EQ(uv(R"("extensionsUsed":["KHR_mesh_quantization"],)"), Vec2(4095, 2048));
+    EXPECT_EQ(uv(""), Vec2(4095, 2048) / 65535.0f);
+}
+
 TEST(GltfAccessors, ReadOnlyWhatTheDataCanHold) {
     const std::string floats = R"("componentType":5126,"type":"VEC3",)",
                       shorts = R"("componentType":5122,"type":"VEC3",)";

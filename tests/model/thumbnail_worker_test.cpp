@@ -49,6 +49,17 @@ TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
                                "drawn only once it is opened"));
 }
 
+TEST(ThumbnailWorker, DrawsAnStlFileAsTheWindowDoes) {
+    const test::TempDir dir;
+    const auto path = dir.write("facet.stl",
+                                "solid facet\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                "vertex 0 1 0\nendloop\nendfacet\nendsolid facet\n");
+    const auto thumbnail = prepare_thumbnail({path}).value();
+    // Flat faces, whatever normals the file gives.
+    EXPECT_TRUE(std::holds_alternative<Bulk<SimpleVertex>>(thumbnail->vertices));
+    EXPECT_EQ(thumbnail->vertex_count(), 3u);
+}
+
 TEST(ThumbnailWorker, RefusesScenesWithASkinOrTooLarge) {
     ImportedScene scene;
     EXPECT_EQ(thumbnail_refusal(scene, ImportFormat::Glb), Unsupported);

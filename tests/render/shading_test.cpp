@@ -75,6 +75,29 @@ TEST_F(Shading, UnlitTexturesComeOutUprightAndInTheirOwnColours) {
     EXPECT_THAT(color_at({-1, 0, -1}), is_near({240, 200, 170, 255}));
 }
 
+TEST_F(Shading, TexturesAreReadWhereAndAsTheirMappingsSay) {
+    constexpr Color top_left{20, 30, 40, 255}, top_right{128, 128, 128, 255};
+    const auto mapped = [&](const TextureMapping& mapping) {
+        auto material = unlit(Vec3(1));
+        material.textures[TextureSlot::BaseColor] = texture_of(
+            TextureKind::Color, 2, 2, {20, 30, 40, 255, 128, 128, 128, 255, 240, 200, 170, 255, 0, 0, 200, 255});
+        material.mappings[TextureSlot::BaseColor] = mapping;
+        show(ModelBuilder().square(origin, 4.0f, material));
+        return std::pair(color_at({-1, 0, 1}), color_at({0.5f, 0, 1.5f}));
+    };
+    const TextureSampling nearest{.mag_filter = TextureFilter::Nearest};
+    const TextureSampling clamped{TextureWrap::ClampToEdge, TextureWrap::ClampToEdge, TextureFilter::Nearest};
+    const Mat3 moved(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0.5f, 0, 1));
+    const Mat3 doubled(Vec3(2, 0, 0), Vec3(0, 2, 0), Vec3(0, 0, 1));
+
+    EXPECT_THAT(mapped({.sampling = nearest}), Pair(is_near(top_left), is_near(top_right)));
+    EXPECT_THAT(mapped({.transform = moved, .sampling = nearest}), Pair(is_near(top_right), is_near(top_left)));
+    EXPECT_THAT(mapped({.transform = doubled, .sampling = nearest}).second, is_near(top_left));
+    EXPECT_THAT(mapped({.transform = doubled, .sampling = clamped}).second, is_near(top_right));
+    // The square's second set is (0, 0) throughout.
+    EXPECT_THAT(mapped({.uv_set = 1, .sampling = nearest}), Pair(is_near(top_left), is_near(top_left)));
+}
+
 TEST_F(Shading, TexturesThatTheDeviceCannotTakeAreScaledOrLeftWhite) {
     const auto too_wide = gpu::device().max_texture_size + 1;
     auto oversized = unlit(Vec3(1));

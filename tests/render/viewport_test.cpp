@@ -1,6 +1,9 @@
 #include "loaders/load_model.hpp"
 #include "render/derived_indices.hpp"
 #include "render/gpu/object.hpp"
+#include "render/gpu/readback.hpp"
+#include "render/passes/surfaces.hpp"
+#include "render/passes/tone_mapping.hpp"
 #include "stage.hpp"
 #include "support/files.hpp"
 
@@ -18,7 +21,7 @@ std::shared_ptr<RuntimeModel> skinned_squares() {
         ModelBuilder().square({-1, 0, 0}, 0.5f, unlit({1, 0, 0})).square({1, 0, 0}, 0.5f, unlit({0, 1, 0})).build();
     Bulk<SkinnedVertex> vertices;
     for (const auto& v : std::get<Bulk<StaticVertex>>(model->vertices)) {
-        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, UVec4(max_skin_joints - 1),
+        vertices.push_back({v.position, v.normal, v.color, v.uv, v.tangent, v.second_uv, UVec4(max_skin_joints - 1),
                             Vec4(v.position.x < 0, 0, 0, 0)});
     }
     model->vertices = std::move(vertices);
@@ -63,6 +66,28 @@ TEST_F(Picture, TheModelIsDrawnAgainOnlyWhenItWouldLookDifferent) {
 
     renderer.release_model();
     EXPECT_THAT(color_at({1, 0, 0}), is_near(black));
+}
+
+TEST_F(Picture, WhileOnlyTheCameraMovesTheSceneIsDrawnCoarserAndInFullOnceItStops) {
+    const auto model = ModelBuilder().sphere(origin, 1.5f, unlit({1, 0, 0})).build();
+    renderer.install_model(model);
+    renderer.wait_for_environments();
+    draw();
+    camera.orbit.yaw += 0.3f;
+    const Image moving = draw();
+    EXPECT_THAT(pixel(moving, side / 2, side / 2), is_near(red));
+    EXPECT_TRUE(renderer.has_work_in_flight()) << "the frame after the move is drawn in full";
+
+    const Image stopped = draw();
+    EXPECT_FALSE(renderer.has_work_in_flight());
+    EXPECT_EQ(renderer.scene_draw_count(), 3);
+    EXPECT_FALSE(moving.pixels == stopped.pixels);
+
+    Renderer unmoved;
+    unmoved.install_model(model);
+    unmoved.wait_for_environments();
+    unmoved.render_frame(frame);
+    EXPECT_TRUE(gpu::read_pixels(gpu::Framebuffer::window(frame.surface_size)).pixels == stopped.pixels);
 }
 
 TEST_F(Picture, TheShadowFallsAwayFromTheLight) {
@@ -291,6 +316,60 @@ TEST_F(Picture, RealModelsShowAndLeaveNothingBehind) {
     };
     const auto after_first_round = show_each();
     EXPECT_EQ(show_each(), after_first_round);
+}
+
+TEST_F(Picture, TheTrianglesThatCoverNoSampleChangeNoPixelWhenLeftOut) {
+    // Of the size of a window, so that many triangles of the sphere fall between the samples.
+    constexpr gpu::Size size{320, 240};
+
+    ShaderCache shaders;
+    Environments environments;
+    frame.surface_size = size;
+    camera.orthographic = false;
+    for (const bool both_sides : {false, true}) {
+        auto material = unlit({1, 0, 0});
+        material.double_sided = both_sides;
+        const std::shared_ptr<const RuntimeModel> model = ModelBuilder().sphere(origin, 1.0f, material, 330).build();
+        GpuModel on_device = begin_upload(model);
+        continue_upload(on_device);
+
+        for (const float field_of_view : {20.0f, 50.0f, 100.0f}) {
+            // Where the sphere fills most of the picture, a third of it, and a few pixels.
+            for (const float spread : {2.0f, 4.0f, 10.0f}) {
+                const float distance = spread / std::tan(radians(field_of_view) / 2);
+                camera.field_of_view = radians(field_of_view);
+                camera.orbit = {0.3f, 0.4f, distance};
+                SCOPED_TRACE(testing::Message() << field_of_view << " degrees at " << distance);
+                frame.camera = {camera.view_matrix(), camera.projection_matrix(Vec2(size).x / Vec2(size).y)};
+                const Scene scene{shaders, frame, camera_uniform(frame), environments, studio_preset};
+                auto target = create_scene_target(size);
+                const auto samples = gpu::sample_positions(target);
+                auto covering = sample_covering_triangles(
+                    *model, {scene.camera.view_projection, scene.camera.eye, Vec2(size), samples, !both_sides});
+                ASSERT_TRUE(covering);
+                const auto kept = covering->indices.size();
+                const auto trimmed = upload_primitives("Covering", gpu::Primitive::Triangles, std::move(*covering));
+
+                const auto picture_of = [&](const GpuPrimitives* triangles) {
+                    {
+                        gpu::Pass pass("Scene", target, transparent_black);
+                        draw_surfaces(pass, scene, on_device, {}, nullptr, triangles);
+                    }
+                    gpu::Framebuffer picture({.label = "Picture", .size = size});
+                    gpu::Pass pass("Resolve", picture);
+                    draw_tone_mapped(pass, scene, on_device, target);
+                    return gpu::read_pixels(picture);
+                };
+                const auto whole = picture_of(nullptr);
+                const auto left_out = picture_of(&trimmed);
+                EXPECT_LT(kept, model->indices.size() * 4 / 5);
+                EXPECT_TRUE(whole.pixels == left_out.pixels);
+                std::size_t red_pixels = 0;
+                for (std::size_t i = 0; i < whole.pixels.size(); i += 4) red_pixels += whole.pixels[i] > 100;
+                EXPECT_GT(red_pixels, 100u) << "the sphere is in sight";
+            }
+        }
+    }
 }
 
 TEST(DerivedIndices, ACoarseCopyKeepsTheTrianglesThatSpanCells) {

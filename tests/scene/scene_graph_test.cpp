@@ -119,5 +119,78 @@ TEST(Playback, APausedPoseChangesOnlyBySeekingAndStoppingReturnsToRest) {
     EXPECT_GT(graph.pose_revision, revision);
 }
 
+/// A graph of one joint whose only clip is the channel.
+RuntimeSceneGraph graph_playing(AnimationChannel channel, float duration) {
+    auto graph =
+        build_runtime_scene_graph({{}}, {{{0}, {identity_matrix}}}, {{"clip", {std::move(channel)}, duration}});
+    play_clip(graph, 0);
+    pause_playback(graph);
+    return graph;
+}
+
+Vec3 point_at(RuntimeSceneGraph& graph, float time, Vec3 point = Vec3(0)) {
+    seek_playback(graph, time);
+    advance_playback(graph, 0);
+    return joint_point(graph, point);
+}
+
+TEST(Playback, StepsHoldAndSplinesFollowTheirTangentsOverTheKeyInterval) {
+    using enum KeyInterpolation;
+    const std::vector<Vec4> still{{-1, -1, -1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1, -1, -1, 0}};
+    const std::vector<Vec4> along_the_line{{}, {4, 0, 0, 0}, {4, 0, 0, 0}, {}};
+    struct Case {
+        KeyInterpolation interpolation;
+        std::vector<Vec4> tangents;
+        float time, x;
+    };
+    const Case cases[] = {
+        {Step, {}, 0.0f, 0},
+        {Step, {}, 1.99f, 0},
+        {Step, {}, 2.0f, 8},
+        {CubicSpline, still, 0.5f, 1.25f},
+        {CubicSpline, still, 1.0f, 4},
+        {CubicSpline, along_the_line, 0.5f, 2},
+        {CubicSpline, along_the_line, 1.5f, 6},
+        {CubicSpline, {}, 1.0f, 0},
+    };
+    for (const auto& [interpolation, tangents, time, x] : cases) {
+        auto graph =
+            graph_playing({ChannelKind::Translation, 0, {0, 2}, {Vec4(0), {8, 0, 0, 0}}, interpolation, tangents}, 2);
+        EXPECT_THAT(point_at(graph, time), IsNear(Vec3(x, 0, 0))) << static_cast<int>(interpolation) << " at " << time;
+    }
+
+    // Halfway between two turns whose spline runs flat, the turn is of unit length: it turns without shrinking.
+    auto graph = graph_playing({ChannelKind::Rotation,
+                                0,
+                                {0, 1},
+                                {{0, 0, 0, 1}, quat_to_xyzw(quarter_turn_about_z)},
+                                CubicSpline,
+                                std::vector<Vec4>(4)},
+                               1);
+    EXPECT_THAT(point_at(graph, 0.5f, {1, 0, 0}), IsNear(Vec3(std::sqrt(0.5f), std::sqrt(0.5f), 0)));
+}
+
+TEST(Playback, AClipOfNoLengthPosesTheNodesAndStandsStill) {
+    const AnimationChannel sit{ChannelKind::Translation, 0, {0.0f, 0.0f}, {{3, 0, 0, 0}, {5, 0, 0, 0}}};
+    auto graph = build_runtime_scene_graph({{}}, {{{0}, {identity_matrix}}}, {{"sit", {sit}, 0}, {"empty"}});
+    start_first_clip({&graph, 1});
+    EXPECT_EQ(graph.playback, PlaybackState::Stopped) << "a pose is not played on its own";
+
+    play_clip(graph, 0);
+    advance_playback(graph, 0.5f);
+    EXPECT_THAT(joint_point(graph), IsNear(Vec3(5, 0, 0)));
+    EXPECT_EQ(graph.playback, PlaybackState::Paused);
+    const auto revision = graph.pose_revision;
+    resume_playback(graph);
+    seek_playback(graph, 0.3f);
+    advance_playback(graph, 0.5f);
+    EXPECT_EQ(graph.playback, PlaybackState::Paused);
+    EXPECT_EQ(graph.time, 0.0f);
+    EXPECT_EQ(graph.pose_revision, revision);
+
+    play_clip(graph, 1);
+    EXPECT_EQ(graph.clip, 0u) << "a clip that moves nothing and has no length is not chosen";
+}
+
 }  // namespace
 }  // namespace kestrune

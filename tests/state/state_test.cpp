@@ -3,6 +3,7 @@
 
 #include "state/application.hpp"
 #include "state/command_line.hpp"
+#include "state/event_loop.hpp"
 #include "support/recording_script.hpp"
 #include "utils/translate.hpp"
 
@@ -75,8 +76,11 @@ TEST_F(Application, SavesTheDocumentsOfTheLoadedModel) {
     run_frames(1);
     const auto saved_by = [&](UiAction action) {
         perform(std::move(action));
-        if (!run_frames_until([&] { return !dialogs.report_save_pending && !dialogs.raw_export_pending; }))
-            return std::string();
+        const auto is_done = [&] {
+            return !dialogs.report_save_pending && !dialogs.raw_export_pending && !dialogs.report_saving &&
+                   !dialogs.raw_export_saving;
+        };
+        if (!run_frames_until(is_done)) return std::string();
         return test::file_text(home / "out.json");
     };
     EXPECT_THAT(saved_by(action::SaveInspectionReport{}), HasSubstr(R"("label": "GLTF mesh")"));
@@ -101,7 +105,7 @@ TEST_F(Application, AFileNameThatIsNotUtf8IsJudgedAsItIs) {
     EXPECT_EQ(window->title(), "Molvar Kestrune - unknown");
 
     perform(action::SaveInspectionReport{});
-    ASSERT_TRUE(run_frames_until([&] { return !dialogs.report_save_pending; }));
+    ASSERT_TRUE(run_frames_until([&] { return !dialogs.report_save_pending && !dialogs.report_saving; }));
     EXPECT_THAT(dialog.next_call(), Contains("--filename=" + home / "model_inspection.json"));
     EXPECT_THAT(test::file_text(home / "out.json"), HasSubstr(R"("file_name": "unknown")"));
 }
@@ -192,6 +196,34 @@ TEST_F(Application, ASkinnedModelPlaysAndCostsNothingWhilePaused) {
     run_frames(3);
     EXPECT_EQ(app.gui.playback.selected_clip, 2u);
     EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+}
+
+/// Runs frames until the window may rest; false when it still may not after `most` of them.
+bool comes_to_rest(State& app, int most) {
+    for (int i = 0; i < most; ++i) {
+        if (!frame_demand(app, Clock::now()).moving) return true;
+        test::must(app.run_frame(Seconds(0.05f)));
+    }
+    return !frame_demand(app, Clock::now()).moving;
+}
+
+TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerOrAPlayingClipDoesNot) {
+    SKIP_WITHOUT_SAMPLES();
+    auto& app = start({}, figurine);
+    app.renderer.wait_for_environments();
+    ASSERT_TRUE(comes_to_rest(app, 200));
+    const auto draws = app.renderer.scene_draw_count();
+
+    app.gui.drawers.view_drawer_open = true;
+    test::must(app.run_frame(Seconds(0.05f)));
+    EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "the drawer slides";
+    EXPECT_TRUE(comes_to_rest(app, 50));
+    EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+
+    app.commands.push_back(LoadModelFile{test::sample_path("gltf/Fox.glb")});
+    ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
+    perform(action::PauseAnimation{});
+    EXPECT_TRUE(comes_to_rest(app, 200));
 }
 
 TEST_F(Application, ClipsThatMoveNodesWithoutASkinPlayInTheWindow) {

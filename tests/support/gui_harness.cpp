@@ -47,7 +47,8 @@ UiActions GuiHarness::take_actions() {
 ui::FrameOutput GuiHarness::run_frame(float seconds) {
     if (only_body_) {
         context().set_language(current_locale());
-        context().begin_frame({Vec2(window.width, window.height) / window.scale_factor, window.scale_factor}, seconds);
+        context().begin_frame({Vec2(window.width, window.height) / window.scale_factor, window.scale_factor}, seconds,
+                              camera.rested);
         left_drawer("only_body", true, only_body_);
         return context().end_frame();
     }

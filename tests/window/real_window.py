@@ -25,6 +25,8 @@ import zlib
 from pathlib import Path
 
 PATIENCE_SECONDS = 180
+# A window that spends no processor time for this long draws nothing until input comes.
+REST_SECONDS = 0.15
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
 DEFAULT_MODEL = "Quennow.glb"
 
@@ -255,13 +257,27 @@ class Viewer:
         left, top, _, _ = self.geometry()
         return left + x, top + y
 
+    def processor_ticks(self):
+        """What all the program's threads have spent, in clock ticks."""
+        fields = Path(f"/proc/{self.process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def is_at_rest(self):
+        before = self.processor_ticks()
+        time.sleep(REST_SECONDS)
+        return self.processor_ticks() - before <= 1
+
     def wait_for_frames(self, count):
-        """A frame has been shown when it has painted over a mark in the window's last row."""
+        """A frame has been shown when it has painted over a mark in the window's last row. A window at rest draws no
+        frame, and what it shows is its latest; the mark is then taken away."""
         mark = b"\xfe\x01\xfd\x02"
         screen, (x, y) = self.desktop.screen, self.on_screen(0, HEIGHT - 1)
         for _ in range(count):
+            kept = screen.read(x, y, 1, 1)
             screen.write(x, y, mark)
-            self.wait_until("a frame", lambda: screen.read(x, y, 1, 1) != mark)
+            self.wait_until("a frame", lambda: screen.read(x, y, 1, 1) != mark or self.is_at_rest())
+            if screen.read(x, y, 1, 1) == mark:
+                screen.write(x, y, kept)
 
     def picture(self, area):
         x, y, width, height = area

@@ -14,9 +14,11 @@ Result<Seconds> measure(std::string_view what, const std::optional<std::string>&
     if (what == "library" && entries) return library_frame_cost(*entries);
     if (what == "still" && argument) return window_frame_cost(*argument, Motion::Still);
     if (what == "orbit" && argument) return window_frame_cost(*argument, Motion::Orbit);
+    if (what == "idle" && argument) return idle_cost(*argument);
     if (what == "launch") return launch_cost(argument);
     if (what == "bare-window") return bare_window_cost();
-    return fail("usage: frame-probe library ENTRIES | still MODEL | orbit MODEL | launch [MODEL] | bare-window");
+    return fail(
+        "usage: frame-probe library ENTRIES | still MODEL | orbit MODEL | idle MODEL | launch [MODEL] | bare-window");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "render/gpu/readback.hpp"
 #include "render/renderer.hpp"
 #include "scene/camera.hpp"
+#include "scene/playback.hpp"
 
 namespace kestrune::probe {
 namespace {
@@ -26,12 +27,23 @@ Frame home_frame(const RuntimeModel& model, PixelSize size) {
             .sky = {sky, sky}};
 }
 
+void pose(RuntimeModel& model, std::size_t clip, float seconds) {
+    for (auto& graph : model.scene_graphs) {
+        play_clip(graph, clip);
+        pause_playback(graph);
+        seek_playback(graph, seconds);
+        advance_playback(graph, 0.0f);
+    }
+}
+
 }  // namespace
 
 Result<Counts> draw_stage(const Request& request) {
     const auto window = TRY(Window::create({.offscreen = true}));
     Renderer renderer;
-    const auto model = std::make_shared<const RuntimeModel>(TRY(load_runtime_model(request.path)));
+    auto loaded = TRY(load_runtime_model(request.path));
+    if (request.clip || request.seconds) pose(loaded, request.clip.value_or(0), request.seconds.value_or(0.0f));
+    const auto model = std::make_shared<const RuntimeModel>(std::move(loaded));
     renderer.install_model(model);
 
     const Frame frame = home_frame(*model, window->size());

@@ -7,6 +7,7 @@
 
 #include "base/bulk.hpp"
 #include "base/json_writer.hpp"
+#include "base/text.hpp"
 #include "probe.hpp"
 
 namespace kestrune::probe {
@@ -15,7 +16,7 @@ namespace {
 constexpr std::string_view usage =
     "usage: model-probe [--stage load] [--report OUT] [--raw OUT] FILE\n"
     "       model-probe --stage import FILE\n"
-    "       model-probe --stage draw [--png OUT] FILE";
+    "       model-probe --stage draw [--png OUT] [--clip N] [--time SECONDS] FILE";
 constexpr std::string_view default_stage = "load";
 
 enum ExitCode { Read, Refused, BadUsage };
@@ -46,6 +47,12 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
             stage_name = arguments[++i];
         } else if (argument == "--png" && has_value) {
             request.png_path = arguments[++i];
+        } else if (argument == "--clip" && has_value) {
+            request.clip = parse_int<std::size_t>(arguments[++i]);
+            if (!request.clip) return std::nullopt;
+        } else if (argument == "--time" && has_value) {
+            request.seconds = parse_float(arguments[++i]);
+            if (!request.seconds) return std::nullopt;
         } else if (argument == "--report" && has_value) {
             request.report_path = arguments[++i];
         } else if (argument == "--raw" && has_value) {
@@ -58,7 +65,8 @@ std::optional<Command> parse_arguments(std::span<char*> arguments) {
     }
     const auto* stage = std::ranges::find(stages, stage_name, &Stage::name);
     if (stage == std::end(stages) || request.path.empty()) return std::nullopt;
-    if (!request.png_path.empty() && stage->run != draw_stage) return std::nullopt;
+    const bool poses = request.clip || request.seconds;
+    if ((!request.png_path.empty() || poses) && stage->run != draw_stage) return std::nullopt;
     if (!(request.report_path.empty() && request.raw_path.empty()) && stage->run != load_stage) return std::nullopt;
     return Command{stage, std::move(request)};
 }

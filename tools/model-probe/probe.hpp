@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/result.hpp"
@@ -15,6 +16,9 @@ struct Request {
     /// Where the load stage saves the inspection report and the raw data, if anywhere.
     std::string report_path;
     std::string raw_path;
+    /// The draw stage poses the model at this time of this clip (0 and 0 unless told), or else draws it at rest.
+    std::optional<std::size_t> clip;
+    std::optional<float> seconds;
 };
 
 /// What a stage made of the file.

@@ -92,12 +92,7 @@ OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool nor
 /// The file as it was imported, read again: it is much smaller than its decoded arrays, and the import does not keep
 /// it. Fails once the file has changed.
 Result<SharedArray<std::byte>> read_again(const std::string& path, const std::optional<FileStatus>& imported) {
-    if (imported) {
-        const auto status = file_status(path);
-        if (!status || status->size != imported->size || status->modified != imported->modified) {
-            return fail("{} has changed since it was imported", utf8_lossy(path));
-        }
-    }
+    if (imported) TRY(check_unchanged(path, *imported));
     return SharedArray<std::byte>(TRY(read_file(path)));
 }
 

@@ -198,7 +198,14 @@ std::optional<Bulk<Vec4>> read_tangents(const GltfSource& source, Link accessor)
 std::optional<Bulk<Vec2>> read_texcoords(const GltfSource& source, Link accessor) {
     if (!accessor) return std::nullopt;
     const auto& record = source.document.accessors[*accessor];
-    if (record.component_type == Int8 || record.component_type == Int16) return read_accessor_vec2(source, record);
+    // Quantized coordinates that are not normalized are whole numbers, which a texture transform scales. Elsewhere
+    // integers are taken as normalized, as glTF 2.0 wants them.
+    const auto& used = source.document.extensions_used;
+    const bool is_whole = record.component_type != Float && !record.normalized &&
+                          std::ranges::find(used, "KHR_mesh_quantization") != used.end();
+    if (record.component_type == Int8 || record.component_type == Int16 || is_whole) {
+        return read_accessor_vec2(source, record);
+    }
     return read_typed<Vec2, float, 2, Uint8, Uint16, Float>(source, accessor);
 }
 

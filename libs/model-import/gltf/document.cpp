@@ -67,7 +67,7 @@ private:
 
 /// The lengths of the lists that indices point into.
 struct Limits {
-    std::size_t buffers, views, accessors, textures, materials, meshes, nodes, skins;
+    std::size_t buffers, views, accessors, samplers, textures, materials, meshes, nodes, skins;
 };
 
 std::vector<std::size_t> read_indices(Value list, std::size_t limit) {
@@ -148,29 +148,78 @@ std::optional<DracoGeometry> read_draco(Value extension, const Limits& limits) {
 
 Primitive read_primitive(Value primitive, const Limits& limits) {
     const auto mode = primitive["mode"].index_below(static_cast<std::size_t>(PrimitiveMode::TriangleFan) + 1);
+    const auto read_target = [&](Value target) {
+        return MorphTarget{target["POSITION"].index_below(limits.accessors),
+                           target["NORMAL"].index_below(limits.accessors),
+                           target["TANGENT"].index_below(limits.accessors)};
+    };
     return {.attributes = read_attributes(primitive["attributes"], limits.accessors),
             .indices = primitive["indices"].index_below(limits.accessors),
             .material = primitive["material"].index_below(limits.materials),
             .mode = mode ? static_cast<PrimitiveMode>(*mode) : PrimitiveMode::Triangles,
-            .draco = read_draco(primitive["extensions"]["KHR_draco_mesh_compression"], limits)};
+            .draco = read_draco(primitive["extensions"]["KHR_draco_mesh_compression"], limits),
+            .targets = primitive["targets"].map(read_target)};
+}
+
+std::vector<float> read_weights(Value list) {
+    return list.map([](Value weight) { return weight.number_or(0.0f); });
 }
 
 Mesh read_mesh(Value mesh, const Limits& limits) {
-    return {mesh["name"].text(), mesh["primitives"].map([&](Value item) { return read_primitive(item, limits); })};
+    return {mesh["name"].text(), mesh["primitives"].map([&](Value item) { return read_primitive(item, limits); }),
+            read_weights(mesh["weights"])};
 }
 
-Texture read_texture(Value texture) {
+std::optional<Instancing> read_instancing(Value extension, const Limits& limits) {
+    const auto attributes = extension["attributes"];
+    if (!attributes.is_object()) return std::nullopt;
+    return Instancing{attributes["TRANSLATION"].index_below(limits.accessors),
+                      attributes["ROTATION"].index_below(limits.accessors),
+                      attributes["SCALE"].index_below(limits.accessors)};
+}
+
+std::optional<std::uint32_t> read_code(Value code) {
+    const auto number = code.whole_number();
+    if (!number || *number > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
+}
+
+Sampler read_sampler(Value sampler, const Limits&) {
+    const Sampler defaults;
+    return {.mag_filter = read_code(sampler["magFilter"]),
+            .min_filter = read_code(sampler["minFilter"]),
+            .wrap_s = read_code(sampler["wrapS"]).value_or(defaults.wrap_s),
+            .wrap_t = read_code(sampler["wrapT"]).value_or(defaults.wrap_t)};
+}
+
+Texture read_texture(Value texture, const Limits& limits) {
     const auto source_of = [&](const char* extension) {
         return texture["extensions"][extension]["source"].whole_number();
     };
     const auto core = texture["source"].whole_number();
     const auto webp = source_of("EXT_texture_webp");
     // A KTX2 image is not decoded, so a file's PNG or JPEG beside it is the better choice.
-    return {core, webp ? webp : core ? std::nullopt : source_of("KHR_texture_basisu")};
+    return {.sampler = texture["sampler"].index_below(limits.samplers),
+            .source = core,
+            .extension_source = webp   ? webp
+                                : core ? std::nullopt
+                                       : source_of("KHR_texture_basisu")};
 }
 
-Link read_texture_link(Value reference, const Limits& limits) {
-    return reference["index"].index_below(limits.textures);
+UvTransform read_uv_transform(Value transform) {
+    const UvTransform defaults;
+    return {.offset = transform["offset"].vector_or(defaults.offset),
+            .rotation = transform["rotation"].number_or(defaults.rotation),
+            .scale = transform["scale"].vector_or(defaults.scale)};
+}
+
+TextureLink read_texture_link(Value reference, const Limits& limits) {
+    const auto texture = reference["index"].index_below(limits.textures);
+    if (!texture) return std::nullopt;
+    const auto transform = reference["extensions"]["KHR_texture_transform"];
+    const auto uv_set = transform["texCoord"].whole_number() ? transform["texCoord"] : reference["texCoord"];
+    return TextureRef{
+        .texture = *texture, .uv_set = uv_set.whole_number().value_or(0), .transform = read_uv_transform(transform)};
 }
 
 std::optional<SpecularGlossiness> read_specular_glossiness(Value extension, const Limits& limits) {
@@ -178,6 +227,7 @@ std::optional<SpecularGlossiness> read_specular_glossiness(Value extension, cons
     return SpecularGlossiness{
         .diffuse_factor = extension["diffuseFactor"].vector_or(Vec4(1.0f)),
         .specular_factor = extension["specularFactor"].vector_or(Vec3(1.0f)),
+        .glossiness_factor = extension["glossinessFactor"].number_or(1.0f),
         .diffuse_texture = read_texture_link(extension["diffuseTexture"], limits),
         .specular_glossiness_texture = read_texture_link(extension["specularGlossinessTexture"], limits)};
 }
@@ -193,7 +243,8 @@ Material read_material(Value material, const Limits& limits) {
     const auto extensions = material["extensions"];
     return {.name = material["name"].text(),
             .base_color_factor = pbr["baseColorFactor"].vector_or(defaults.base_color_factor),
-            .emissive_factor = material["emissiveFactor"].vector_or(defaults.emissive_factor),
+            .emissive_factor = material["emissiveFactor"].vector_or(defaults.emissive_factor) *
+                               extensions["KHR_materials_emissive_strength"]["emissiveStrength"].number_or(1.0f),
             .metallic_factor = pbr["metallicFactor"].number_or(defaults.metallic_factor),
             .roughness_factor = pbr["roughnessFactor"].number_or(defaults.roughness_factor),
             .base_color_texture = read_texture_link(pbr["baseColorTexture"], limits),
@@ -222,8 +273,10 @@ Node read_node(Value node, const Limits& limits) {
             .skin = node["skin"].index_below(limits.skins),
             .matrix = read_matrix(node["matrix"]),
             .translation = node["translation"].vector_or(Vec3(0.0f)),
-            .rotation = quat_from_xyzw(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
-            .scale = node["scale"].vector_or(Vec3(1.0f))};
+            .rotation = unit_rotation(node["rotation"].vector_or(quat_to_xyzw(identity_rotation))),
+            .scale = node["scale"].vector_or(Vec3(1.0f)),
+            .weights = node["weights"].is_array() ? std::optional(read_weights(node["weights"])) : std::nullopt,
+            .instancing = read_instancing(node["extensions"]["EXT_mesh_gpu_instancing"], limits)};
 }
 
 Skin read_skin(Value value, const Limits& limits) {
@@ -269,8 +322,8 @@ std::vector<std::size_t> read_roots(Value root, const std::vector<Node>& nodes) 
 
 Document read_document(Value root) {
     const Limits limits{root["buffers"].size(),  root["bufferViews"].size(), root["accessors"].size(),
-                        root["textures"].size(), root["materials"].size(),   root["meshes"].size(),
-                        root["nodes"].size(),    root["skins"].size()};
+                        root["samplers"].size(), root["textures"].size(),    root["materials"].size(),
+                        root["meshes"].size(),   root["nodes"].size(),       root["skins"].size()};
     const auto list = [&](const char* key, auto read) {
         return root[key].map([&](Value item) { return read(item, limits); });
     };
@@ -284,7 +337,8 @@ Document read_document(Value root) {
     document.images = root["images"].map([&](Value image) {
         return ImageSource{image["name"].text(), image["uri"].text(), image["bufferView"].index_below(limits.views)};
     });
-    document.textures = root["textures"].map(read_texture);
+    document.samplers = list("samplers", read_sampler);
+    document.textures = list("textures", read_texture);
     document.materials = list("materials", read_material);
     document.meshes = list("meshes", read_mesh);
     document.nodes = list("nodes", read_node);
@@ -319,6 +373,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> read_version(std::string_
 }
 
 }  // namespace
+
+Quat unit_rotation(Vec4 xyzw) {
+    const float length = glm::length(xyzw);
+    if (!(length > 0.0f) || !std::isfinite(length)) return identity_rotation;
+    return quat_from_xyzw(xyzw / length);
+}
 
 std::vector<std::size_t> parentless_nodes(const std::vector<Node>& nodes) {
     std::vector<bool> is_child(nodes.size());

@@ -79,17 +79,34 @@ struct DracoGeometry {
 
 enum class PrimitiveMode { Points, Lines, LineLoop, LineStrip, Triangles, TriangleStrip, TriangleFan };
 
+/// What a morph target adds to each vertex, times its weight.
+struct MorphTarget {
+    Link position;
+    Link normal;
+    Link tangent;
+};
+
 struct Primitive {
     Attributes attributes;
     Link indices;
     Link material;
     PrimitiveMode mode = PrimitiveMode::Triangles;
     std::optional<DracoGeometry> draco;
+    std::vector<MorphTarget> targets;
 };
 
 struct Mesh {
     std::optional<std::string> name;
     std::vector<Primitive> primitives;
+    /// The weights of the morph targets at rest, one to a target; missing ones are 0.
+    std::vector<float> weights;
+};
+
+/// EXT_mesh_gpu_instancing: accessors of one translation, rotation and scale to each copy of the node's mesh.
+struct Instancing {
+    Link translation;
+    Link rotation;
+    Link scale;
 };
 
 struct ImageSource {
@@ -98,32 +115,63 @@ struct ImageSource {
     Link view;
 };
 
+/// The codes of glTF 2.0, which are those of OpenGL. Absent where the file leaves the choice to the viewer.
+struct Sampler {
+    std::optional<std::uint32_t> mag_filter;
+    std::optional<std::uint32_t> min_filter;
+    std::uint32_t wrap_s = 10497;
+    std::uint32_t wrap_t = 10497;
+};
+
 /// Both are as the file wrote them and **may lie outside** `images`.
 struct Texture {
+    Link sampler;
     Link source;
     /// From EXT_texture_webp, else from KHR_texture_basisu where the texture has no `source`.
     Link extension_source;
 };
 
+/// KHR_texture_transform: the texture coordinates are scaled, then turned counter-clockwise, then moved.
+struct UvTransform {
+    Vec2 offset{0.0f};
+    /// In radians.
+    float rotation = 0.0f;
+    Vec2 scale{1.0f};
+
+    bool operator==(const UvTransform&) const = default;
+};
+
+/// A material's use of a texture.
+struct TextureRef {
+    std::size_t texture = 0;
+    /// TEXCOORD_0 is set 0. The transform's own choice holds over the reference's.
+    std::size_t uv_set = 0;
+    UvTransform transform;
+};
+
+using TextureLink = std::optional<TextureRef>;
+
 /// KHR_materials_pbrSpecularGlossiness.
 struct SpecularGlossiness {
     Vec4 diffuse_factor{1.0f};
     Vec3 specular_factor{1.0f};
-    Link diffuse_texture;
-    Link specular_glossiness_texture;
+    float glossiness_factor = 1.0f;
+    TextureLink diffuse_texture;
+    TextureLink specular_glossiness_texture;
 };
 
 struct Material {
     std::optional<std::string> name;
     Vec4 base_color_factor{1.0f};
+    /// With the strength of KHR_materials_emissive_strength multiplied in.
     Vec3 emissive_factor{0.0f};
     float metallic_factor = 1.0f;
     float roughness_factor = 1.0f;
-    Link base_color_texture;
-    Link metallic_roughness_texture;
-    Link normal_texture;
-    Link occlusion_texture;
-    Link emissive_texture;
+    TextureLink base_color_texture;
+    TextureLink metallic_roughness_texture;
+    TextureLink normal_texture;
+    TextureLink occlusion_texture;
+    TextureLink emissive_texture;
     AlphaMode alpha_mode = AlphaMode::Opaque;
     float alpha_cutoff = 0.5f;
     bool double_sided = false;
@@ -141,7 +189,18 @@ struct Node {
     Vec3 translation{0.0f};
     Quat rotation = identity_rotation;
     Vec3 scale{1.0f};
+    /// Where present, they hold over those of the mesh.
+    std::optional<std::vector<float>> weights;
+    std::optional<Instancing> instancing;
 };
+
+/// A rotation of unit length from x, y, z, w. Writers round their rotations; one of no length turns nothing.
+Quat unit_rotation(Vec4 xyzw);
+
+/// The weights that a node's mesh takes at rest.
+inline const std::vector<float>& morph_weights(const Node& node, const Mesh& mesh) {
+    return node.weights ? *node.weights : mesh.weights;
+}
 
 struct Skin {
     std::optional<std::string> name;
@@ -172,6 +231,7 @@ struct Document {
     std::vector<BufferView> views;
     std::vector<Accessor> accessors;
     std::vector<ImageSource> images;
+    std::vector<Sampler> samplers;
     std::vector<Texture> textures;
     std::vector<Material> materials;
     std::vector<Mesh> meshes;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "base/graph_walk.hpp"
 #include "base/path.hpp"
 #include "model-import/gltf/accessor.hpp"
 #include "model-import/gltf/expansion.hpp"
+#include "model-import/gltf/instancing.hpp"
 #include "model-import/gltf/placement.hpp"
 #include "model-import/gltf/primitive.hpp"
 #include "model-import/gltf/scene.hpp"
@@ -50,19 +52,26 @@ bool count_drawn_primitive(const GltfSource& source, const Primitive& primitive,
 }
 
 /// What depends on where the scene draws its meshes: the counts, and a tree that numbers each primitive drawn.
-Result<> summarize_placements(const GltfSource& source, std::span<const Placement> placements, GltfMode mode,
-                              ImportSummary& summary) {
+Result<> summarize_placements(const GltfSource& source, std::span<const Placement> placements,
+                              const NodeInstances& instances, GltfMode mode, ImportSummary& summary) {
     const auto& document = source.document;
     auto tree = display_nodes(document);
 
     std::size_t instance = 0;
+    std::size_t copies = 0;
     for (const auto& placement : placements) {
-        if (is_mirroring(placement.world)) summary.winding_order = "CCW (mirrored nodes corrected)";
         const auto mesh = document.nodes[placement.node].mesh;
-        if (!mesh) continue;
-        for (const auto& primitive : document.meshes[*mesh].primitives) {
-            if (count_drawn_primitive(source, primitive, mode, summary))
-                tree[placement.node].meshes.push_back(instance++);
+        if (!mesh) {
+            if (is_mirroring(placement.world)) summary.winding_order = "CCW (mirrored nodes corrected)";
+            continue;
+        }
+        for (const auto& world : mesh_worlds(instances, placement)) {
+            if (++copies > walk_budget) return fail("the scene draws too many primitives");
+            if (is_mirroring(world)) summary.winding_order = "CCW (mirrored nodes corrected)";
+            for (const auto& primitive : document.meshes[*mesh].primitives) {
+                if (count_drawn_primitive(source, primitive, mode, summary))
+                    tree[placement.node].meshes.push_back(instance++);
+            }
         }
     }
     summary.hierarchy = TRY(build_hierarchy(tree, document.roots));
@@ -104,12 +113,13 @@ Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, G
     const auto& document = source->document;
     TRY(check_expansion(*source));
     const auto placements = TRY(place_nodes(document));
+    const auto instances = TRY(read_node_instances(*source));
 
     ImportSummary summary;
     summary.format = file_extension(path) == "glb" ? "GLB" : "GLTF";
     summary.clips = summarize_gltf_animations(*source);
     summarize_lists(document, summary);
-    TRY(summarize_placements(*source, placements, mode, summary));
+    TRY(summarize_placements(*source, placements, instances, mode, summary));
     summary.texture_count = count_texture_roles(summary);
 
     auto model = make_imported_model(path, {}, std::move(summary));
@@ -118,16 +128,22 @@ Result<ImportedModel> read_model(const std::string& path, UnloadedSource file, G
     if (!skip_scene(document, mode)) {
         model.scene = read_gltf_scene(*source, model.summary.clips);
         const auto& meshes = model.scene.meshes;
-        model.diagnostic_mesh = gltf_diagnostic_mesh(
-            document, placements, [&](std::size_t mesh) { return std::span(meshes[mesh].primitives); });
+        model.diagnostic_mesh = gltf_diagnostic_mesh(document, placements, instances, [&](std::size_t node) {
+            return std::span(meshes[*document.nodes[node].mesh].primitives);
+        });
     }
     return model;
 }
 
 /// The extensions that the import and the runtime loaders read.
-constexpr std::array<std::string_view, 5> read_extensions{"EXT_texture_webp", "KHR_draco_mesh_compression",
-                                                          "KHR_materials_pbrSpecularGlossiness", "KHR_materials_unlit",
-                                                          "KHR_mesh_quantization"};
+constexpr std::array<std::string_view, 8> read_extensions{"EXT_mesh_gpu_instancing",
+                                                          "EXT_texture_webp",
+                                                          "KHR_draco_mesh_compression",
+                                                          "KHR_materials_emissive_strength",
+                                                          "KHR_materials_pbrSpecularGlossiness",
+                                                          "KHR_materials_unlit",
+                                                          "KHR_mesh_quantization",
+                                                          "KHR_texture_transform"};
 
 bool is_compression(std::string_view extension) { return extension.ends_with("_compression"); }
 
@@ -151,18 +167,20 @@ Result<void, ImportError> check_required_compression(const Document& document) {
 }  // namespace
 
 OnDemand<DiagnosticMesh> gltf_diagnostic_mesh(const Document& document, std::span<const Placement> placements,
-                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> mesh) {
+                                              const NodeInstances& instances,
+                                              FunctionRef<std::span<const ImportedPrimitive>(std::size_t)> drawn_at) {
     std::vector<PlacedPrimitive> parts;
     for (const auto& placement : placements) {
-        const auto index = document.nodes[placement.node].mesh;
-        if (!index) continue;
-        for (const auto& primitive : mesh(*index)) {
-            // Only what the diagnosis reads, so that the rest of a loaded model's geometry can go.
-            const ImportedPrimitive shape{.positions = primitive.positions,
-                                          .normals = primitive.normals,
-                                          .indices = primitive.indices,
-                                          .is_points = primitive.is_points};
-            parts.push_back({shape, placement.world});
+        if (!document.nodes[placement.node].mesh) continue;
+        for (const auto& world : mesh_worlds(instances, placement)) {
+            for (const auto& primitive : drawn_at(placement.node)) {
+                // Only what the diagnosis reads, so that the rest of a loaded model's geometry can go.
+                const ImportedPrimitive shape{.positions = primitive.positions,
+                                              .normals = primitive.normals,
+                                              .indices = primitive.indices,
+                                              .is_points = primitive.is_points};
+                parts.push_back({shape, world});
+            }
         }
     }
     return merged_diagnostic_mesh("GLTF mesh", std::move(parts), lacks_some_normals(document));

@@ -1,6 +1,7 @@
 #include "model-import/gltf/primitive.hpp"
 
 #include "model-import/gltf/accessor.hpp"
+#include "model-import/gltf/morph.hpp"
 #include "model-import/normals.hpp"
 
 namespace kestrune::gltf {
@@ -39,7 +40,8 @@ std::uint64_t triangle_count(PrimitiveMode mode, std::uint64_t index_count) {
     return mode == Triangles ? index_count / 3 : 0;
 }
 
-std::optional<ImportedPrimitive> read_gltf_primitive(const GltfSource& source, const Primitive& primitive) {
+std::optional<ImportedPrimitive> read_gltf_primitive(const GltfSource& source, const Primitive& primitive,
+                                                     std::span<const float> morph_weights) {
     if (primitive.mode == Lines || primitive.mode == LineLoop || primitive.mode == LineStrip) return std::nullopt;
     const auto& attributes = primitive.attributes;
     auto positions = read_vectors(source, attributes.position);
@@ -65,6 +67,7 @@ std::optional<ImportedPrimitive> read_gltf_primitive(const GltfSource& source, c
         indices = expand_to_triangles(primitive.mode, indices, result.positions.size());
     }
     if (indices) result.indices = *std::move(indices);
+    apply_morph_weights(source, primitive, morph_weights, result);
     if (result.normals.empty()) result.normals = computed_normals(result);
     return result;
 }
@@ -72,7 +75,8 @@ std::optional<ImportedPrimitive> read_gltf_primitive(const GltfSource& source, c
 ImportedMesh read_gltf_mesh(const GltfSource& source, const Mesh& mesh) {
     ImportedMesh result{mesh.name.value_or("Unnamed mesh")};
     for (const auto& primitive : mesh.primitives) {
-        if (auto read = read_gltf_primitive(source, primitive)) result.primitives.push_back(*std::move(read));
+        if (auto read = read_gltf_primitive(source, primitive, mesh.weights))
+            result.primitives.push_back(*std::move(read));
     }
     return result;
 }

@@ -28,13 +28,15 @@ ImportedTexture read_gltf_texture(const GltfSource& source, std::size_t texture)
     return {texture_key(source.document, source.document.textures[texture]), texture_image(source, texture)};
 }
 
+Link texture_of(const TextureLink& link) { return link ? Link(link->texture) : std::nullopt; }
+
 ImportedMaterial read_gltf_material(const Material& material) {
     return {.name = name_of(material),
-            .base_color_texture = material.base_color_texture,
-            .normal_texture = material.normal_texture,
-            .metallic_roughness_texture = material.metallic_roughness_texture,
-            .emissive_texture = material.emissive_texture,
-            .occlusion_texture = material.occlusion_texture,
+            .base_color_texture = texture_of(material.base_color_texture),
+            .normal_texture = texture_of(material.normal_texture),
+            .metallic_roughness_texture = texture_of(material.metallic_roughness_texture),
+            .emissive_texture = texture_of(material.emissive_texture),
+            .occlusion_texture = texture_of(material.occlusion_texture),
             .alpha_mode = material.alpha_mode,
             .alpha_cutoff = material.alpha_cutoff,
             .base_color_factor = material.base_color_factor,

@@ -7,6 +7,7 @@
 #include "base/file.hpp"
 #include "base/graph_walk.hpp"
 #include "base/text.hpp"
+#include "geometry/triangle_filter.hpp"
 #include "model-import/flat_scene.hpp"
 #include "model-import/normals.hpp"
 #include "model-import/threedmf/model_part.hpp"
@@ -44,16 +45,6 @@ struct Instance {
     std::size_t mesh;
     Mat4 world;
 };
-
-void drop_invalid_triangles(Mesh& mesh) {
-    auto& indices = mesh.indices;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < indices.size(); i += 3) {
-        if (std::max({indices[i], indices[i + 1], indices[i + 2]}) >= mesh.vertices.size()) continue;
-        for (auto corner = i; corner < i + 3; ++corner) indices[kept++] = indices[corner];
-    }
-    indices.resize(kept);
-}
 
 std::optional<Vec3> color_of(const Object& object, const ModelPart& part) {
     if (!object.pid || !object.pindex) return std::nullopt;
@@ -268,7 +259,9 @@ private:
         auto& mesh = meshes_[object];
         if (mesh) return *mesh;
         auto& source = object_at(object);
-        drop_invalid_triangles(source.mesh);
+        if (auto valid = drop_invalid_triangles(source.mesh.indices, source.mesh.vertices.size())) {
+            source.mesh.indices = std::move(valid->indices);
+        }
         if (source.mesh.indices.empty()) return std::nullopt;
 
         auto& part = parts_[objects_[object].part];

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/process.hpp"
 #include "base/result.hpp"
 
 namespace kestrune {
-
-/// A program, looked up on the PATH unless it has a '/', and its arguments. No shell reads it.
-using Command = std::vector<std::string>;
 
 /// Starts a program with our streams and environment and returns at once. It is reaped when it ends.
 Result<> start_process(const Command& command);

@@ -20,10 +20,26 @@ std::vector<Vec4> read_gltf_animation_sampler(const GltfSource& source, const Ch
     return values;
 }
 
-/// A spline stores every value between its in-tangent and its out-tangent.
-void drop_spline_tangents(std::vector<Vec4>& values) {
-    for (std::size_t key = 0; key < values.size() / 3; ++key) values[key] = values[key * 3 + 1];
-    values.resize(values.size() / 3);
+/// A spline stores every value between its in-tangent and its out-tangent; the tangents keep their order.
+std::vector<Vec4> take_spline_tangents(std::vector<Vec4>& values) {
+    const std::size_t keys = values.size() / 3;
+    std::vector<Vec4> tangents(2 * keys);
+    for (std::size_t key = 0; key < keys; ++key) {
+        tangents[2 * key] = values[3 * key];
+        tangents[2 * key + 1] = values[3 * key + 2];
+        values[key] = values[3 * key + 1];
+    }
+    values.resize(keys);
+    return tangents;
+}
+
+KeyInterpolation key_interpolation(Interpolation interpolation) {
+    switch (interpolation) {
+        case Interpolation::Step: return KeyInterpolation::Step;
+        case Interpolation::CubicSpline: return KeyInterpolation::CubicSpline;
+        case Interpolation::Linear: break;
+    }
+    return KeyInterpolation::Linear;
 }
 
 ChannelKind channel_kind(TargetPath path) {
@@ -35,13 +51,17 @@ std::optional<AnimationChannel> read_channel(const GltfSource& source, const Cha
                                              std::span<const float> times) {
     if (!channel.node) return std::nullopt;
     auto values = read_gltf_animation_sampler(source, channel);
-    if (channel.interpolation == Interpolation::CubicSpline) drop_spline_tangents(values);
+    const bool is_spline = channel.interpolation == Interpolation::CubicSpline;
+    auto tangents = is_spline ? take_spline_tangents(values) : std::vector<Vec4>();
     const auto keys = std::min(times.size(), values.size());
     if (keys == 0) return std::nullopt;
+    if (is_spline) tangents.resize(2 * keys);
     return AnimationChannel{channel_kind(channel.path),
                             *channel.node,
                             {times.data(), times.data() + keys},
-                            {values.data(), values.data() + keys}};
+                            {values.data(), values.data() + keys},
+                            key_interpolation(channel.interpolation),
+                            std::move(tangents)};
 }
 
 AnimationClip read_gltf_clip(const GltfSource& source, std::size_t index) {

@@ -11,11 +11,12 @@ namespace kestrune::gltf {
 std::uint64_t max_animation_bytes(const GltfSource& source);
 
 inline std::uint64_t size_in_memory(const AnimationChannel& channel) {
-    return sizeof channel + channel.key_times.size() * (sizeof(float) + sizeof(Vec4));
+    return sizeof channel + channel.key_times.size() * (sizeof(float) + sizeof(Vec4)) +
+           channel.tangents.size() * sizeof(Vec4);
 }
 
-/// A clip for every animation, with the channels that move a node, whose targets are the document's nodes. Of a cubic
-/// spline only the values are kept; every channel is played with linear interpolation.
+/// A clip for every animation, with the channels that move a node, whose targets are the document's nodes, each with
+/// its sampler's interpolation and a cubic spline's tangents.
 Result<std::vector<AnimationClip>> read_gltf_clips(const GltfSource& source);
 
 }  // namespace kestrune::gltf

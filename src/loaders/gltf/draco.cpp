@@ -1,6 +1,7 @@
 #include "loaders/gltf/draco.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/function.hpp"
 #include "bridge/draco_wrapper.hpp"
@@ -50,11 +51,27 @@ bool take_one(std::atomic<std::uint32_t>& count) {
     return left == 1;
 }
 
+std::string_view failure_reason(int status) {
+    switch (status) {
+        case DRACO_TIMED_OUT: return "it took longer than it may";
+        case DRACO_OVER_MEMORY: return "it needed more memory than it may take";
+        case DRACO_NOT_STARTED: return "the decoder could not be started";
+        default: return "it is damaged or not a triangle mesh";
+    }
+}
+
+/// Made for the file's first stream, by the thread that decodes it.
+draco_decoder* decoder_of(DracoBudget& budget) {
+    std::call_once(budget.decoder_made, [&] { budget.decoder.reset(draco_decoder_new()); });
+    return budget.decoder.get();
+}
+
 draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
     // What one stream may take of the file's time: as much as a stream has to itself.
     constexpr std::uint32_t max_extra_ms = 1000;
 
     if (budget.failures_left == 0) return nullptr;
+    auto* decoder = decoder_of(budget);
 
     // Taken before the decoding, so that streams decoded at the same time cannot take more than there is together.
     auto left = budget.extra_ms.load();
@@ -64,14 +81,19 @@ draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
     } while (!budget.extra_ms.compare_exchange_weak(left, left - extra_ms));
 
     std::uint32_t used_ms = 0;
-    auto* mesh = draco_decode_mesh_within(bytes.data(), bytes.size(), extra_ms, &used_ms);
+    int status = DRACO_DECODED;
+    auto* mesh = draco_decoder_decode(decoder, bytes.data(), bytes.size(), extra_ms, &used_ms, &status);
     budget.extra_ms += extra_ms - std::min(used_ms, extra_ms);
-    if (!mesh && take_one(budget.failures_left))
+    if (mesh) return mesh;
+    log_warn("GLTF: a Draco stream of {} bytes is left out: {}", bytes.size(), failure_reason(status));
+    if (take_one(budget.failures_left))
         log_warn("GLTF: the file's Draco streams keep failing to decode; the rest of them are left out");
-    return mesh;
+    return nullptr;
 }
 
 }  // namespace
+
+void DracoDecoderRelease::operator()(draco_decoder* decoder) const { draco_decoder_free(decoder); }
 
 std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive,
                                                         DracoBudget& budget) {
@@ -89,7 +111,10 @@ std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source
                               .weights = copy_draco_attribute<Vec4>(*mesh, ids.weights),
                               .indices = copy_draco_indices(*mesh)};
     if (decoded.positions.empty()) return std::nullopt;
-    if (!ids.texcoords.empty()) decoded.uv_sets.emplace_back(copy_draco_attribute<Vec2>(*mesh, ids.texcoords.front()));
+    // The vertices carry two sets.
+    for (const auto id : std::span(ids.texcoords).first(std::min<std::size_t>(ids.texcoords.size(), 2))) {
+        decoded.uv_sets.emplace_back(copy_draco_attribute<Vec2>(*mesh, id));
+    }
     return decoded;
 }
 

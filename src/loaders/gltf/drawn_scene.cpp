@@ -16,29 +16,40 @@ namespace {
 
 const Vec3 missing_color{1.0f};
 
-/// One primitive of a mesh that is drawn.
+/// One primitive of a mesh that is drawn, in the shape of its mesh's weights or, where `reshaped_at` names a node, of
+/// that node's.
 struct PrimitiveJob {
     std::size_t mesh;
+    Link reshaped_at;
     const Primitive* primitive;
+    std::span<const float> weights;
     std::optional<ImportedPrimitive> result;
 };
 
 std::vector<PrimitiveJob> primitive_jobs(const Document& document, std::span<const Placement> placements) {
     std::vector<PrimitiveJob> jobs;
     std::vector<bool> listed(document.meshes.size());
+    std::vector<bool> node_listed(document.nodes.size());
     for (const auto& placement : placements) {
-        const auto mesh = document.nodes[placement.node].mesh;
-        if (!mesh || listed[*mesh]) continue;
-        listed[*mesh] = true;
-        for (const auto& primitive : document.meshes[*mesh].primitives) jobs.push_back({*mesh, &primitive});
+        const auto& node = document.nodes[placement.node];
+        if (!node.mesh) continue;
+        const auto& mesh = document.meshes[*node.mesh];
+        const bool reshaped = reshapes_mesh(document, node);
+        auto is_listed = reshaped ? node_listed[placement.node] : listed[*node.mesh];
+        if (is_listed) continue;
+        is_listed = true;
+        const auto reshaped_at = reshaped ? Link(placement.node) : std::nullopt;
+        for (const auto& primitive : mesh.primitives) {
+            jobs.push_back({*node.mesh, reshaped_at, &primitive, morph_weights(node, mesh)});
+        }
     }
     return jobs;
 }
 
 std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive,
-                                               DracoBudget& budget) {
+                                               std::span<const float> weights, DracoBudget& budget) {
     auto geometry = decode_draco_primitive(source, primitive, budget);
-    if (!geometry) geometry = read_gltf_primitive(source, primitive);
+    if (!geometry) geometry = read_gltf_primitive(source, primitive, weights);
     if (!geometry || geometry->positions.empty()) return std::nullopt;
     geometry->uses_vertex_colors = geometry->colors.size() == geometry->positions.size();
     return geometry;
@@ -46,8 +57,19 @@ std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const P
 
 }  // namespace
 
+bool reshapes_mesh(const Document& document, const Node& node) {
+    return node.mesh && node.weights && *node.weights != document.meshes[*node.mesh].weights;
+}
+
+std::span<const ImportedPrimitive> primitives_at(const DrawnScene& scene, std::size_t node) {
+    const auto reshaped = scene.reshaped.find(node);
+    if (reshaped != scene.reshaped.end()) return reshaped->second;
+    return scene.meshes[*scene.source.document.nodes[node].mesh];
+}
+
 Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions& options) {
     auto placements = TRY(place_nodes(source.document));
+    auto instances = TRY(read_node_instances(source));
     auto jobs = primitive_jobs(source.document, placements);
 
     // Any number of primitives may name the same data, and compressed ones show their size only once decoded.
@@ -56,32 +78,42 @@ Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions&
     DracoBudget draco_budget;
     parallel_tasks(jobs.size(), [&](std::size_t i) {
         if (vertex_bytes > options.max_buffer_size || index_bytes > options.max_buffer_size) return;
-        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, draco_budget);
+        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, jobs[i].weights, draco_budget);
         if (result) vertex_bytes += result->positions.size() * sizeof(StaticVertex);
         if (result && result->indices) index_bytes += result->indices->size() * sizeof(std::uint32_t);
     });
     TRY(check_buffer_size("Model vertex buffer", vertex_bytes, options));
     TRY(check_buffer_size("Model index buffer", index_bytes, options));
 
-    DrawnScene scene{source, std::move(placements)};
+    DrawnScene scene{source, std::move(placements), std::move(instances)};
     scene.meshes.resize(source.document.meshes.size());
     for (auto& job : jobs) {
-        if (job.result) scene.meshes[job.mesh].push_back(*std::move(job.result));
+        if (!job.result) continue;
+        auto& primitives = job.reshaped_at ? scene.reshaped[*job.reshaped_at] : scene.meshes[job.mesh];
+        primitives.push_back(*std::move(job.result));
     }
     return scene;
 }
 
 Result<> add_node_primitives(InstanceList& list, const DrawnScene& scene, const Placement& placement,
                              PrimitiveInstance instance) {
-    const auto mesh = scene.source.document.nodes[placement.node].mesh;
-    if (!mesh) return {};
+    const auto& node = scene.source.document.nodes[placement.node];
+    if (!node.mesh) return {};
     instance.node = placement.node;
-    instance.mirrored = is_mirroring(placement.world);
-    for (const auto& primitive : scene.meshes[*mesh]) {
-        instance.primitive = &primitive;
-        instance.material = primitive.material;
-        TRY(list.add(instance));
-    }
+    const auto add_copy = [&](const Mat4& copy) -> Result<> {
+        auto placed = instance;
+        placed.vertex_matrix = mat4_mul(instance.vertex_matrix, copy);
+        placed.mirrored = is_mirroring(mat4_mul(placement.world, copy));
+        for (const auto& primitive : primitives_at(scene, placement.node)) {
+            placed.primitive = &primitive;
+            placed.material = primitive.material;
+            TRY(list.add(placed));
+        }
+        return {};
+    };
+    const auto& copies = scene.instances[placement.node];
+    if (copies.empty() || node.skin) return add_copy(identity_matrix);
+    for (const auto& copy : copies) TRY(add_copy(copy));
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "loaders/finish_model.hpp"
 #include "loaders/gltf/drawn_scene.hpp"
+#include "loaders/gltf/material.hpp"
 #include "loaders/gltf/rig.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/point_cloud.hpp"
@@ -24,11 +25,15 @@ bool any_primitive(const Meshes& meshes, Predicate predicate) {
                                [&](const auto& mesh) { return std::ranges::any_of(mesh.primitives, predicate); });
 }
 
+/// The scene has each mesh once, in the shape of its own morph weights, where it is drawn once.
 bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
     const auto has_triangles = [](const ImportedPrimitive& it) { return !it.is_points && !it.positions.empty(); };
     const auto is_compressed = [](const Primitive& it) { return it.draco.has_value(); };
+    const auto has_copies_or_shape = [&](const Node& node) {
+        return node.instancing.has_value() || reshapes_mesh(document, node);
+    };
     return document.skins.empty() && document.animations.empty() && any_primitive(scene.meshes, has_triangles) &&
-           !any_primitive(document.meshes, is_compressed);
+           !any_primitive(document.meshes, is_compressed) && !std::ranges::any_of(document.nodes, has_copies_or_shape);
 }
 
 /// Clips that change only morph weights have nothing to move here.
@@ -94,6 +99,7 @@ Result<RuntimeModel> load_gltf_static(const DrawnScene& scene, const InstanceLis
                                       const LoadOptions& options) {
     warn_of_mirrored_nodes(scene);
     auto model = TRY(assemble_gltf_model<StaticVertex>(scene, placed, std::move(summary), options));
+    model.points = TRY(place_points(placed, options));
     finish_static_model(model, options);
     return model;
 }
@@ -128,16 +134,28 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     warn_of_unread_extensions(retained->document);
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
-        const auto upload = [&](std::span<const MeshPart> parts) { return upload_imported_materials(imported, parts); };
-        return install_imported_scene(imported.scene, std::move(summary), imported.format, options, upload);
+        return install_imported_scene(imported.scene, std::move(summary), imported.format, options,
+                                      gltf_material_upload(imported));
     }
 
     log_debug("glTF drawn from its document: it has animation, skinning or primitives that the import leaves out");
     const auto scene = TRY(read_drawn_scene(*retained, options));
     auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
-    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements,
-                                                 [&](std::size_t mesh) { return std::span(scene.meshes[mesh]); });
+    model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements, scene.instances,
+                                                 [&](std::size_t node) { return primitives_at(scene, node); });
     return model;
+}
+
+MaterialUpload gltf_material_upload(const ImportedModel& imported) {
+    const auto* source = source_document_of<GltfSource>(imported);
+    const bool is_gltf = imported.format == ImportFormat::Gltf || imported.format == ImportFormat::Glb;
+    if (!is_gltf || !source) return {};
+    return [&imported, source](std::span<const MeshPart> parts) {
+        // The scene has a texture for each of the document's.
+        std::vector<SharedImage> images;
+        for (const auto& texture : imported.scene.textures) images.push_back(texture.image);
+        return gltf::load_gltf_materials(*source, images, parts);
+    };
 }
 
 Result<RuntimeModel> load_gltf_at_rest(const ImportedModel& imported, const LoadOptions& options) {

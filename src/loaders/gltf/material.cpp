@@ -1,11 +1,62 @@
 #include "loaders/gltf/material.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune::gltf {
 namespace {
 
 using enum TextureSlot;
+
+// The codes of a glTF sampler, which are those of OpenGL.
+constexpr std::uint32_t nearest_code = 9728;
+constexpr std::uint32_t clamp_to_edge_code = 33071;
+constexpr std::uint32_t mirrored_repeat_code = 33648;
+
+struct MinFilter {
+    std::uint32_t code;
+    TextureFilter filter;
+    std::optional<TextureFilter> mipmap_filter;
+};
+
+constexpr MinFilter min_filters[] = {
+    {9728, TextureFilter::Nearest, std::nullopt},           {9729, TextureFilter::Linear, std::nullopt},
+    {9984, TextureFilter::Nearest, TextureFilter::Nearest}, {9985, TextureFilter::Linear, TextureFilter::Nearest},
+    {9986, TextureFilter::Nearest, TextureFilter::Linear},  {9987, TextureFilter::Linear, TextureFilter::Linear},
+};
+
+TextureWrap wrap_of(std::uint32_t code) {
+    if (code == clamp_to_edge_code) return TextureWrap::ClampToEdge;
+    return code == mirrored_repeat_code ? TextureWrap::MirroredRepeat : TextureWrap::Repeat;
+}
+
+/// Repeating and trilinear where the file leaves it open.
+TextureSampling sampling_of(const Sampler& sampler) {
+    TextureSampling sampling{.wrap_s = wrap_of(sampler.wrap_s), .wrap_t = wrap_of(sampler.wrap_t)};
+    if (sampler.mag_filter == nearest_code) sampling.mag_filter = TextureFilter::Nearest;
+    for (const auto& [code, filter, mipmap_filter] : min_filters) {
+        if (sampler.min_filter != code) continue;
+        sampling.min_filter = filter;
+        sampling.mipmap_filter = mipmap_filter;
+    }
+    return sampling;
+}
+
+/// Scaled, then turned, then moved. The turn is counter-clockwise in the picture, whose v runs down.
+Mat3 uv_matrix(const UvTransform& transform) {
+    const float cosine = std::cos(transform.rotation);
+    const float sine = std::sin(transform.rotation);
+    return Mat3(Vec3(cosine, -sine, 0.0f) * transform.scale.x, Vec3(sine, cosine, 0.0f) * transform.scale.y,
+                Vec3(transform.offset, 1.0f));
+}
+
+/// Only two sets of texture coordinates reach the shader: a texture that names a later one reads the first.
+TextureMapping mapping_of(const Document& document, const TextureRef& reference) {
+    const auto sampler = document.textures[reference.texture].sampler;
+    return {.uv_set = static_cast<std::uint8_t>(reference.uv_set == 1 ? 1 : 0),
+            .transform = uv_matrix(reference.transform),
+            .sampling = sampler ? sampling_of(document.samplers[*sampler]) : TextureSampling{}};
+}
 
 /// Fills the slots of one material from the document's textures.
 struct SlotFiller {
@@ -14,7 +65,9 @@ struct SlotFiller {
     TextureCache& cache;
     LoadedMaterial& loaded;
 
-    SharedImage image(Link texture) const { return texture && *texture < images.size() ? images[*texture] : nullptr; }
+    SharedImage image(const TextureLink& reference) const {
+        return reference && reference->texture < images.size() ? images[reference->texture] : nullptr;
+    }
 
     /// The image's URI or name, or else one that is made up and ends in `suffix`.
     std::string source_path(std::size_t texture, std::string_view suffix) const {
@@ -26,47 +79,64 @@ struct SlotFiller {
         return fmt::format("gltf_image_{}{}", index, suffix);
     }
 
-    void assign(TextureSlot slot, Link texture, SharedTexture made, std::string_view suffix = {}) const {
-        if (made) cache.assign(loaded, slot, std::move(made), source_path(*texture, suffix));
+    void assign(TextureSlot slot, const TextureLink& reference, SharedTexture made,
+                std::string_view suffix = {}) const {
+        if (!made) return;
+        cache.assign(loaded, slot, std::move(made), source_path(reference->texture, suffix));
+        loaded.material.mappings[slot] = mapping_of(source.document, *reference);
     }
 
-    void assign_rgba(TextureSlot slot, Link texture, TextureKind kind, std::string_view label) const {
-        assign(slot, texture, cache.rgba(image(texture), kind, label));
+    void assign_rgba(TextureSlot slot, const TextureLink& reference, TextureKind kind, std::string_view label) const {
+        assign(slot, reference, cache.rgba(image(reference), kind, label));
     }
 
-    void assign_channel(TextureSlot slot, Link texture, ColorChannel channel, float factor, std::string_view label,
-                        std::string_view suffix) const {
-        assign(slot, texture, cache.channel(image(texture), channel, factor, label), suffix);
+    void assign_channel(TextureSlot slot, const TextureLink& reference, ColorChannel channel, float factor,
+                        std::string_view label, std::string_view suffix) const {
+        assign(slot, reference, cache.channel(image(reference), channel, factor, label), suffix);
+    }
+
+    /// A slot that only a factor fills, without a preview.
+    void assign_factor(TextureSlot slot, SharedTexture made) const {
+        auto& texture = loaded.material.textures[slot];
+        if (!texture) texture = std::move(made);
     }
 };
 
-void fill_shared_slots(const SlotFiller& slots, const Material& material, Link base_color) {
-    const auto packed = material.metallic_roughness_texture;
-    slots.assign_rgba(BaseColor, base_color, TextureKind::Color, "GLTF Base Color");
-    slots.assign_channel(Roughness, packed, ColorChannel::Green, material.roughness_factor, "GLTF Roughness",
-                         "_roughness");
-    slots.assign_channel(Metallic, packed, ColorChannel::Blue, material.metallic_factor, "GLTF Metallic", "_metallic");
+void fill_shared_slots(const SlotFiller& slots, const Material& material) {
     slots.assign_rgba(Normal, material.normal_texture, TextureKind::Linear, "GLTF Normal");
     slots.assign_rgba(Emissive, material.emissive_texture, TextureKind::Color, "GLTF Emissive");
     slots.assign_channel(Occlusion, material.occlusion_texture, ColorChannel::Red, 1.0f, "GLTF AO", "_ao");
 }
 
-/// The texture holds the specular colour, and the glossiness in its alpha.
-void fill_specular_glossiness_slots(const SlotFiller& slots, Link texture) {
-    if (slots.loaded.material.textures[Roughness]) return;
-    const auto image = slots.image(texture);
-    slots.assign(Roughness, texture,
-                 slots.cache.inverted_channel(image, ColorChannel::Alpha, "GLTF Roughness (from glossiness)"),
-                 "_roughness");
-    slots.assign(Specular, texture, slots.cache.opaque(image, "GLTF Specular"), "_specular");
+void fill_metallic_roughness_slots(const SlotFiller& slots, const Material& material) {
+    const auto& packed = material.metallic_roughness_texture;
+    slots.assign_rgba(BaseColor, material.base_color_texture, TextureKind::Color, "GLTF Base Color");
+    slots.assign_channel(Roughness, packed, ColorChannel::Green, material.roughness_factor, "GLTF Roughness",
+                         "_roughness");
+    slots.assign_channel(Metallic, packed, ColorChannel::Blue, material.metallic_factor, "GLTF Metallic", "_metallic");
+    slots.assign_factor(Metallic, slots.cache.constant(material.metallic_factor, "GLTF Metallic Factor"));
+    slots.assign_factor(Roughness, slots.cache.constant(material.roughness_factor, "GLTF Roughness Factor"));
 }
 
-void fill_factor_slots(const SlotFiller& slots, const Material& material) {
-    auto& textures = slots.loaded.material.textures;
-    if (!textures[Metallic])
-        textures[Metallic] = slots.cache.constant(material.metallic_factor, "GLTF Metallic Factor");
-    if (!textures[Roughness])
-        textures[Roughness] = slots.cache.constant(material.roughness_factor, "GLTF Roughness Factor");
+SharedImage white_texel() {
+    static const auto white = std::make_shared<const Image>(Image{1, 1, {255, 255, 255, 255}});
+    return white;
+}
+
+/// The texture holds the specular colour, and the glossiness in its alpha. The shader multiplies the colour by the
+/// specular factor; the glossiness factor goes into the roughness here. Without the texture, a white texel lets the
+/// factors alone speak.
+void fill_specular_glossiness_slots(const SlotFiller& slots, const SpecularGlossiness& legacy) {
+    const auto& packed = legacy.specular_glossiness_texture;
+    const auto image = slots.image(packed);
+    slots.assign_rgba(BaseColor, legacy.diffuse_texture, TextureKind::Color, "GLTF Base Color");
+    slots.assign(Roughness, packed,
+                 slots.cache.inverted_channel(image, ColorChannel::Alpha, legacy.glossiness_factor,
+                                              "GLTF Roughness (from glossiness)"),
+                 "_roughness");
+    slots.assign(Specular, packed, slots.cache.opaque(image, "GLTF Specular"), "_specular");
+    slots.assign_factor(Roughness, slots.cache.constant(1.0f - legacy.glossiness_factor, "GLTF Roughness Factor"));
+    slots.assign_factor(Specular, slots.cache.rgba(white_texel(), TextureKind::Color, "GLTF Specular Factor"));
 }
 
 }  // namespace
@@ -81,8 +151,9 @@ std::vector<SharedImage> texture_images(const GltfSource& source) {
 
 LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const SharedImage> images,
                                   const Material& material, TextureCache& cache) {
-    // A base colour texture beside the extension is the file's own rendering of it as metallic-roughness.
-    const auto legacy = material.base_color_texture ? std::nullopt : material.specular_glossiness;
+    // Where the extension is present it is the material; the metallic-roughness values beside it are a fallback for
+    // viewers that do not read it.
+    const auto& legacy = material.specular_glossiness;
     const Vec4 base_color = legacy ? legacy->diffuse_factor : material.base_color_factor;
     LoadedMaterial loaded{.material = {.alpha_mode = material.alpha_mode,
                                        .alpha_cutoff = material.alpha_cutoff,
@@ -97,12 +168,12 @@ LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const Shar
                                    .kind = material.unlit ? MaterialKind::Unlit : MaterialKind::Pbr}};
 
     const SlotFiller slots{source, images, cache, loaded};
-    fill_shared_slots(slots, material, legacy ? legacy->diffuse_texture : material.base_color_texture);
     if (legacy) {
-        fill_specular_glossiness_slots(slots, legacy->specular_glossiness_texture);
+        fill_specular_glossiness_slots(slots, *legacy);
     } else {
-        fill_factor_slots(slots, material);
+        fill_metallic_roughness_slots(slots, material);
     }
+    fill_shared_slots(slots, material);
     return loaded;
 }
 

@@ -184,7 +184,8 @@ Bulk<std::uint32_t> expand_corners(const MeshArrays& arrays, std::span<const std
                                  .normal = normal ? normalize_or_zero(normal_transform * *normal) : fallback_normal,
                                  .color = default_vertex_color,
                                  .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f),
-                                 .tangent = default_tangent};
+                                 .tangent = default_tangent,
+                                 .second_uv = Vec2(0.0f)};
     });
     return std::move(weld.kept_index);
 }

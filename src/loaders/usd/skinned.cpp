@@ -169,7 +169,8 @@ void append_vertices(Bulk<SkinnedVertex>& vertices, const UsdMeshData& mesh, con
             weights = {skin->joint_weights[slot], skin->joint_weights[slot + 1], skin->joint_weights[slot + 2],
                        skin->joint_weights[slot + 3]};
         }
-        vertices[base + i] = {plain.position, plain.normal, plain.color, plain.uv, plain.tangent, joints, weights};
+        vertices[base + i] = {plain.position, plain.normal,    plain.color, plain.uv,
+                              plain.tangent,  plain.second_uv, joints,      weights};
     });
 }
 

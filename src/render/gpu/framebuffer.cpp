@@ -7,7 +7,7 @@
 namespace kestrune::gpu {
 
 Framebuffer::Framebuffer(const FramebufferDescription& description)
-    : object_(ObjectKind::Framebuffer), size_(description.size) {
+    : object_(ObjectKind::Framebuffer), size_(description.size), multisampled_(description.multisampled) {
     const auto attach = [&](GLenum attachment, Format format) {
         const Shape shape = description.multisampled ? Shape::Multisampled : Shape::Flat;
         Texture texture({.label = description.label, .size = size_, .format = format, .shape = shape});

@@ -26,6 +26,7 @@ public:
     /// What was drawn, with the bottom row at v = 0. The window has no texture.
     const Texture& color() const { return color_; }
     Size size() const { return size_; }
+    bool is_multisampled() const { return multisampled_; }
     std::uint32_t id() const { return object_.id(); }
 
 private:
@@ -33,6 +34,7 @@ private:
     Texture color_;
     Texture depth_;
     Size size_{0, 0};
+    bool multisampled_ = false;
 };
 
 /// Where the samples of each pixel lie, from its lower left corner, in the order the device takes them.

@@ -18,6 +18,7 @@ GLenum label_namespace(ObjectKind kind) {
     switch (kind) {
         case ObjectKind::Buffer: return GL_BUFFER;
         case ObjectKind::Texture: return GL_TEXTURE;
+        case ObjectKind::Sampler: return GL_SAMPLER;
         case ObjectKind::Framebuffer: return GL_FRAMEBUFFER;
         case ObjectKind::VertexArray: return GL_VERTEX_ARRAY;
         case ObjectKind::Program: break;
@@ -31,6 +32,7 @@ Object::Object(ObjectKind kind) : kind_(kind) {
     switch (kind) {
         case ObjectKind::Buffer: glGenBuffers(1, &id_); break;
         case ObjectKind::Texture: glGenTextures(1, &id_); break;
+        case ObjectKind::Sampler: glGenSamplers(1, &id_); break;
         case ObjectKind::Framebuffer: glGenFramebuffers(1, &id_); break;
         case ObjectKind::VertexArray: glGenVertexArrays(1, &id_); break;
         case ObjectKind::Program: id_ = glCreateProgram(); break;
@@ -52,6 +54,7 @@ Object::~Object() {
     switch (kind_) {
         case ObjectKind::Buffer: glDeleteBuffers(1, &id_); break;
         case ObjectKind::Texture: glDeleteTextures(1, &id_); break;
+        case ObjectKind::Sampler: glDeleteSamplers(1, &id_); break;
         case ObjectKind::Framebuffer: glDeleteFramebuffers(1, &id_); break;
         case ObjectKind::VertexArray: glDeleteVertexArrays(1, &id_); break;
         case ObjectKind::Program: glDeleteProgram(id_); break;

@@ -8,7 +8,7 @@
 /// context, and must be destroyed before the context is.
 namespace kestrune::gpu {
 
-enum class ObjectKind : std::uint8_t { Buffer, Texture, Framebuffer, VertexArray, Program };
+enum class ObjectKind : std::uint8_t { Buffer, Texture, Sampler, Framebuffer, VertexArray, Program };
 
 /// Owns one OpenGL name. A default or moved-from object owns none.
 class Object {

@@ -124,7 +124,17 @@ std::optional<std::uint32_t> Pass::slot(std::string_view name) const {
 }
 
 void Pass::bind(std::string_view sampler, const Texture& texture) {
-    if (const auto unit = slot(sampler)) texture.bind(*unit);
+    if (const auto unit = slot(sampler)) {
+        texture.bind(*unit);
+        Sampler::unbind(*unit);
+    }
+}
+
+void Pass::bind(std::string_view name, const Texture& texture, const Sampler& sampler) {
+    if (const auto unit = slot(name)) {
+        texture.bind(*unit);
+        sampler.bind(*unit);
+    }
 }
 
 void Pass::bind(std::string_view block, const Buffer& buffer) {

@@ -5,6 +5,7 @@
 #include "render/gpu/buffer.hpp"
 #include "render/gpu/framebuffer.hpp"
 #include "render/gpu/program.hpp"
+#include "render/gpu/sampler.hpp"
 
 namespace kestrune::gpu {
 
@@ -65,7 +66,9 @@ public:
     void set_scissor(Rect rect);
 
     void use(const Program& program);
+    /// The texture is read its own way, or `sampler`'s.
     void bind(std::string_view sampler, const Texture& texture);
+    void bind(std::string_view name, const Texture& texture, const Sampler& sampler);
     void bind(std::string_view block, const Buffer& buffer);
     /// Gives a uniform block the contents of a record in std140 layout.
     template <class Record>

@@ -86,6 +86,18 @@ Texture::Texture(const TextureDescription& description, ByteSpan pixels)
     if (description.levels > 1) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
+Texture::Texture(const TextureDescription& description, std::span<const ByteSpan> levels)
+    : object_(ObjectKind::Texture), size_(description.size), format_(description.format), shape_(Shape::Flat) {
+    bind(staging_unit);
+    object_.set_label(description.label);
+    set_sampling(description);
+    const auto given = static_cast<std::uint32_t>(std::min<std::size_t>(levels.size(), description.levels));
+    for (std::uint32_t level = 0; level < std::max(given, 1u); ++level) {
+        define_level(GL_TEXTURE_2D, level, size_, format_, level < given ? levels[level].data() : nullptr);
+    }
+    if (given < description.levels) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
 void Texture::write_cube_level(std::uint32_t level, ByteSpan faces) {
     bind(staging_unit);
     const std::size_t face_bytes = faces.size() / cube_faces;

@@ -49,6 +49,9 @@ public:
     /// `pixels` are the tightly packed rows of a flat texture's first level, with the row at v = 0 first; the other
     /// levels are made from it. Without them the content is undefined.
     explicit Texture(const TextureDescription& description, ByteSpan pixels = {});
+    /// A flat texture whose levels are given, the first one first; the device makes those that are not. A software
+    /// device makes them on one thread.
+    Texture(const TextureDescription& description, std::span<const ByteSpan> levels);
 
     /// Fills one level of a cube from its six faces, which follow each other in the order +X, -X, +Y, -Y, +Z, -Z.
     void write_cube_level(std::uint32_t level, ByteSpan faces);

@@ -34,6 +34,7 @@ public:
     void wait();
 
     bool is_baked(std::size_t preset) const { return baked_.contains(preset); }
+    bool is_baking() const { return !baking_.empty(); }
     /// The chosen preset, or the one before it while it is being baked.
     std::size_t current_preset() const { return current_; }
 

@@ -43,6 +43,8 @@ Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) 
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
         look.features.maps[slot] = uploaded.textures[slot] && is_on[slot];
     }
+    look.features.mapped_uvs = uploaded.mappings != nullptr;
+    look.features.second_uv_set = uploaded.reads_second_uv_set;
     look.features.vertex_colors =
         sub_mesh.uses_vertex_colors && is_switched_on(frame.switches.vertex_color_flags, sub_mesh.material);
     look.features.alpha_test = material.alpha_mode == AlphaMode::Mask;
@@ -120,8 +122,10 @@ void UnitPainter::apply(const Look& look) {
     pass_.set_state(look.state);
     pass_.set_block("MaterialParams", look.params);
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
-        if (look.features.maps[slot]) pass_.bind(map_samplers[slot], *look.material->textures[slot]);
+        if (!look.features.maps[slot]) continue;
+        pass_.bind(map_samplers[slot], *look.material->textures[slot], *look.material->samplers[slot]);
     }
+    if (look.features.mapped_uvs) pass_.bind("TextureMappings", *look.material->mappings);
     applied_ = look;
 }
 

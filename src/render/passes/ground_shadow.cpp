@@ -49,6 +49,8 @@ Look caster_look(const GpuModel& model, std::size_t unit, const Frame& frame) {
 
     look.material = own.material;
     look.features.maps[TextureSlot::BaseColor] = own.features.maps[TextureSlot::BaseColor];
+    look.features.mapped_uvs = own.features.mapped_uvs;
+    look.features.second_uv_set = own.features.second_uv_set;
     look.features.alpha_test = true;
     look.params = {.base_color = own.params.base_color,
                    .alpha_cutoff = blends ? faintest_caster : own.params.alpha_cutoff,

@@ -70,30 +70,28 @@ void draw_materials(UnitPainter& painter, const Scene& scene, const GpuModel& mo
     for (const auto unit : blended) draw_blended(painter, unit, material_look(model, unit, scene.frame));
 }
 
-void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model, DrawPortions* portions) {
+void draw_points(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Buffer& points,
+                 std::size_t point_count, DrawPortions* portions) {
     // Scanned points lie on a surface, which has a few times the area of a side of its box.
     constexpr float surface_side_per_extent = 1.8f;
 
     const auto& source = *model.source;
     const float extent = source.bounds ? source.bounds->largest_extent() : 1.0f;
-    const float points_per_side = std::sqrt(static_cast<float>(source.vertex_count()));
+    const float points_per_side = std::sqrt(static_cast<float>(point_count));
     pass.set_state({.depth = gpu::Depth::TestAndWrite});
     pass.use(scene.shaders.get({"point.vert", "point.frag"}));
     pass.set_block("CameraUniform", scene.camera);
     pass.set("model_matrix", source.model_matrix);
     pass.set("spacing", (extent > 0.0f ? extent : 1.0f) * surface_side_per_extent / points_per_side);
-    pass.set_vertices(model.vertices, model.layout);
-    const IndexRange all{0, source.vertex_count()};
+    pass.set_vertices(points, point_layout());
+    const IndexRange all{0, point_count};
     const auto [first, count] = portions ? portions->take(all) : all;
-    pass.draw(gpu::Primitive::Points, first, count);
+    if (count > 0) pass.draw(gpu::Primitive::Points, first, count);
 }
 
-}  // namespace
-
-void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap,
-                   DrawPortions* portions, const GpuPrimitives* triangles) {
+void draw_triangles(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap,
+                    DrawPortions* portions, const GpuPrimitives* triangles) {
     const auto& frame = scene.frame;
-    if (model.is_point_cloud()) return draw_points(pass, scene, model, portions);
     if (frame.view.shading_mode == ShadingMode::Wireframe) return;
 
     const auto& environment = scene.environments.environment(scene.preset);
@@ -109,6 +107,16 @@ void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, c
     const auto units = visible_units(model, frame.switches);
     if (frame.view.shading_mode == ShadingMode::Textured) return draw_materials(painter, scene, model, units);
     for (const auto unit : units) painter.draw(unit, shape_look(material_look(model, unit, frame), frame.view));
+}
+
+}  // namespace
+
+void draw_surfaces(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Texture& matcap,
+                   DrawPortions* portions, const GpuPrimitives* triangles) {
+    const auto& source = *model.source;
+    if (model.is_point_cloud()) return draw_points(pass, scene, model, model.vertices, source.vertex_count(), portions);
+    draw_triangles(pass, scene, model, matcap, portions, triangles);
+    if (!source.points.empty()) draw_points(pass, scene, model, model.points, source.points.size(), portions);
 }
 
 }  // namespace kestrune

@@ -18,19 +18,20 @@ bool is_lit(const GpuModel& model, const ViewSettings& view) {
 
 }  // namespace
 
-gpu::Framebuffer create_scene_target(gpu::Size size) {
+gpu::Framebuffer create_scene_target(gpu::Size size, bool multisampled) {
     return gpu::Framebuffer({.label = "Scene Target",
                              .size = size,
                              .format = gpu::Format::Rgba16Float,
                              .depth = true,
-                             .multisampled = true});
+                             .multisampled = multisampled});
 }
 
 void draw_tone_mapped(gpu::Pass& pass, const Scene& scene, const GpuModel& model, const gpu::Framebuffer& scene_target,
                       float exposure) {
-    pass.use(scene.shaders.get({"fullscreen.vert", "tonemap.frag"}));
-    pass.set_block("TonemapUniform",
-                   TonemapUniform{std::exp2(exposure), gpu::device().samples, is_lit(model, scene.frame.view)});
+    const bool multisampled = scene_target.is_multisampled();
+    pass.use(scene.shaders.get({"fullscreen.vert", multisampled ? "tonemap.frag" : "tonemap_stretched.frag"}));
+    pass.set_block("TonemapUniform", TonemapUniform{std::exp2(exposure), multisampled ? gpu::device().samples : 1,
+                                                    is_lit(model, scene.frame.view)});
     pass.bind("scene", scene_target.color());
     pass.draw_fullscreen();
 }

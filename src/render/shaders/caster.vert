@@ -7,6 +7,9 @@ uniform vec4 lattice;
 
 out vec3 vertex_color;
 out vec2 vertex_uv;
+#ifdef SECOND_UV_SET
+out vec2 vertex_second_uv;
+#endif
 out float height;
 
 void main() {
@@ -15,6 +18,9 @@ void main() {
     vec3 projected = (light_view_projection * vec4(world, 1.0)).xyz;
     vertex_color = color;
     vertex_uv = uv;
+#ifdef SECOND_UV_SET
+    vertex_second_uv = second_uv;
+#endif
     height = projected.z;
     // An animation may leave the bounds of the rest pose by far.
     gl_Position = vec4(projected.xy, height * 0.25, 1.0);

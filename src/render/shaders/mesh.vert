@@ -5,6 +5,9 @@ out vec3 from_eye;
 out vec3 vertex_normal;
 out vec3 vertex_color;
 out vec2 vertex_uv;
+#ifdef SECOND_UV_SET
+out vec2 vertex_second_uv;
+#endif
 out vec4 vertex_tangent;
 
 void main() {
@@ -18,6 +21,9 @@ void main() {
     vertex_normal = cofactors * normal * handedness;
     vertex_color = color;
     vertex_uv = uv;
+#ifdef SECOND_UV_SET
+    vertex_second_uv = second_uv;
+#endif
     vertex_tangent = vec4(axes * tangent.xyz, tangent.w * handedness);
     gl_Position = camera.view_projection * vec4(from_eye, 1.0);
 }

@@ -46,19 +46,19 @@ Surface read_surface(vec3 base) {
     float metallic = material.metallic;
     Surface surface = Surface(surface_normal(), base, dielectric_reflectance, material.roughness, 1.0, material.emissive);
 #ifdef METALLIC_MAP
-    metallic = texture(metallic_map, vertex_uv).r;
+    metallic = texture(metallic_map, map_uv(metallic_slot)).r;
 #endif
 #ifdef ROUGHNESS_MAP
-    surface.roughness = texture(roughness_map, vertex_uv).r;
+    surface.roughness = texture(roughness_map, map_uv(roughness_slot)).r;
 #endif
 #ifdef OCCLUSION_MAP
-    surface.occlusion = texture(occlusion_map, vertex_uv).r;
+    surface.occlusion = texture(occlusion_map, map_uv(occlusion_slot)).r;
 #endif
 #ifdef EMISSIVE_MAP
-    surface.emission *= texture(emissive_map, vertex_uv).rgb;
+    surface.emission *= texture(emissive_map, map_uv(emissive_slot)).rgb;
 #endif
 #ifdef SPECULAR_MAP
-    surface.reflectance = min(material.specular * texture(specular_map, vertex_uv).rgb, 1.0);
+    surface.reflectance = min(material.specular * texture(specular_map, map_uv(specular_slot)).rgb, 1.0);
     surface.diffuse = base * (1.0 - brightest(surface.reflectance));
 #else
     surface.reflectance = mix(dielectric_reflectance, min(base, 1.0), metallic);

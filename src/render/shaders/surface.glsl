@@ -32,7 +32,7 @@ vec3 surface_normal() {
     vec3 tangent = normalize_or(vertex_tangent.xyz - normal * dot(normal, vertex_tangent.xyz), vec3(0.0));
     // The handedness points to where v grows, which is down the image, while a normal map's green points up.
     vec3 bitangent = cross(tangent, normal) * (vertex_tangent.w < 0.0 ? -1.0 : 1.0);
-    vec3 bump = texture(normal_map, vertex_uv).xyz * 2.0 - 1.0;
+    vec3 bump = texture(normal_map, map_uv(normal_slot)).xyz * 2.0 - 1.0;
     normal = normalize_or(mat3(tangent, bitangent, normal) * bump, normal);
 #endif
     return normal * side;

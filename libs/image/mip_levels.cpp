@@ -1,0 +1,86 @@
+#include "image/mip_levels.hpp"
+
+#include <array>
+
+#include "base/math.hpp"
+#include "base/parallel.hpp"
+
+namespace kestrune {
+namespace {
+
+constexpr std::uint32_t color_channels = 3;
+/// Linear light in 16 bits keeps every step of the darkest sRGB values apart.
+constexpr std::uint32_t linear_steps = 65535;
+
+struct SrgbTables {
+    std::array<std::uint16_t, 256> to_linear;
+    std::vector<std::uint8_t> to_srgb = std::vector<std::uint8_t>(linear_steps + 1);
+};
+
+const SrgbTables& srgb_tables() {
+    static const SrgbTables tables = [] {
+        SrgbTables made;
+        for (std::uint32_t value = 0; value < 256; ++value) {
+            made.to_linear[value] =
+                static_cast<std::uint16_t>(std::lround(srgb_to_linear(static_cast<float>(value) / 255) * linear_steps));
+        }
+        for (std::uint32_t value = 0; value <= linear_steps; ++value) {
+            made.to_srgb[value] =
+                static_cast<std::uint8_t>(std::lround(linear_to_srgb(static_cast<float>(value) / linear_steps) * 255));
+        }
+        return made;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                                  TexelSpace space) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(texels.data());
+    const std::uint32_t below_width = mip_level_side(width, 1), below_height = mip_level_side(height, 1);
+    const std::size_t stride = std::size_t{width} * channels;
+    const auto& srgb = srgb_tables();
+    // Which of a texel's channels are colours in sRGB.
+    std::array<bool, 4> in_srgb{};
+    for (std::uint32_t c = 0; c < std::min(channels, 4u); ++c)
+        in_srgb[c] = space == TexelSpace::Srgb && c < color_channels;
+
+    Bulk<std::uint8_t> below(std::size_t{below_width} * below_height * channels);
+    parallel_ranges(below_height, [&](std::size_t begin, std::size_t end) {
+        for (auto y = begin; y < end; ++y) {
+            const auto* top = in + std::min<std::size_t>(2 * y, height - 1) * stride;
+            const auto* bottom = in + std::min<std::size_t>(2 * y + 1, height - 1) * stride;
+            auto* out = below.data() + y * below_width * channels;
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                const bool is_srgb = c < in_srgb.size() && in_srgb[c];
+                for (std::uint32_t x = 0; x < below_width; ++x) {
+                    const std::size_t left = std::min(2 * x, width - 1) * channels + c;
+                    const std::size_t right = std::min(2 * x + 1, width - 1) * channels + c;
+                    auto& texel = out[std::size_t{x} * channels + c];
+                    if (is_srgb) {
+                        const std::uint32_t sum = srgb.to_linear[top[left]] + srgb.to_linear[top[right]] +
+                                                  srgb.to_linear[bottom[left]] + srgb.to_linear[bottom[right]];
+                        texel = srgb.to_srgb[(sum + 2) / 4];
+                    } else {
+                        texel =
+                            static_cast<std::uint8_t>((top[left] + top[right] + bottom[left] + bottom[right] + 2) / 4);
+                    }
+                }
+            }
+        }
+    });
+    return below;
+}
+
+std::vector<Bulk<std::uint8_t>> mip_levels_below(ByteSpan texels, std::uint32_t width, std::uint32_t height,
+                                                 std::uint32_t channels, TexelSpace space) {
+    std::vector<Bulk<std::uint8_t>> levels;
+    for (; width > 1 || height > 1; width = mip_level_side(width, 1), height = mip_level_side(height, 1)) {
+        levels.push_back(
+            next_mip_level(levels.empty() ? texels : bytes_of(levels.back()), width, height, channels, space));
+    }
+    return levels;
+}
+
+}  // namespace kestrune
