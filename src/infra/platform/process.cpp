@@ -102,9 +102,8 @@ Result<> start_watched_process(const Command& command, OutputWatch watch) {
         close(file);
         return fail_with(process.error());
     }
-    return spawn_thread("process-output", [id = process->id, file, watch = std::move(watch)] {
-        watch_output(id, file, watch);
-    });
+    return spawn_thread("process-output",
+                        [id = process->id, file, watch = std::move(watch)] { watch_output(id, file, watch); });
 }
 
 Result<ProcessOutput> run_process(const Command& command) {
