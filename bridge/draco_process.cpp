@@ -142,11 +142,11 @@ std::optional<std::string> find_decoder_program() {
     const auto folder = executable_directory();
     if (!folder) return std::nullopt;
     if (const auto beside = join_path(*folder, decoder_name); is_program(beside)) return beside;
-    // Tests and tools of the build tree live in folders of their own below it.
-    const std::string build_folder = KESTRUNE_BUILD_FOLDER;
-    if (const auto built = join_path(build_folder, decoder_name);
-        folder->starts_with(build_folder + "/") && is_program(built))
-        return built;
+    // Tests of the build tree live in a folder of their own below it. The folder of the running program has its links
+    // resolved, so the build folder's are too.
+    const auto build_folder = canonical_path(KESTRUNE_BUILD_FOLDER);
+    if (!build_folder || !folder->starts_with(*build_folder + "/")) return std::nullopt;
+    if (auto built = join_path(*build_folder, decoder_name); is_program(built)) return built;
     return std::nullopt;
 }
 

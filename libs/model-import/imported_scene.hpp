@@ -123,6 +123,8 @@ struct ImportedNode {
     std::vector<std::size_t> materials;
     std::vector<std::size_t> children;
     Mat4 local_matrix{1.0f};
+    /// FBX: the world matrix in the file's bind pose, where it lists the node.
+    std::optional<Mat4> bind_matrix;
     bool is_joint = false;
     /// Null but for FBX.
     std::shared_ptr<const FbxNodeTransform> fbx_transform;
@@ -138,12 +140,19 @@ struct ImportedSkin {
 
 enum class ChannelKind : std::uint32_t { Translation, Rotation, Scale };
 
+namespace fbx {
+struct LayeredCurves;
+}
+
 struct ImportedAnimationChannel {
     std::size_t node = 0;
     ChannelKind kind = ChannelKind::Translation;
+    /// Wherever a curve has a key.
     std::vector<float> key_times;
-    /// (x, y, z, 0), or a unit quaternion as (x, y, z, w).
+    /// At the key times: (x, y, z, 0), or a unit quaternion as (x, y, z, w).
     std::vector<Vec4> values;
+    /// The curves that make the values, to be evaluated at any time.
+    std::shared_ptr<const fbx::LayeredCurves> curves;
 };
 
 struct ImportedAnimation {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <glm/ext/quaternion_common.hpp>
 
+#include "model-import/fbx/layered_curves.hpp"
+
 namespace kestrune {
 namespace {
 
@@ -53,11 +55,16 @@ Vec4 value_between(const AnimationChannel& channel, KeyInterval keys) {
     return quat_to_xyzw(glm::slerp(unit_quaternion(from), unit_quaternion(to), keys.fraction));
 }
 
+Vec4 value_at(const AnimationChannel& channel, std::size_t count, float time) {
+    if (channel.curves) return fbx::evaluate_layered_curves(*channel.curves, time);
+    return value_between(channel, find_key_interval(std::span(channel.key_times).first(count), time));
+}
+
 void apply_channel(const AnimationChannel& channel, float time, std::span<SceneNode> nodes) {
     const std::size_t count = key_count(channel);
-    if (count == 0 || channel.target_node >= nodes.size()) return;
+    if ((count == 0 && !channel.curves) || channel.target_node >= nodes.size()) return;
 
-    const Vec4 value = value_between(channel, find_key_interval(std::span(channel.key_times).first(count), time));
+    const Vec4 value = value_at(channel, count, time);
     SceneNode& node = nodes[channel.target_node];
     switch (channel.kind) {
         case ChannelKind::Translation: node.translation = value; break;

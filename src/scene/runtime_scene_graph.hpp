@@ -91,6 +91,8 @@ struct AnimationChannel {
     KeyInterpolation interpolation = KeyInterpolation::Linear;
     /// Of a cubic spline, two to a key: the slope arriving at it, then the one leaving it, per second.
     std::vector<Vec4> tangents;
+    /// FBX: the curves that give the value at any time, in place of the keys.
+    std::shared_ptr<const fbx::LayeredCurves> curves;
 };
 
 struct AnimationClip {

@@ -89,8 +89,6 @@ struct Reference {
 
 TEST(FbxSamples, StandAndMoveAsTheirExportersSawThem) {
     SKIP_WITHOUT_SAMPLES();
-    // This take eases between two keys 24 frames apart, while a clip runs evenly and along the shortest turn.
-    const auto eased = [](float frame) { return 0.8f * glm::smoothstep(0.0f, 24.0f, frame); };
     const Reference references[] = {
         {"blender_293_instancing"},
         {"blender_340_mirrored_normals"},
@@ -101,8 +99,8 @@ TEST(FbxSamples, StandAndMoveAsTheirExportersSawThem) {
         {"blender_279_sausage", "_base_0", 0.0f, 1},
         {"blender_279_sausage", "_spin_15", 15 / 24.0f, 0},
         {"blender_279_sausage", "_wiggle_20", 20 / 24.0f, 2},
-        {"max_transformed_skin", "_5", eased(5), 0, 0.055f},
-        {"max_transformed_skin", "_15", eased(15), 0, 0.11f},
+        {"max_transformed_skin", "_5", 5 / 30.0f},
+        {"max_transformed_skin", "_15", 15 / 30.0f},
         {"maya_kenney_character", "_4", 4 / 24.0f},
         {"maya_kenney_character", "_9", 9 / 24.0f},
         {"motionbuilder_sausage_rrss", "", 0.0f},
@@ -164,8 +162,10 @@ Vec3 last_corner(const RuntimeModel& model) { return drawn_corners(model, y_up_t
 
 constexpr double ticks_per_second = 46'186'158'000.0;
 
-/// A triangle on a node without a skin, and a take that moves it along X by 4 between two keys.
-Scene moving_prop(std::vector<double> key_seconds, std::optional<double> take_start = std::nullopt) {
+/// A triangle on a node without a skin, and a take that moves it along X by 4 between two keys, which the curve's key
+/// attributes may shape.
+Scene moving_prop(std::vector<double> key_seconds, std::optional<double> take_start = std::nullopt,
+                  Records key_attributes = {}) {
     Records take;
     if (take_start) {
         const auto ticks = static_cast<std::int64_t>(*take_start * ticks_per_second);
@@ -177,15 +177,15 @@ Scene moving_prop(std::vector<double> key_seconds, std::optional<double> take_st
     scene.add("AnimationLayer", 11, "", "");
     scene.connect(11, 10);
     scene.add_curve_node(12, 11, 20, "Lcl Translation");
-    scene.add_curve(13, 12, "d|X", key_seconds, {0, 4});
+    scene.add_curve(13, 12, "d|X", key_seconds, {0, 4}, std::move(key_attributes));
     return scene;
 }
 
-/// A mesh node whose skin binds the first two corners alone, where the node stands.
+/// A mesh node whose skin binds the first two corners alone, where the node and the bone stand.
 Scene partly_weighted_scene() {
     const auto matrix = [](const Mat4& m) { return doubles(std::vector<double>(&m[0][0], &m[0][0] + 16)); };
     Scene scene{{property("UnitScaleFactor", 100)}};
-    scene.add("Model", bone, "Bone", "LimbNode");
+    scene.add("Model", bone, "Bone", "LimbNode", {properties({property("Lcl Translation", {0, 0, 5})})});
     scene.add("Model", skinned_model, "Body", "Mesh", {properties({property("Lcl Translation", {0, 0, 5})})});
     scene.add_mesh(4);
     scene.add("Deformer", 5, "", "Skin");
@@ -206,6 +206,33 @@ struct Expected {
     /// In the order of the drawn corners.
     std::vector<Vec3> corners;
 };
+
+Scene eased_prop() {
+    return moving_prop({0, 1}, std::nullopt,
+                       {{"KeyAttrFlags", {ints({0x408})}},
+                        {"KeyAttrRefCount", {ints({2})}},
+                        {"KeyAttrDataFloat", {floats({0, 0, 0, 0})}}});
+}
+
+/// The skinned body of `rigged_scene`, bound where it stood in the bind pose given and saved 5 up from the origin.
+Scene moved_after_binding(std::optional<Mat4> bound_at) {
+    auto scene = rigged_scene();
+    for (auto& object : scene.objects) {
+        if (object.values.at(0).bytes == Value(skinned_model).bytes) {
+            object.children = {properties({property("Lcl Translation", {0, 0, 5})})};
+        }
+    }
+    if (bound_at) {
+        const auto pose_node = [](int node, const Mat4& matrix) {
+            return Record{"PoseNode",
+                          {},
+                          {{"Node", {Value('L', binary(std::int64_t{node}))}},
+                           {"Matrix", {doubles(std::vector<double>(&matrix[0][0], &matrix[0][0] + 16))}}}};
+        };
+        scene.add("Pose", 30, "", "BindPose", {pose_node(skinned_model, *bound_at), pose_node(bone, identity_matrix)});
+    }
+    return scene;
+}
 
 TEST(FbxPoses, StandAndMoveAsTheirFilesSay) {
     const auto triangle_at = [](Vec3 offset) {
@@ -247,6 +274,14 @@ TEST(FbxPoses, StandAndMoveAsTheirFilesSay) {
         {"an animated model without a skin plays", moving_prop({0, 1}), 0.5f, triangle_at({2, 0, 0})},
         {"a clip begins where its take begins", moving_prop({40 / 24.0, 50 / 24.0}, 40 / 24.0), 5 / 24.0f,
          triangle_at({2, 0, 0})},
+        {"a cubic key with flat slopes eases out of its key and into the next", eased_prop(), 0.25f,
+         triangle_at({0.625f, 0, 0})},
+        {"a mesh that was moved after binding stands where it was moved to", moved_after_binding(identity_matrix),
+         std::nullopt, triangle_at({0, 0, 5})},
+        {"a bind pose that the clusters contradict is not believed", moved_after_binding(translation_matrix({0, 0, 9})),
+         std::nullopt, triangle_at({0, 0, 0})},
+        {"without a bind pose a skinned mesh stands where it was bound", moved_after_binding(std::nullopt),
+         std::nullopt, triangle_at({0, 0, 0})},
         {"an inactive rotation turns by Lcl Rotation alone, in XYZ order",
          static_prop(
              {property("Lcl Rotation", {0, 0, 90}), property("PreRotation", {0, 0, 90}), property("RotationOrder", 5)}),
@@ -312,14 +347,14 @@ TEST(FbxLoader, ANodeThatIsNoJointKeepsItsPreRotationAndPivotWhenItPlays) {
     EXPECT_THAT(last_corner(model), IsNear(Vec3(1, -1, 0)));
 }
 
-TEST(FbxLoader, RestsInTheBindPoseAndPlaysFromTheNodesOwnTransforms) {
+TEST(FbxLoader, RestsAndPlaysInThePoseThatTheFileWasSavedIn) {
     auto scene = rigged_scene();
     scene.add("Model", 20, "Saved away from its bind pose", "LimbNode",
               {properties({property("Lcl Translation", {0, 0, 7})})});
     scene.add_cluster(21, 5, 20, {{"Indexes", {ints({2})}}, {"Weights", {doubles({1})}}});
     auto model = must(load(scene));
 
-    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 0)));
+    EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 3.5f)));
     pose(model, 0, 0.0f);
     EXPECT_THAT(last_corner(model), IsNear(Vec3(1, 1, 3.5f)));
 }

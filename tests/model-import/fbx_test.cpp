@@ -4,6 +4,7 @@
 
 #include "base/path.hpp"
 #include "image/encode.hpp"
+#include "model-import/fbx/layered_curves.hpp"
 #include "model-import/import_model.hpp"
 #include "model-import/raw_export/fbx_raw_json.hpp"
 #include "support/fbx_file.hpp"
@@ -356,8 +357,10 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
         {0x4, {}, 2},
         {0x2, {}, 0},
         {0x102, {}, 8},
-        {0x8, {}, 2},
-        {0x408, {0, 9}, 1.25f},
+        // Automatic: the mean of the secants at the inner key, and the secant at the last.
+        {0x8, {}, 1.4375f},
+        // User slopes as stored: the right one of this key and the left one of the next.
+        {0x408, {0, 9}, 0.828125f},
         {0xC08, {0, 16}, 0.5f},
         {0x0300'0408, {0, 0, weighted}, 0.2380f},
     };
@@ -377,6 +380,121 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
         const auto channel = import_scene(scene).scene.animations.at(0).channels.at(0);
         ASSERT_THAT(channel.key_times, ElementsAre(0, 1, 2, 2.25f, 3));
         EXPECT_NEAR(channel.values[3].x, expected, 1e-3f) << flags;
+    }
+}
+
+/// A take whose one layer moves a Model along X by a curve with keys at 0, 1 and 3 seconds; all keys share one
+/// attribute. Its value at the time.
+float curve_value(std::vector<float> values, int flags, std::vector<float> data, float seconds) {
+    Scene scene;
+    scene.add("Model", 1, "", "Null");
+    scene.add_take(10);
+    scene.add_curve_node(20, 11, 1, "Lcl Translation");
+    data.resize(4);
+    scene.add_curve(
+        21, 20, "d|X", {0, 1, 3}, values,
+        {{"KeyAttrFlags", {ints({flags})}}, {"KeyAttrRefCount", {ints({3})}}, {"KeyAttrDataFloat", {floats(data)}}});
+    const auto model = import_scene(scene);
+    return fbx::evaluate_layered_curves(*model.scene.animations.at(0).channels.at(0).curves, seconds).x;
+}
+
+TEST(Fbx, SolvesTheSlopesThatACurveLeavesToItsKeys) {
+    // Between the first two keys a curve from 0 to 4 is 2.5 - S / 8 halfway, where S is the slope at the middle key
+    // and the first key's own slope is the secant, 4.
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        int flags;
+        std::vector<float> data;
+        float seconds, expected;
+    };
+    const Case cases[] = {
+        {"linear", {0, 4, 6}, 0x4, {}, 0.5f, 2},
+        {"automatic: the secants' mean weighted by nearness, 2.5", {0, 4, 6}, 0x8, {}, 0.5f, 2.1875f},
+        {"time-independent: the secant across the key, 2", {0, 4, 6}, 0x2008, {}, 0.5f, 2.25f},
+        {"biased halfway to the next secant", {0, 4, 6}, 0x8, {50, -50}, 0.5f, 2.28125f},
+        {"clamped where a neighbour is level", {0, 4, 4}, 0x1008, {}, 0.5f, 2.5f},
+        {"progressively clamped: flat at the first key, no handle past the next value",
+         {0, 4, 4.5f},
+         0x4008,
+         {},
+         0.5f,
+         1.90625f},
+        {"TCB: the mean of the secants out of the middle key, flat into the last", {0, 4, 6}, 0x208, {}, 2.0f, 5.625f},
+        {"constant", {0, 4, 6}, 0x2, {}, 0.999f, 0},
+    };
+    for (const auto& [what, values, flags, data, seconds, expected] : cases) {
+        EXPECT_NEAR(curve_value(values, flags, data, seconds), expected, 1e-4f) << what;
+    }
+}
+
+/// A take of two layers on one Model's property: the first sets it to `base`, the second has the settings given, and
+/// with the weight curve given, a weight that runs from 0 to 100 in the first second.
+Vec4 layered_value(const char* property_name, Vec3 base, Vec3 layer_value, Records settings, bool weight_runs = false) {
+    Scene scene;
+    scene.add("Model", 1, "", "Null", {properties({property("Lcl Translation", {9, 9, 9})})});
+    scene.add("AnimationStack", 10, "", "");
+    scene.add("AnimationLayer", 11, "", "");
+    scene.add("AnimationLayer", 12, "", "", {properties(std::move(settings))});
+    scene.connect(11, 10);
+    scene.connect(12, 10);
+    const auto add_layer = [&](int id, int layer, Vec3 value) {
+        scene.add_curve_node(id, layer, 1, property_name);
+        for (int axis = 0; axis < 3; ++axis) {
+            scene.add_curve(id + 1 + axis, id, std::array{"d|X", "d|Y", "d|Z"}[axis], {0, 2},
+                            {value[axis], value[axis]});
+        }
+    };
+    add_layer(20, 11, base);
+    add_layer(30, 12, layer_value);
+    if (weight_runs) {
+        scene.add("AnimationCurveNode", 40, "", "");
+        scene.connect(40, 12, "Weight");
+        scene.add_curve(41, 40, "d|Weight", {0, 1}, {0, 100});
+    }
+    const auto model = import_scene(scene);
+    const auto& channels = model.scene.animations.at(0).channels;
+    EXPECT_EQ(channels.size(), 1u);
+    return fbx::evaluate_layered_curves(*channels.at(0).curves, 0.5f);
+}
+
+TEST(Fbx, LayersCombineByTheirWeightAndBlend) {
+    const auto weight = [](double percent) { return property("Weight", percent); };
+    const auto blend = [](double mode) { return property("BlendMode", mode); };
+    const auto translation = [&](Records settings, bool weight_runs = false) {
+        return Vec3(layered_value("Lcl Translation", {1, 2, 3}, {4, 0, 0}, std::move(settings), weight_runs));
+    };
+    EXPECT_THAT(translation({weight(50)}), IsNear(Vec3(3, 2, 3))) << "additive";
+    EXPECT_THAT(translation({weight(10), blend(0)}, true), IsNear(Vec3(3, 2, 3))) << "animated weight";
+    EXPECT_THAT(translation({weight(25), blend(1)}), IsNear(Vec3(4, 0, 0))) << "override";
+    EXPECT_THAT(translation({weight(25), blend(2)}), IsNear(Vec3(1.75f, 1.5f, 2.25f))) << "override-passthrough";
+    EXPECT_THAT(translation({weight(100), blend(2)}, true), IsNear(Vec3(2.5f, 1, 1.5f)));
+
+    const auto scale = [&](Records settings) {
+        return Vec3(layered_value("Lcl Scaling", {2, 2, 2}, {4, 1, 1}, std::move(settings)));
+    };
+    EXPECT_THAT(scale({weight(50)}), IsNear(Vec3(4, 2, 2))) << "scales multiply";
+    EXPECT_THAT(scale({weight(50), property("ScaleAccumulationMode", 1)}), IsNear(Vec3(4, 2.5f, 2.5f)));
+
+    const auto x_axis_after = [&](Vec3 base, Vec3 layer, Records settings) {
+        return quat_from_xyzw(layered_value("Lcl Rotation", base, layer, std::move(settings))) * Vec3(1, 0, 0);
+    };
+    const float diagonal = std::sqrt(0.5f);
+    // A quarter turn about Z, then half of another, or halfway to it.
+    EXPECT_THAT(x_axis_after({0, 0, 90}, {0, 0, 90}, {weight(50)}), IsNear(Vec3(-diagonal, diagonal, 0)));
+    EXPECT_THAT(x_axis_after({0, 0, 90}, {0, 0, 90}, {weight(50), blend(2)}), IsNear(Vec3(0, 1, 0)));
+    // A layer turns after the turn below it; by channel its angles join those below.
+    EXPECT_THAT(x_axis_after({90, 0, 0}, {0, 90, 0}, {}), IsNear(Vec3(0, 1, 0)));
+    EXPECT_THAT(x_axis_after({90, 0, 0}, {0, 90, 0}, {property("RotationAccumulationMode", 1)}),
+                IsNear(Vec3(0, 0, -1)));
+}
+
+TEST(Fbx, TurnsBackIntoAnglesInEveryOrder) {
+    for (int order = 0; order < 6; ++order) {
+        const auto rotation_order = static_cast<fbx::RotationOrder>(order);
+        const Quat turn = fbx::fbx_euler_to_quat({30, -50, 70}, rotation_order);
+        const Quat again = fbx::fbx_euler_to_quat(fbx::fbx_quat_to_euler(turn, rotation_order), rotation_order);
+        EXPECT_NEAR(std::abs(glm::dot(turn, again)), 1.0f, 1e-5f) << order;
     }
 }
 

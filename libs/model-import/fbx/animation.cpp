@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_map>
 
 #include "model-import/chunks.hpp"
-#include "model-import/fbx/curve.hpp"
+#include "model-import/fbx/layered_curves.hpp"
 #include "model-import/fbx/properties.hpp"
 
 namespace kestrune::fbx {
@@ -18,11 +19,6 @@ constexpr float key_merge_distance = 1e-6f;
 struct CurveNode {
     std::size_t node;
     ChannelKind kind;
-    std::vector<FbxCurve> curves;
-    /// For X, Y and Z, a position in `curves`.
-    std::array<std::optional<std::size_t>, 3> axis_curves;
-    /// What an axis without a curve stays at.
-    Vec3 still_value;
 };
 
 std::optional<ChannelKind> channel_kind(std::string_view property) {
@@ -42,45 +38,96 @@ std::optional<CurveNode> find_curve_node_target(const FbxDocumentIndex& index, O
     return std::nullopt;
 }
 
-Vec3 read_still_value(const FbxNode& curve_node, const FbxTransformProperties& model, ChannelKind kind) {
-    Vec3 value = kind == ChannelKind::Translation ? model.translation
-                 : kind == ChannelKind::Rotation  ? model.rotation
-                                                  : model.scaling;
-    const auto table = read_properties70(curve_node);
-    for (int axis = 0; axis < 3; ++axis) {
-        value[axis] = static_cast<float>(table.number(axis_properties[axis]).value_or(value[axis]));
-    }
-    return value;
+Vec3 saved_value(const FbxTransformProperties& model, ChannelKind kind) {
+    return kind == ChannelKind::Translation ? model.translation
+           : kind == ChannelKind::Rotation  ? model.rotation
+                                            : model.scaling;
 }
 
 bool is_curve_input(const FbxConnection& connection) {
     return connection.is_op && connection.child->kind == "AnimationCurve";
 }
 
-Result<> read_curves(CurveNode& target, std::span<const FbxConnection> connections, std::int64_t start,
-                     ExpansionBudget& budget) {
-    for (const auto& connection : connections) {
-        if (!is_curve_input(connection)) continue;
-        TRY(budget.spend(search_cost(*connection.child->record)));
-        auto curve = read_fbx_curve(*connection.child->record, start);
-        if (!curve) continue;
-        TRY(budget.spend(curve->times.size() * (sizeof(float) + sizeof(Vec4))));
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            if (!target.axis_curves[axis] && connection.property.starts_with(axis_properties[axis])) {
-                target.axis_curves[axis] = target.curves.size();
-            }
-        }
-        target.curves.push_back(*std::move(curve));
-    }
-    return {};
+Result<std::optional<FbxCurve>> read_budgeted_curve(const FbxNode& record, std::int64_t start,
+                                                    ExpansionBudget& budget) {
+    TRY(budget.spend(search_cost(record)));
+    auto curve = read_fbx_curve(record, start);
+    if (curve) TRY(budget.spend(curve->times.size() * (2 * sizeof(float) + sizeof(FbxKeySegment) + sizeof(Vec4))));
+    return curve;
 }
 
-std::vector<float> merge_key_times(const std::vector<FbxCurve>& curves) {
-    std::vector<float> all;
-    for (const auto& curve : curves) {
-        // Baked takes key all three axes at the same times.
-        if (curve.times != all) all.insert(all.end(), curve.times.begin(), curve.times.end());
+/// A property's layers as they are gathered, with the key times of their curves.
+struct ChannelBuilder {
+    std::size_t node;
+    LayeredCurves curves;
+    std::vector<float> key_times;
+};
+
+/// The clip's channels in the order in which the layers first animate their properties.
+struct ChannelList {
+    std::vector<ChannelBuilder> channels;
+    std::unordered_map<std::uint64_t, std::size_t> by_target;
+
+    ChannelBuilder& of(const CurveNode& target, const FbxTransformProperties& model) {
+        const auto key = 3 * static_cast<std::uint64_t>(target.node) + static_cast<std::uint64_t>(target.kind);
+        const auto [entry, is_new] = by_target.try_emplace(key, channels.size());
+        if (is_new) {
+            channels.push_back(
+                {target.node,
+                 {.kind = target.kind, .order = model.rotation_order, .saved = saved_value(model, target.kind)}});
+        }
+        return channels[entry->second];
     }
+};
+
+/// To each axis the first curve that the curve node has for it; nothing when it has none.
+Result<std::optional<std::array<std::optional<FbxCurve>, 3>>> read_axis_curves(std::span<const FbxConnection> inputs,
+                                                                               std::int64_t start,
+                                                                               ExpansionBudget& budget) {
+    std::array<std::optional<FbxCurve>, 3> found;
+    for (const auto& connection : inputs) {
+        if (!is_curve_input(connection)) continue;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (found[axis] || !connection.property.starts_with(axis_properties[axis])) continue;
+            found[axis] = TRY(read_budgeted_curve(*connection.child->record, start, budget));
+            break;
+        }
+    }
+    if (std::ranges::none_of(found, [](const auto& curve) { return curve.has_value(); })) return std::nullopt;
+    return found;
+}
+
+/// An axis without a curve holds the curve node's value, or else the saved value on the first layer and, above it,
+/// the value that changes nothing.
+Vec3 held_values(const FbxNode& curve_node, const ChannelBuilder& channel, const LayerCurves& layer) {
+    const bool multiplies = channel.curves.kind == ChannelKind::Scale && layer.scales_multiply;
+    Vec3 held = layer.is_base ? channel.curves.saved : Vec3(multiplies ? 1.0f : 0.0f);
+    const auto table = read_properties70(curve_node);
+    for (int axis = 0; axis < 3; ++axis) {
+        held[axis] = static_cast<float>(table.number(axis_properties[axis]).value_or(held[axis]));
+    }
+    return held;
+}
+
+void add_layer(ChannelBuilder& channel, std::array<std::optional<FbxCurve>, 3> found, Vec3 held,
+               const LayerCurves& layer, float& duration) {
+    auto& part = channel.curves.layers.emplace_back(layer);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!found[axis]) {
+            part.axes[axis] = still_curve(held[axis]);
+            continue;
+        }
+        const auto& times = found[axis]->times;
+        duration = std::max(duration, times.back());
+        // Baked takes key all three axes at the same times.
+        if (axis == 0 || !found[axis - 1] || found[axis - 1]->times != times) {
+            channel.key_times.insert(channel.key_times.end(), times.begin(), times.end());
+        }
+        part.axes[axis] = *std::move(found[axis]);
+    }
+}
+
+std::vector<float> merge_key_times(std::vector<float> all) {
     std::ranges::sort(all);
     std::vector<float> times;
     for (const float time : all) {
@@ -89,34 +136,57 @@ std::vector<float> merge_key_times(const std::vector<FbxCurve>& curves) {
     return times;
 }
 
-ImportedAnimationChannel sample_channel(const CurveNode& source, RotationOrder order) {
-    ImportedAnimationChannel channel{source.node, source.kind, merge_key_times(source.curves)};
+ImportedAnimationChannel finish_channel(ChannelBuilder& builder) {
+    auto curves = std::make_shared<const LayeredCurves>(std::move(builder.curves));
+    ImportedAnimationChannel channel{builder.node, curves->kind, merge_key_times(std::move(builder.key_times))};
     channel.values.reserve(channel.key_times.size());
-    for (const float time : channel.key_times) {
-        Vec3 value = source.still_value;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (const auto curve = source.axis_curves[axis]) value[axis] = eval_fbx_bezier(source.curves[*curve], time);
-        }
-        channel.values.push_back(source.kind == ChannelKind::Rotation ? quat_to_xyzw(fbx_euler_to_quat(value, order))
-                                                                      : Vec4(value, 0.0f));
-    }
+    for (const float time : channel.key_times) channel.values.push_back(evaluate_layered_curves(*curves, time));
+    channel.curves = std::move(curves);
     return channel;
 }
 
-Result<> add_channel(ImportedAnimation& clip, const FbxObjectRecord& curve_node, const FbxDocumentIndex& index,
-                     std::int64_t start, ExpansionBudget& budget) {
+/// The layer's weight, still or animated through its "Weight" property, and its modes.
+Result<LayerCurves> read_layer(const FbxObjectRecord& layer, bool is_base, const FbxDocumentIndex& index,
+                               std::int64_t start, ExpansionBudget& budget) {
+    TRY(budget.spend(search_cost(*layer.record)));
+    const auto table = read_properties70(*layer.record);
+    const auto code = [&](std::string_view name) { return table.number(name).value_or(0.0); };
+    const auto blend = code("BlendMode");
+    LayerCurves settings{.weight = still_curve(static_cast<float>(table.number("Weight").value_or(100.0))),
+                         .blend = blend == 0   ? LayerBlend::Additive
+                                  : blend == 2 ? LayerBlend::OverridePassthrough
+                                               : LayerBlend::Override,
+                         .is_base = is_base,
+                         .turns_by_layer = code("RotationAccumulationMode") == 0,
+                         .scales_multiply = code("ScaleAccumulationMode") == 0};
+    TRY(budget.spend(index.connections_to(layer.id).size_bytes()));
+    for (const auto& link : index.connections_to(layer.id)) {
+        if (!link.is_op || link.property != "Weight" || link.child->kind != "AnimationCurveNode") continue;
+        TRY(budget.spend(index.connections_to(link.child->id).size_bytes()));
+        for (const auto& input : index.connections_to(link.child->id)) {
+            if (!is_curve_input(input)) continue;
+            if (auto weight = TRY(read_budgeted_curve(*input.child->record, start, budget))) {
+                settings.weight = *std::move(weight);
+                return settings;
+            }
+        }
+    }
+    return settings;
+}
+
+Result<> add_channel(ChannelList& list, ImportedAnimation& clip, const FbxObjectRecord& curve_node,
+                     const LayerCurves& layer, const FbxDocumentIndex& index, std::int64_t start,
+                     ExpansionBudget& budget) {
     const auto inputs = index.connections_to(curve_node.id);
     TRY(budget.spend(inputs.size_bytes() + index.connections_from(curve_node.id).size_bytes()));
-    auto source = find_curve_node_target(index, curve_node.id);
-    if (!source) return {};
-    TRY(read_curves(*source, inputs, start, budget));
-    if (source->curves.empty()) return {};
+    const auto target = find_curve_node_target(index, curve_node.id);
+    if (!target) return {};
+    auto found = TRY(read_axis_curves(inputs, start, budget));
+    if (!found) return {};
 
     TRY(budget.spend(search_cost(*curve_node.record)));
-    const auto& model = index.models[source->node].transform;
-    source->still_value = read_still_value(*curve_node.record, model, source->kind);
-    clip.channels.push_back(sample_channel(*source, model.rotation_order));
-    for (const auto& curve : source->curves) clip.duration = std::max(clip.duration, curve.times.back());
+    auto& channel = list.of(*target, index.models[target->node].transform);
+    add_layer(channel, *std::move(found), held_values(*curve_node.record, channel, layer), layer, clip.duration);
     return {};
 }
 
@@ -143,13 +213,24 @@ Result<std::int64_t> find_take_start(const FbxObjectRecord& stack, const ObjectL
 Result<ImportedAnimation> read_clip(const FbxObjectRecord& stack, std::size_t position, const FbxDocumentIndex& index,
                                     ExpansionBudget& budget) {
     ImportedAnimation clip{stack.name.empty() ? fmt::format("Animation {}", position) : stack.name};
-    ObjectList curve_nodes;
-    for (const auto* layer : index.children_of(stack.id, {"AnimationLayer"})) {
+    const auto layers = index.children_of(stack.id, {"AnimationLayer"});
+    std::vector<ObjectList> curve_nodes;
+    ObjectList all_curve_nodes;
+    for (const auto* layer : layers) {
         TRY(budget.spend(index.connections_to(layer->id).size_bytes()));
-        std::ranges::copy(index.children_of(layer->id, {"AnimationCurveNode"}), std::back_inserter(curve_nodes));
+        curve_nodes.push_back(index.children_of(layer->id, {"AnimationCurveNode"}));
+        std::ranges::copy(curve_nodes.back(), std::back_inserter(all_curve_nodes));
     }
-    const auto start = TRY(find_take_start(stack, curve_nodes, index, budget));
-    for (const auto* curve_node : curve_nodes) TRY(add_channel(clip, *curve_node, index, start, budget));
+    const auto start = TRY(find_take_start(stack, all_curve_nodes, index, budget));
+
+    ChannelList list;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto layer = TRY(read_layer(*layers[i], i == 0, index, start, budget));
+        for (const auto* curve_node : curve_nodes[i]) {
+            TRY(add_channel(list, clip, *curve_node, layer, index, start, budget));
+        }
+    }
+    for (auto& channel : list.channels) clip.channels.push_back(finish_channel(channel));
     clip.channel_count = saturating_u32(clip.channels.size());
     return clip;
 }

@@ -6,8 +6,9 @@
 
 namespace kestrune::fbx {
 
-/// One clip to an AnimationStack, in ascending order of id. A channel has a key wherever one of its curves has one,
-/// and the layers of a stack follow each other unblended. Malformed parts are left out; only the budget can fail it.
+/// One clip to an AnimationStack, in ascending order of id, and one channel to each property that its layers animate,
+/// with the curves of every layer, to be evaluated at any time. A channel has a key wherever one of its curves has one.
+/// Malformed parts are left out; only the budget can fail it.
 Result<std::vector<ImportedAnimation>> read_fbx_animation(const FbxDocumentIndex& index, ExpansionBudget& budget);
 
 }  // namespace kestrune::fbx

@@ -11,25 +11,32 @@ namespace {
 constexpr float shortest_segment = std::numeric_limits<float>::epsilon();
 constexpr float default_weight = 1.0f / 3.0f;
 constexpr float weight_unit = 0.0001f;
-constexpr int newton_steps = 6;
+constexpr int newton_steps = 11;
 constexpr float flattest_slope = 1e-12f;
+constexpr float solved_parameter = 1e-7f;
 
 enum KeyFlag : std::uint32_t {
     IsConstant = 0x2,
     IsCubic = 0x8,
     TakesNextValue = 0x100,
+    HasTcbTangents = 0x200,
     HasUserTangents = 0x400,
-    HasBrokenTangents = 0x800,
+    IsClamped = 0x1000,
+    IsTimeIndependent = 0x2000,
+    IsProgressivelyClamped = 0x4000,
     HasRightWeight = 0x0100'0000,
     HasNextWeight = 0x0200'0000,
 };
 
+/// What a key's attribute says of the segment from the key to the next.
 struct KeyAttribute {
     std::uint32_t flags;
-    float right_slope;
-    float next_slope;
-    /// The right weight in the low half, the next key's left weight in the high half.
-    std::uint32_t weights;
+    /// The key's right slope and the next key's left one, per second; biases in percent of automatic slopes; tension
+    /// and continuity of TCB keys.
+    float right;
+    float next_left;
+    /// The right weight in the low half, the next key's left weight in the high half; the bias of TCB keys.
+    float weights;
 };
 
 /// Hands out one attribute per key from lists in which a run of keys shares an entry.
@@ -43,7 +50,7 @@ public:
 
     KeyAttribute next() {
         const KeyAttribute attribute{static_cast<std::uint32_t>(flags_[std::min(entry_, flags_.size() - 1)]), data(0),
-                                     data(1), std::bit_cast<std::uint32_t>(data(2))};
+                                     data(1), data(2)};
         if (entry_ >= run_lengths_.size() || ++used_ >= run_lengths_[entry_]) {
             ++entry_;
             used_ = 0;
@@ -71,29 +78,146 @@ SegmentMode segment_mode(std::uint32_t flags) {
     return flags & IsCubic ? SegmentMode::Cubic : SegmentMode::Linear;
 }
 
-CurveHandle make_handle(float duration, float slope, bool is_weighted, std::uint32_t weight) {
-    const float time = (is_weighted ? static_cast<float>(weight) * weight_unit : default_weight) * duration;
-    return {time, slope * time};
+float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+float sign_of(float value) { return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.0f; }
+
+/// A bias beyond five times the automatic slope steepens it further, the more the further.
+float overdrive(float bias) {
+    constexpr float threshold = 500.0f, gain = 40.0f;
+    const float beyond = (std::abs(bias) - threshold) / 100.0f;
+    return beyond > 0.0f ? gain * beyond * beyond : 0.0f;
 }
 
-/// A key's attribute describes both ends of the segment that follows it.
-void shape_segment(FbxCurve& curve, std::size_t key, KeyAttribute attribute) {
-    curve.keys[key].mode = segment_mode(attribute.flags);
-    const float duration = curve.times[key + 1] - curve.times[key];
-    if (!(duration > 0.0f)) return;
+/// Solves the slopes that a file leaves to its keys' neighbours: automatic (with a bias), clamped,
+/// time-independent and TCB keys.
+class SlopeSolver {
+public:
+    SlopeSolver(const FbxCurve& curve, std::span<const KeyAttribute> attributes, std::span<const float> right_weights,
+                std::span<const float> left_weights)
+        : times_(curve.times),
+          values_(curve.values),
+          attributes_(attributes),
+          right_weights_(right_weights),
+          left_weights_(left_weights) {}
 
-    float right_slope = (curve.values[key + 1] - curve.values[key]) / duration;
-    float next_slope = right_slope;
-    if (attribute.flags & HasUserTangents) {
-        right_slope = attribute.right_slope;
-        next_slope = attribute.flags & HasBrokenTangents ? attribute.next_slope : right_slope;
+    /// Of key `key`, on the side of the segment that `attribute` (of that segment) describes.
+    float slope(std::size_t key, bool right_side, const KeyAttribute& attribute) const {
+        if (attribute.flags & HasUserTangents)
+            return finite_or_zero(right_side ? attribute.right : attribute.next_left);
+        if (attribute.flags & HasTcbTangents) return right_side ? tcb_slope(key, attribute) : 0.0f;
+        return automatic_slope(key, right_side ? attribute.right : left_bias(key, attribute), attribute.flags);
     }
-    if (!std::isfinite(right_slope)) right_slope = 0.0f;
 
-    curve.keys[key].right =
-        make_handle(duration, right_slope, attribute.flags & HasRightWeight, attribute.weights & 0xFFFF);
-    curve.keys[key + 1].left =
-        make_handle(duration, next_slope, attribute.flags & HasNextWeight, attribute.weights >> 16);
+private:
+    /// The left side of a key takes the bias of the segment before it, unless it is as good as the right side's.
+    float left_bias(std::size_t key, const KeyAttribute& before) const {
+        constexpr float same_bias = 1e-4f;
+        const float left = -before.next_left;
+        if (key < attributes_.size() && std::abs(attributes_[key].right - left) <= same_bias) {
+            return attributes_[key].right;
+        }
+        return left;
+    }
+
+    /// The slope of the straight line from key `from` to key `to`.
+    float secant(std::size_t from, std::size_t to) const {
+        return finite_or_zero((values_[to] - values_[from]) / (times_[to] - times_[from]));
+    }
+
+    float tcb_slope(std::size_t key, const KeyAttribute& attribute) const {
+        const float tension = attribute.right, continuity = attribute.next_left, bias = attribute.weights;
+        const bool has_before = key > 0, has_after = key + 1 < times_.size();
+        const float before = has_before ? secant(key - 1, key) : 0.0f;
+        const float after = has_after ? secant(key, key + 1) : 0.0f;
+        const float share = has_before && has_after ? 0.5f : 1.0f;
+        return share * (1 - tension) * ((1 + bias) * (1 + continuity) * before + (1 - bias) * (1 - continuity) * after);
+    }
+
+    float automatic_slope(std::size_t key, float bias, std::uint32_t flags) const {
+        const std::size_t count = times_.size();
+        if (count < 2) return 0.0f;
+        if (key == 0 || key + 1 == count) return end_slope(key, bias, flags);
+
+        const float before = values_[key] - values_[key - 1], after = values_[key + 1] - values_[key];
+        if ((flags & IsClamped) && std::min(std::abs(before), std::abs(after)) <= clamp_distance) return 0.0f;
+        float slope = secant(key - 1, key + 1);
+        if (!(flags & IsTimeIndependent)) slope = biased_slope(key, bias);
+        if (flags & IsProgressivelyClamped) slope = clamp_progressively(key, slope);
+        return finite_or_zero(slope);
+    }
+
+    float end_slope(std::size_t key, float bias, std::uint32_t flags) const {
+        const std::size_t neighbour = key == 0 ? 1 : key - 1;
+        const float rise = values_[key] - values_[neighbour];
+        const bool flat = (flags & IsProgressivelyClamped) || ((flags & IsClamped) && std::abs(rise) <= clamp_distance);
+        return (flat ? 0.0f : secant(std::min(key, neighbour), std::max(key, neighbour))) +
+               overdrive(bias) * sign_of(bias);
+    }
+
+    /// The mean of the secants, weighted by how near the key lies to each neighbour, leaning to one secant by the bias.
+    float biased_slope(std::size_t key, float bias) const {
+        constexpr float least_bias = 1e-4f;
+        const float t0 = times_[key - 1], t = times_[key], t1 = times_[key + 1];
+        const float before = secant(key - 1, key), after = secant(key, key + 1);
+        const float nearness = finite_or_zero((t - t0) / (t1 - t0));
+        const float plain = 0.5f * secant(key - 1, key + 1) + 0.5f * ((1 - nearness) * before + nearness * after);
+        const float lean = std::abs(bias) / 100.0f;
+        if (!(lean > least_bias)) return plain;
+        const float toward = bias > 0.0f ? after : before;
+        float slope = (1 - lean) * plain + lean * toward;
+        const float direction = std::abs(toward - plain) > least_bias ? sign_of(toward - plain) : sign_of(bias);
+        slope += overdrive(bias) * direction;
+        return slope;
+    }
+
+    /// No steeper than would carry a handle past the value of the neighbour on its side.
+    float clamp_progressively(std::size_t key, float slope) const {
+        const float direction = slope < 0.0f ? -1.0f : 1.0f;
+        const float left = (times_[key] - times_[key - 1]) * left_weights_[key];
+        const float right = (times_[key + 1] - times_[key]) * right_weights_[key];
+        const float left_limit = std::max(0.0f, finite_or_zero(direction * (values_[key] - values_[key - 1]) / left));
+        const float right_limit = std::max(0.0f, finite_or_zero(direction * (values_[key + 1] - values_[key]) / right));
+        return direction * std::min({std::abs(slope), left_limit, right_limit});
+    }
+
+    /// Neighbours nearer than this in value flatten a clamped key.
+    static constexpr float clamp_distance = 0.0f;
+
+    std::span<const float> times_;
+    std::span<const float> values_;
+    std::span<const KeyAttribute> attributes_;
+    std::span<const float> right_weights_;
+    std::span<const float> left_weights_;
+};
+
+/// The weights of both ends of every cubic segment: a third of the segment unless the key says otherwise.
+void read_weights(std::span<const KeyAttribute> attributes, std::vector<float>& right, std::vector<float>& left) {
+    for (std::size_t key = 0; key < attributes.size(); ++key) {
+        const auto& [flags, slope, next_slope, data] = attributes[key];
+        if (segment_mode(flags) != SegmentMode::Cubic || (flags & HasTcbTangents)) continue;
+        const auto weights = std::bit_cast<std::uint32_t>(data);
+        if (flags & HasRightWeight) right[key] = static_cast<float>(weights & 0xFFFF) * weight_unit;
+        if (flags & HasNextWeight) left[key + 1] = static_cast<float>(weights >> 16) * weight_unit;
+    }
+}
+
+/// Key k's attribute describes the segment from key k to key k + 1: how it runs and the slopes at both ends.
+void shape_segments(FbxCurve& curve, std::span<const KeyAttribute> attributes) {
+    std::vector<float> right_weights(curve.times.size(), default_weight);
+    std::vector<float> left_weights(curve.times.size(), default_weight);
+    read_weights(attributes, right_weights, left_weights);
+    const SlopeSolver solver(curve, attributes, right_weights, left_weights);
+    for (std::size_t key = 0; key < attributes.size(); ++key) {
+        curve.keys[key].mode = segment_mode(attributes[key].flags);
+        const float duration = curve.times[key + 1] - curve.times[key];
+        if (curve.keys[key].mode != SegmentMode::Cubic || !(duration > 0.0f)) continue;
+
+        const float right_time = right_weights[key] * duration;
+        const float left_time = left_weights[key + 1] * duration;
+        curve.keys[key].right = {right_time, solver.slope(key, true, attributes[key]) * right_time};
+        curve.keys[key + 1].left = {left_time, solver.slope(key + 1, false, attributes[key]) * left_time};
+    }
 }
 
 float unit_range(float value) { return std::clamp(value, 0.0f, 1.0f); }
@@ -105,9 +229,10 @@ float solve_bezier_parameter(float p1, float p2, float u) {
     const float c = 3.0f * p1;
     float s = u;
     for (int step = 0; step < newton_steps; ++step) {
+        const float miss = ((a * s + b) * s + c) * s - u;
         const float slope = (3.0f * a * s + 2.0f * b) * s + c;
-        if (std::abs(slope) <= flattest_slope) break;
-        s = unit_range(s - (((a * s + b) * s + c) * s - u) / slope);
+        if (std::abs(miss) <= solved_parameter || std::abs(slope) <= flattest_slope) break;
+        s = unit_range(s - miss / slope);
     }
     return s;
 }
@@ -146,8 +271,11 @@ std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start
     const auto flags = child_i32_array(record, "KeyAttrFlags");
     const auto run_lengths = child_i32_array(record, "KeyAttrRefCount");
     if (flags && !flags->empty() && run_lengths) {
-        KeyAttributes attributes(record, *flags, *run_lengths);
-        for (std::size_t key = 0; key + 1 < count; ++key) shape_segment(curve, key, attributes.next());
+        KeyAttributes source(record, *flags, *run_lengths);
+        std::vector<KeyAttribute> attributes;
+        attributes.reserve(count - 1);
+        for (std::size_t key = 0; key + 1 < count; ++key) attributes.push_back(source.next());
+        shape_segments(curve, attributes);
     }
     return curve;
 }

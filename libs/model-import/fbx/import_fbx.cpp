@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "model-import/fbx/animation.hpp"
 #include "model-import/fbx/binary.hpp"
+#include "model-import/fbx/bind_pose.hpp"
 #include "model-import/fbx/global_settings.hpp"
 #include "model-import/fbx/materials.hpp"
 #include "model-import/fbx/object_graph.hpp"
@@ -65,6 +66,7 @@ Result<ImportedScene> read_scene(const std::string& path, const FbxDocumentIndex
     auto [materials, material_index_map] = build_fbx_materials(index, texture_index_map);
     ImportedScene scene{.materials = std::move(materials), .textures = std::move(textures)};
     build_model_nodes(scene, index, meshes, material_index_map);
+    TRY(read_fbx_bind_pose(index, scene.nodes, budget));
     scene.skins = TRY(read_fbx_skin(index, meshes, budget));
     scene.animations = TRY(read_fbx_animation(index, budget));
     for (const auto& geometry : meshes.geometries) scene.meshes.push_back(geometry.mesh);

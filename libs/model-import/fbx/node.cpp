@@ -88,6 +88,14 @@ std::optional<RealArray> child_real_array(const FbxNode& node, std::string_view 
     return std::nullopt;
 }
 
+std::optional<Mat4> child_matrix(const FbxNode& node, std::string_view name) {
+    const auto values = child_real_array(node, name);
+    if (!values || values->size() < 16) return std::nullopt;
+    Mat4 matrix;
+    for (int i = 0; i < 16; ++i) matrix[i / 4][i % 4] = (*values)[i];
+    return matrix;
+}
+
 std::uint64_t search_cost(const FbxNode& node) {
     std::uint64_t records = node.children.size();
     for (const auto& child : node.children) records += child.children.size();

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/math.hpp"
 #include "model-import/fbx/array.hpp"
 
 // The record tree of a binary FBX file. Names, texts and stored arrays are views into the file's bytes, or into the
@@ -55,6 +56,8 @@ std::optional<std::string_view> child_text(const FbxNode& node, std::string_view
 std::optional<std::span<const std::int32_t>> child_i32_array(const FbxNode& node, std::string_view name);
 std::optional<std::span<const std::int64_t>> child_i64_array(const FbxNode& node, std::string_view name);
 std::optional<RealArray> child_real_array(const FbxNode& node, std::string_view name);
+/// Sixteen reals, column by column.
+std::optional<Mat4> child_matrix(const FbxNode& node, std::string_view name);
 
 /// What looking through its children and theirs costs, in the bytes of an `ExpansionBudget`.
 std::uint64_t search_cost(const FbxNode& node);

@@ -41,14 +41,6 @@ struct Influences {
     }
 };
 
-std::optional<Mat4> read_fbx_matrix(const FbxNode& cluster, std::string_view name) {
-    const auto values = child_real_array(cluster, name);
-    if (!values || values->size() < 16) return std::nullopt;
-    Mat4 matrix;
-    for (int i = 0; i < 16; ++i) matrix[i / 4][i % 4] = (*values)[i];
-    return matrix;
-}
-
 std::vector<Cluster> find_clusters(ObjectId skin, const FbxDocumentIndex& index, const NodeForest& forest) {
     std::vector<Cluster> clusters;
     for (const auto* object : index.children_of(skin, {"Deformer", "Cluster"})) {
@@ -115,9 +107,9 @@ ImportedSkin read_joint_transforms(std::string name, std::span<const Cluster> cl
     ImportedSkin skin{std::move(name)};
     auto& inverse_bind_matrices = skin.inverse_bind_matrices.emplace();
     for (const auto& [object, node] : clusters) {
-        const auto link = read_fbx_matrix(*object->record, "TransformLink").value_or(identity_matrix);
+        const auto link = child_matrix(*object->record, "TransformLink").value_or(identity_matrix);
         // The file's "Transform" already leads from the mesh into the joint.
-        inverse_bind_matrices.push_back(read_fbx_matrix(*object->record, "Transform").value_or(glm::inverse(link)));
+        inverse_bind_matrices.push_back(child_matrix(*object->record, "Transform").value_or(glm::inverse(link)));
         skin.joints.push_back(node);
         auto& joint = skin.joint_transforms.emplace_back(
             FbxJointTransform{to_node_transform(index.models[node].transform), node});

@@ -76,6 +76,19 @@ Quat fbx_euler_to_quat(Vec3 degrees, RotationOrder order) {
     return glm::normalize(about(third) * about(second) * about(first));
 }
 
+Vec3 fbx_quat_to_euler(Quat rotation, RotationOrder order) {
+    const auto [i, j, k] = axis_sequences[static_cast<std::size_t>(order)];
+    const Mat4 m = rotation_matrix(rotation);
+    const auto at = [&](int row, int column) { return m[column][row]; };
+    // Of the orders, those that run cyclically through x, y and z take one set of signs, the others the opposite.
+    const float sign = (j - i + 3) % 3 == 1 ? 1.0f : -1.0f;
+    Vec3 angles(0.0f);
+    angles[i] = std::atan2(sign * at(k, j), at(k, k));
+    angles[j] = std::asin(std::clamp(-sign * at(k, i), -1.0f, 1.0f));
+    angles[k] = std::atan2(sign * at(j, i), at(i, i));
+    return glm::degrees(angles);
+}
+
 FbxNodeTransform to_node_transform(const FbxTransformProperties& properties) {
     // The rotation order holds for the animated rotation alone.
     return {

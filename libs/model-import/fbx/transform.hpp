@@ -31,6 +31,8 @@ FbxTransformProperties read_transform_properties(const FbxNode& model);
 
 /// A unit quaternion.
 Quat fbx_euler_to_quat(Vec3 degrees, RotationOrder order);
+/// Angles in degrees that `fbx_euler_to_quat` turns back into the rotation; the middle one within ±90.
+Vec3 fbx_quat_to_euler(Quat rotation, RotationOrder order);
 
 /// The parts of the local matrix, with the rotations as quaternions.
 FbxNodeTransform to_node_transform(const FbxTransformProperties& properties);

@@ -50,6 +50,19 @@ std::vector<std::vector<std::optional<std::size_t>>> nodes_by_mesh(const Importe
 /// Below this a vertex's weights move it nowhere.
 constexpr float least_total_weight = 1e-6f;
 
+/// Within a thousandth of the matrices' size, as the products of a file's rounded matrices are.
+bool nearly_equal(const Mat4& a, const Mat4& b) {
+    constexpr float tolerance = 1e-3f;
+    float size = 1.0f, difference = 0.0f;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            size = std::max({size, std::abs(a[column][row]), std::abs(b[column][row])});
+            difference = std::max(difference, std::abs(a[column][row] - b[column][row]));
+        }
+    }
+    return difference <= tolerance * size;
+}
+
 /// Where the nodes put the skinned meshes: a skin to each node that draws one of its meshes, each placed by its node.
 class SkinPlacer {
 public:
@@ -70,8 +83,8 @@ public:
     }
 
 private:
-    /// The node moves the mesh by where it stands now against where the reference node stood at rest, less the motion
-    /// of the nearest node that also carries the joints.
+    /// The node moves the mesh by where it stands now against where the reference node stood when the skin was bound,
+    /// less the motion of the nearest node that also carries the joints.
     MeshPlacement placement(std::size_t skin, std::size_t node, std::size_t reference) const {
         const auto& forest = tree_.forest;
         const auto first_joint = scene_.skins[skin].joints.at(0);
@@ -80,10 +93,22 @@ private:
             shared = tree_.parents[*shared];
         }
         const auto rest = [&](std::size_t source) { return graph_.nodes[forest.rank[source]].rest_world_matrix; };
-        Mat4 from_bind = glm::inverse(rest(reference));
+        Mat4 from_bind = glm::inverse(bound_place(scene_.skins[skin], reference).value_or(rest(reference)));
         if (shared) from_bind = from_bind * rest(*shared);
         if (!is_finite(from_bind)) from_bind = identity_matrix;
         return {forest.rank[node], from_bind, shared ? std::optional(forest.rank[*shared]) : std::nullopt};
+    }
+
+    /// The reference node's place in the file's bind pose. Some writers' bind poses contradict what the clusters say
+    /// of the mesh, and with those the mesh is taken to stand at rest where it was bound.
+    std::optional<Mat4> bound_place(const ImportedSkin& skin, std::size_t reference) const {
+        const auto& bind_matrix = scene_.nodes[reference].bind_matrix;
+        if (!bind_matrix) return std::nullopt;
+        for (std::size_t i = 0; i < skin.joints.size(); ++i) {
+            const Mat4 clusters_say = skin.joint_transforms[i].transform_link * (*skin.inverse_bind_matrices)[i];
+            if (!nearly_equal(clusters_say, *bind_matrix)) return std::nullopt;
+        }
+        return bind_matrix;
     }
 
     const ImportedScene& scene_;

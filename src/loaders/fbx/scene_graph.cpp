@@ -75,7 +75,11 @@ AnimationClip convert_fbx_channels(const ImportedAnimation& animation, const Nod
     AnimationClip clip{.name = animation.name, .duration = animation.duration};
     for (const auto& channel : animation.channels) {
         if (channel.node >= forest.rank.size()) continue;
-        clip.channels.push_back({channel.kind, forest.rank[channel.node], channel.key_times, channel.values});
+        clip.channels.push_back({.kind = channel.kind,
+                                 .target_node = forest.rank[channel.node],
+                                 .key_times = channel.key_times,
+                                 .values = channel.values,
+                                 .curves = channel.curves});
     }
     return clip;
 }
@@ -113,12 +117,12 @@ Result<RuntimeSceneGraph> build_fbx_scene_graph(const ImportedScene& scene, cons
     }
     auto graph = build_runtime_scene_graph(std::move(nodes), std::move(skins), std::move(clips));
 
-    // A joint's own transform is whatever pose the file was saved in; the rest pose is the one the skin was bound in.
+    // At rest the joints stand in the pose that the file was saved in, whatever pose their skin was bound in.
     for (const auto source : forest.order) {
+        if (joints[source]) continue;
         auto& node = graph.nodes[forest.rank[source]];
         const auto& above = node.parent ? graph.nodes[*node.parent].world_matrix : identity_matrix;
-        node.rest_world_matrix = node.world_matrix =
-            joints[source] ? joints[source]->transform_link : mat4_mul(above, scene.nodes[source].local_matrix);
+        node.rest_world_matrix = node.world_matrix = mat4_mul(above, scene.nodes[source].local_matrix);
     }
     return graph;
 }

@@ -16,7 +16,7 @@ struct NodeTree {
 /// Fails when parents form a cycle.
 Result<NodeTree> build_fbx_parent_map(std::span<const ImportedNode> nodes);
 
-/// Every node of the scene, with its skins and clips. At rest the joints stand where their skin was bound.
+/// Every node of the scene, with its skins and clips. At rest every node stands as the file was saved.
 Result<RuntimeSceneGraph> build_fbx_scene_graph(const ImportedScene& scene, const NodeTree& tree);
 
 }  // namespace kestrune::fbx
