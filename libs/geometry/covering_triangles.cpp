@@ -64,7 +64,8 @@ bool may_cover_a_sample(const std::array<WindowPoint, 3>& corners, const SampleG
 }  // namespace
 
 std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, const SampleGrid& grid) {
-    // Below this share of dropped triangles, the mesh's own list is as good.
+    // Below this share of dropped triangles, the mesh's own list is as good: the new one is nearly a second copy of it,
+    // on the device and made anew whenever the view changes, for less than a fifth of the device's setup.
     constexpr double least_dropped_share = 0.2;
     // The margin bounds how far, in pixels and in any direction, the device may put a corner from where it is put here.
     // It snaps corners to at least 16 steps a pixel, which moves one by at most 1/32 pixel in x and in y, so by less

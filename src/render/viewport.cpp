@@ -93,9 +93,14 @@ CameraUniform moving_camera(CameraUniform camera) {
 }
 
 /// A software device sets up every triangle it is given in one thread, which is most of the time that a dense model
-/// takes to draw. Those that fall between its samples can be left out: the picture is the same.
+/// takes to draw. Those that fall between its samples can be left out: the picture is the same. A GPU sets them up in
+/// parallel and needs no help.
 std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const GpuModel& model,
                                                      std::span<const Vec2> samples) {
+    // The device spends some 150 ns on a triangle, the pass some 30 on the pool (a 2-million-triangle torus turning:
+    // 320 ms a frame without the pass, 180 with it, 60 of them the pass's). Below this count the device's whole setup
+    // is under 30 ms, and the pass, which runs and uploads a new list whenever the view changes, would save a part of
+    // it.
     constexpr std::size_t dense_triangle_count = 200'000;
 
     const auto& source = *model.source;

@@ -31,6 +31,9 @@ GLenum gl_primitive(Primitive primitive) {
 /// at most on their way. A slice is a whole number of triangles and of lines.
 template <class Draw>
 void draw_in_slices(std::size_t count, Draw draw) {
+    // A slice of 32768 triangles takes the device several milliseconds to set up, so a fence between slices costs
+    // little; four on their way let its filling threads work on three while the fourth is set up, and hold the setup's
+    // memory to that of about 130,000 triangles (some 150 bytes each, by the figure above), whatever the mesh's size.
     constexpr std::size_t slice_size = 3 * 32768;
 
     if (!device().is_software || count <= slice_size) return draw(0, count);

@@ -30,6 +30,8 @@ Mat4 fit_light_to_bounds(Vec3 light_direction, const Aabb& bounds, float margin)
 
 /// A blurred shadow cannot show small triangles, so a dense model that stands still casts it from a coarse copy.
 std::optional<Lattice> coarsening_lattice(const GpuModel& model) {
+    // As for the covering triangles of the picture: below it, casting from the whole list costs a software device under
+    // 30 ms, and a shadow is cast again only when the model or the light changes.
     constexpr std::size_t dense_triangle_count = 200'000;
     constexpr float cells_per_extent = 96.0f;
 
