@@ -6,6 +6,7 @@
 #include "base/scratch_file.hpp"
 #include "base/thread.hpp"
 #include "config/folders.hpp"
+#include "gui/gui_window.hpp"
 #include "infra/platform/desktop.hpp"
 #include "state/command_line.hpp"
 #include "state/event_loop.hpp"
@@ -55,7 +56,9 @@ void register_as_viewer(const Platform& platform) {
     log_info("Started in {} ms", milliseconds_since(start));
 
     keep_window_on_monitor(state.window, 0);
+    const auto widened = widen_for_open_drawers(state.gui, state.window);
     state.window.show();
+    if (widened) state.window.wait_for_size(*widened);
     end_process(run_event_loop(state));
 }
 

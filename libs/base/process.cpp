@@ -104,6 +104,10 @@ Result<ChildProcess> spawn_child(const Command& command, ChildStreams streams) {
         posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
     }
     if (streams.discard_errors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (streams.output_file >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, streams.output_file, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, streams.output_file, STDERR_FILENO);
+    }
 
     const auto child = spawn_locked(arguments, actions);
     if (!child) return fail_closing(child.error());

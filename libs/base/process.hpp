@@ -22,6 +22,8 @@ struct ChildStreams {
     /// A pipe from its standard output, whose reading end the parent gets.
     bool pipe_output = false;
     bool discard_errors = false;
+    /// A file, opened close-on-exec, that takes its standard output and error. -1 leaves them ours.
+    int output_file = -1;
 };
 
 /// A started program, which its parent must reap, and the parent's ends of its pipes (-1 where there is none).

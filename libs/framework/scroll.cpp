@@ -14,6 +14,8 @@ constexpr int horizontal = 0, vertical = 1;
 constexpr float bar_width = 8, dormant_bar_width = 3, min_handle_length = 12;
 constexpr float track_opacity = 0.35f, touched_track_opacity = 0.55f;
 constexpr float handle_opacity = 0.55f, touched_handle_opacity = 0.9f;
+/// An area that holds more than it shows says so before the pointer comes: its handle shows, thin and faint.
+constexpr float dormant_handle_visibility = 0.5f;
 constexpr float min_scrolled_size = 64;
 /// The share of the remaining way that the offset covers falls off at this rate per second.
 constexpr float glide_rate = 28;
@@ -72,8 +74,10 @@ void show_bar(ScrollState& scroll, const Response& whole, int axis) {
     const auto& look = visuals();
     paint_rect(track, bar_width,
                faded(look.extreme_background, awake * std::lerp(track_opacity, touched_track_opacity, touched)));
-    paint_rect(handle, bar_width,
-               faded(look.inactive.text, awake * std::lerp(handle_opacity, touched_handle_opacity, touched)));
+    const float handle_visibility = std::lerp(dormant_handle_visibility, 1.0f, awake);
+    paint_rect(
+        handle, bar_width,
+        faded(look.inactive.text, handle_visibility * std::lerp(handle_opacity, touched_handle_opacity, touched)));
 }
 
 void handle_scrolling(std::string_view name, ScrollState& scroll, const Rect& outer, int axis) {

@@ -7,7 +7,8 @@
 
 namespace kestrune::ui {
 
-/// The room that a scroll bar takes beside the content. The bar is invisible until the pointer enters the area.
+/// The room that a scroll bar takes beside the content. The bar is faint until the pointer enters the area, and
+/// absent while the content fits.
 inline constexpr float scroll_bar_room = 12;
 
 struct ScrollOptions {

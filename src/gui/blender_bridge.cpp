@@ -27,7 +27,7 @@ void send_model_to_blender(const Platform& platform, const std::string& model_pa
         return;
     }
     log_info("Launching Blender: {} --python-expr ...", *executable);
-    if (const auto started = start_process(blender_import_command(*executable, model_path)); !started) {
+    if (const auto started = start_blender_import(*executable, model_path); !started) {
         log_error("Send to Blender failed: Failed to launch Blender: {}", started.error().message);
     }
 }

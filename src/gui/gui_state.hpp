@@ -61,6 +61,8 @@ struct EnvironmentChoice {
     bool retry = false;
     /// Copied here by the update.
     HdrPresetStatuses statuses;
+    /// What lights the scene, which is the one before `preset` until that has come.
+    EnvironmentPreset in_use = EnvironmentPreset::Studio;
 };
 
 /// The latest records of the logger, oldest first.

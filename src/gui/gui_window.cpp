@@ -19,6 +19,15 @@ bool handle_gui_event(GuiState& gui, const Window& window, const SDL_Event& even
     return gui.toolkit.input.handle_event(gui.toolkit.context, event, units_per_point(window));
 }
 
+std::optional<std::uint32_t> widen_for_open_drawers(GuiState& gui, Window& window) {
+    const auto size = window.size();
+    const WindowMetrics metrics{size.width, size.height,           window.scale_factor(),
+                                false,      window.is_maximized(), window.monitor_width()};
+    const auto request = follow_right_drawers(gui.widening, metrics, any_right_drawer_open(gui.drawers), 1.0f);
+    request_window_width(window, request);
+    return request.kind == WidthRequest::Kind::Resize ? std::optional(request.width) : std::nullopt;
+}
+
 ui::FrameOutput run_gui_frame(GuiState& gui, Window& window, const gpu::Framebuffer& target,
                               const GuiFrameInput& input) {
     const WindowMetrics metrics{target.size().x,       target.size().y,       window.scale_factor(),

@@ -19,12 +19,12 @@ public:
         auto path = ui::find_first_resource(shipped);
         if (!path) path = ui::find_first_resource(system.paths);
         if (path) {
-            log_info("Font {}: {}", name, *path);
+            log_debug("Font {}: {}", name, *path);
         } else if (system.query) {
             if (!lookup_) lookup_.emplace();
             auto found = lookup_->find(*system.query);
             if (!found) return std::nullopt;
-            log_info("Font {}: {} ({}, found by the system's font configuration)", name, found->path, found->family);
+            log_debug("Font {}: {} ({}, found by the system's font configuration)", name, found->path, found->family);
             path = std::move(found->path);
         }
         if (!path) return std::nullopt;

@@ -35,7 +35,7 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
         case ImportFormat::Usd:
         case ImportFormat::None: break;
     }
-    return fail("USD must use the OpenUSD FFI adapter until its core importer is available");
+    return fail("No loader reads this format");
 }
 
 Result<ImportedModel> import_again(const std::string& path, const FileStatus& loaded) {
@@ -71,11 +71,9 @@ void read_again_when_asked(RuntimeModel& model, const std::string& path, const I
 }
 
 Result<RuntimeModel> import_and_load(const std::string& path, const LoadOptions& options) {
+    // A USD stage is read and composed by its own loader, not imported.
+    if (format_from_extension(path) == ImportFormat::Usd) return load_usd_file(path, options);
     auto imported = import_model(path);
-    if (!imported && format_from_extension(path) == ImportFormat::Usd) {
-        log_info("USD uses the temporary OpenUSD FFI adapter: {}", imported.error().message);
-        return load_usd_file(path, options);
-    }
     if (!imported) return fail("{}", imported.error().message);
 
     RuntimeModel empty;

@@ -7,6 +7,7 @@
 #include "image/resample.hpp"
 #include "loaders/gltf/load_gltf.hpp"
 #include "loaders/static_scene.hpp"
+#include "loaders/usd/load_usd.hpp"
 #include "model-import/import_model.hpp"
 #include "utils/logger.hpp"
 
@@ -20,22 +21,31 @@ constexpr std::size_t max_vertices = 2'000'000;
 constexpr std::uint32_t max_texture_side = 256;
 constexpr std::chrono::milliseconds pause_interval{100};
 
+ThumbnailFailure unreadable(const std::string& path, std::string_view reason) {
+    log_warn("Thumbnail not drawn for {}: the file could not be read: {}", path, reason);
+    return Failed;
+}
+
+/// These are drawn only once they are opened, but a file that cannot be read says so at once.
+ThumbnailFailure refuse_readable(const std::string& path, ImportFormat format) {
+    if (format == ImportFormat::Usd) {
+        const auto loaded = load_usd_file(path);
+        return loaded ? Unsupported : unreadable(path, loaded.error().message);
+    }
+    const auto imported = import_model(path);
+    return imported ? Unsupported : unreadable(path, imported.error().message);
+}
+
 Result<ImportedModel, ThumbnailFailure> import_for_thumbnail(const std::string& path) {
     const auto format = format_from_extension(path);
-    if (format == ImportFormat::Pmx || format == ImportFormat::Usd) return fail_with(Unsupported);
     if (format == ImportFormat::None) return fail_with(NoMesh);
 
     const auto status = file_status(path);
-    if (!status) {
-        log_warn("Thumbnail import failed for {}: {}", path, status.error().message);
-        return fail_with(Failed);
-    }
+    if (!status) return fail_with(unreadable(path, status.error().message));
     if (status->size > max_file_size) return fail_with(Unsupported);
+    if (format == ImportFormat::Pmx || format == ImportFormat::Usd) return fail_with(refuse_readable(path, format));
 
-    return import_model(path).map_error([&](const ImportError& error) {
-        log_warn("Thumbnail import failed for {}: {}", path, error.message);
-        return Failed;
-    });
+    return import_model(path).map_error([&](const ImportError& error) { return unreadable(path, error.message); });
 }
 
 /// The scene of an animated or compressed file is left empty by the import, so it is drawn from the document.

@@ -83,7 +83,9 @@ void request_hdr_environment(EnvironmentLibrary& library, EnvironmentPreset pres
                .cache_path = cache_path(library, preset),
                .urls = source_urls(library.services, preset),
                .events = library.channel.sender};
-    const auto report = [preset, events = job.events](const Error& error) { events.send({preset, error}); };
+    const auto report = [preset, events = job.events](const Error& error) {
+        events.send({preset, HdrFailure{{}, error.message}});
+    };
     const auto name = fmt::format("hdr-{}", environment_preset_id(preset));
     const auto started = spawn_thread(name, std::bind_front(hdr_download_job, std::move(job)), report);
     if (!started) report(started.error());
@@ -101,9 +103,10 @@ std::optional<HdrImage> poll_hdr_events(EnvironmentLibrary& library, Environment
                 status.stage = Stage::Available;
                 if (event->preset == wanted) arrived = std::move(image);
             },
-            [&](const Error& error) {
+            [&](const HdrFailure& failure) {
                 status.stage = Stage::Failed;
-                log_warn("HDR preset {} unavailable: {}", environment_preset_id(event->preset), error.message);
+                status.failure = failure.reason;
+                log_warn("HDR preset {} unavailable: {}", environment_preset_id(event->preset), failure.message);
             },
         };
         std::visit(apply, event->news);

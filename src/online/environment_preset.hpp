@@ -18,12 +18,35 @@ constexpr std::string_view environment_preset_id(EnvironmentPreset preset) {
     return ids[index_of(preset)];
 }
 
+/// Why a panorama did not come, as the user is told.
+struct HdrFailureReason {
+    enum class Kind : std::uint8_t {
+        /// No source could be reached, or every transfer broke off.
+        NoConnection,
+        /// A source answered with an error status.
+        ErrorStatus,
+        /// What came was no usable panorama.
+        BadFile,
+        /// No source is configured.
+        NoSource,
+        Other,
+    };
+
+    Kind kind = Kind::Other;
+    /// The HTTP status, for `ErrorStatus`.
+    int status = 0;
+
+    bool operator==(const HdrFailureReason&) const = default;
+};
+
 struct HdrPresetStatus {
     enum class Stage : std::uint8_t { NotDownloaded, Downloading, Loading, Available, Failed };
 
     Stage stage = Stage::NotDownloaded;
     /// 0 to 1, while downloading.
     float progress = 0.0f;
+    /// While failed.
+    HdrFailureReason failure;
 };
 
 /// In the order of the presets.

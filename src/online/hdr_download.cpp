@@ -23,16 +23,34 @@ struct Download {
     float reported_fraction = 0.0f;
 };
 
-struct AttemptError {
+using Kind = HdrFailureReason::Kind;
+
+struct AddressError {
     std::string message;
+    HdrFailureReason reason;
+};
+
+struct AttemptError : AddressError {
     bool is_worth_retrying;
 };
 
 tl::unexpected<AttemptError> interrupted(std::string message) {
-    return fail_with(AttemptError{std::move(message), true});
+    return fail_with(AttemptError{{std::move(message), {Kind::NoConnection}}, true});
 }
 
-tl::unexpected<AttemptError> refused(std::string message) { return fail_with(AttemptError{std::move(message), false}); }
+tl::unexpected<AttemptError> refused(std::string message, HdrFailureReason reason = {Kind::BadFile}) {
+    return fail_with(AttemptError{{std::move(message), reason}, false});
+}
+
+/// A file that is no panorama tells more than a status, and that more than a source that could not be reached.
+HdrFailureReason overall_reason(std::span<const AddressError> errors) {
+    HdrFailureReason reason{Kind::NoConnection};
+    for (const auto& error : errors) {
+        if (error.reason.kind == Kind::BadFile) return error.reason;
+        if (error.reason.kind == Kind::ErrorStatus && reason.kind == Kind::NoConnection) reason = error.reason;
+    }
+    return reason;
+}
 
 /// A server that ignores the range starts over.
 void take_head(Download& download, const HttpResponse& response) {
@@ -59,7 +77,9 @@ Result<void, AttemptError> attempt(const HdrJob& job, const std::string& url, Do
     if (!download.bytes.empty()) request.headers = {{"Range", fmt::format("bytes={}-", download.bytes.size())}};
     auto response = http_exchange(request);
     if (!response) return interrupted(response.error().message);
-    if (!response->is_success()) return refused(fmt::format("status code {}", response->status()));
+    if (!response->is_success()) {
+        return refused(fmt::format("status code {}", response->status()), {Kind::ErrorStatus, response->status()});
+    }
 
     take_head(download, *response);
     if (download.total > max_download_size) return refused("response too large");
@@ -77,13 +97,13 @@ Result<void, AttemptError> attempt(const HdrJob& job, const std::string& url, Do
     return {};
 }
 
-Result<std::string> download_with_resume(const HdrJob& job, const std::string& url) {
+Result<std::string, AddressError> download_with_resume(const HdrJob& job, const std::string& url) {
     Download download;
     for (int attempts = 1;; ++attempts) {
-        const auto result = attempt(job, url, download);
+        auto result = attempt(job, url, download);
         if (result) return std::move(download.bytes);
         if (!result.error().is_worth_retrying || attempts == attempts_per_address) {
-            return fail("{}", result.error().message);
+            return fail_with(AddressError(std::move(result.error())));
         }
     }
 }
@@ -105,28 +125,33 @@ std::optional<HdrImage> read_cache(const std::string& path) {
     return std::nullopt;
 }
 
-Result<HdrImage> download_and_cache(const HdrJob& job, const std::string& url) {
+Result<HdrImage, AddressError> download_and_cache(const HdrJob& job, const std::string& url) {
     const auto bytes = TRY(download_with_resume(job, url));
-    auto image = TRY(decode_hdr_image(as_bytes(bytes)));
+    auto image = decode_hdr_image(as_bytes(bytes));
+    if (!image) return fail_with(AddressError{image.error().message, {Kind::BadFile}});
     log_info("HDR preset {} downloaded from {}", environment_preset_id(job.preset), url);
     if (job.cache_path) {
         const auto cached = write_cache(*job.cache_path, as_bytes(bytes));
         if (!cached) log_warn("cache HDR {}: {}", *job.cache_path, cached.error().message);
     }
-    return image;
+    return *std::move(image);
 }
 
-Result<HdrImage> obtain_image(const HdrJob& job) {
+Result<HdrImage, HdrFailure> obtain_image(const HdrJob& job) {
     if (auto cached = job.cache_path ? read_cache(*job.cache_path) : std::nullopt) return *std::move(cached);
-    if (job.urls.empty()) return fail("services.hdri_library_host is not set in the configuration");
+    if (job.urls.empty()) {
+        return fail_with(HdrFailure{{Kind::NoSource}, "services.hdri_library_host is not set in the configuration"});
+    }
 
-    std::vector<std::string> errors;
+    std::vector<AddressError> errors;
+    std::vector<std::string> messages;
     for (const auto& url : job.urls) {
         auto image = download_and_cache(job, url);
-        if (image) return image;
-        errors.push_back(fmt::format("{}: {}", url, image.error().message));
+        if (image) return *std::move(image);
+        messages.push_back(fmt::format("{}: {}", url, image.error().message));
+        errors.push_back(std::move(image.error()));
     }
-    return fail("{}", join(errors, "; "));
+    return fail_with(HdrFailure{overall_reason(errors), join(messages, "; ")});
 }
 
 }  // namespace

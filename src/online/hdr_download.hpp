@@ -12,6 +12,12 @@
 
 namespace kestrune {
 
+struct HdrFailure {
+    HdrFailureReason reason;
+    /// Every source with what went wrong there.
+    std::string message;
+};
+
 struct HdrEvent {
     struct Progress {
         float fraction;
@@ -19,7 +25,7 @@ struct HdrEvent {
 
     EnvironmentPreset preset;
     /// Any number of `Progress`, then the image or why there is none.
-    std::variant<Progress, HdrImage, Error> news;
+    std::variant<Progress, HdrImage, HdrFailure> news;
 };
 
 struct HdrJob {

@@ -25,8 +25,12 @@ void save_api_config(const ApiConfig& api) {
 void update_environment(EnvironmentSupply& supply, EnvironmentChoice& choice, Renderer& renderer) {
     auto& library = supply.library;
     const auto preset = choice.preset;
-    if (std::exchange(supply.applied, preset) != preset && !renderer.activate_ibl_environment(index_of(preset))) {
-        request_hdr_environment(library, preset);
+    if (std::exchange(supply.applied, preset) != preset) {
+        if (renderer.activate_ibl_environment(index_of(preset))) {
+            supply.in_use = preset;
+        } else {
+            request_hdr_environment(library, preset);
+        }
     }
 
     const bool has_failed = library.statuses[index_of(preset)].stage == HdrPresetStatus::Stage::Failed;
@@ -34,8 +38,10 @@ void update_environment(EnvironmentSupply& supply, EnvironmentChoice& choice, Re
 
     if (auto panorama = poll_hdr_events(library, preset)) {
         renderer.bake_ibl_environment(index_of(preset), *std::move(panorama));
+        supply.in_use = preset;
     }
     choice.statuses = library.statuses;
+    choice.in_use = supply.in_use;
 }
 
 }  // namespace kestrune

@@ -15,6 +15,8 @@ struct EnvironmentSupply {
     EnvironmentLibrary library;
     /// The last choice that was acted on. Until its panorama is there, the one before still lights the scene.
     EnvironmentPreset applied = EnvironmentPreset::Studio;
+    /// The panorama that lights the scene.
+    EnvironmentPreset in_use = EnvironmentPreset::Studio;
 };
 
 /// Lights the scene with the chosen panorama, which is first fetched and baked when the renderer lacks it.

@@ -1,5 +1,6 @@
 #include "utils/logger.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -14,6 +15,7 @@ struct Logger {
     std::mutex mutex;
     std::deque<LogEntry> ring;
     bool prints = true;
+    std::atomic<LogLevel> level = LogLevel::Info;
 };
 
 /// Never destroyed: workers may still log while the process ends.
@@ -30,7 +32,7 @@ std::string_view log_level_name(LogLevel level) {
 }
 
 void log_message(LogLevel level, std::string_view message) {
-    if (level > LogLevel::Info) return;
+    if (level > logger().level.load(std::memory_order_relaxed)) return;
     const auto now = WallClock::now();
     LogEntry entry{level, format_local_time(now, "%H:%M:%S"), utf8_lossy(message)};
     const auto line = fmt::format("{} [{}] - {}\n", format_local_time(now, "%Y-%m-%d %H:%M:%S"), log_level_name(level),
@@ -53,6 +55,8 @@ std::vector<LogEntry> drain_log_entries() {
     log.ring.clear();
     return entries;
 }
+
+LogLevel set_log_level(LogLevel most_detailed) { return logger().level.exchange(most_detailed); }
 
 void silence_log_output() {
     const std::scoped_lock lock(logger().mutex);

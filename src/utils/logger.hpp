@@ -22,12 +22,21 @@ struct LogEntry {
     std::string message;
 };
 
-/// Records more detailed than `LogLevel::Info` are dropped.
+/// Records more detailed than the level, `LogLevel::Info` unless it is changed, are dropped.
 void log_message(LogLevel level, std::string_view message);
+
+/// The most detailed level that is kept. Returns the one before.
+LogLevel set_log_level(LogLevel most_detailed);
 
 template <class... Args>
 void log_info(fmt::format_string<Args...> format, Args&&... args) {
     log_message(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+}
+
+/// For what only someone who studies the program wants to read. Dropped at the usual level.
+template <class... Args>
+void log_debug(fmt::format_string<Args...> format, Args&&... args) {
+    log_message(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
 }
 
 template <class... Args>

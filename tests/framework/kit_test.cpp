@@ -179,6 +179,25 @@ TEST_F(Kit, LongListsLayOutOnlyTheRowsInViewAndScrollToTheirEnd) {
     EXPECT_THAT(shown, testing::AllOf(testing::Contains(9'999), testing::SizeIs(testing::Le(3))));
 }
 
+TEST_F(Kit, AnAreaThatHoldsMoreThanItShowsSaysSoBeforeThePointerComes) {
+    float content_height = 80;
+    show_only([&] { ui::scroll_area("list", {.max_height = 100}, [&] { ui::space(content_height); }); });
+    const auto inked_bar = [&] {
+        settle();
+        const auto image = screenshot(Vec4(0, 0, 0, 1));
+        const auto area = find("list");
+        int inked = 0;
+        for (auto y = static_cast<int>(area.min.y); y < static_cast<int>(area.max.y); ++y) {
+            for (auto x = static_cast<int>(area.max.x) - 4; x < static_cast<int>(area.max.x); ++x)
+                inked += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4] > 40;
+        }
+        return inked;
+    };
+    EXPECT_EQ(inked_bar(), 0);
+    content_height = 400;
+    EXPECT_GT(inked_bar(), 20);
+}
+
 TEST_F(Kit, MenusCloseOnAChoiceOrAPressOutside) {
     std::string chosen;
     show_only([&] {

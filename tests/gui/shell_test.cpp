@@ -18,6 +18,7 @@ namespace {
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 struct Shell : testing::Test, test::GuiHarness {
     glm::ivec3 pixel(Vec2 point, std::optional<Vec4> backdrop = {}) {
@@ -37,14 +38,21 @@ Platform without_debians_fonts() {
     return platform;
 }
 
+/// The fonts are named in the log at the debug level, which the user does not read.
+struct DebugLog {
+    DebugLog() { set_log_level(LogLevel::Debug); }
+    ~DebugLog() { set_log_level(LogLevel::Info); }
+};
+
 TEST(Fonts, AreFoundElsewhereByTheSystemsConfigurationWhichTheLogNames) {
     const test::PrivateFonts fonts{test::regular_face, test::bold_face};
     if (fonts.is_incomplete()) GTEST_SKIP() << "the system has not got the faces to copy";
+    const DebugLog debug;
     test::take_log();
     const test::GuiHarness app(test::GuiHarness::offline_config(), without_debians_fonts());
     const auto found = [&](std::string_view name, const char* face) {
-        return HasSubstr(fmt::format("[INFO] Font {}: {} (DejaVu Sans, found by the system's font configuration)", name,
-                                     fonts.copy_of(face)));
+        return HasSubstr(fmt::format("[DEBUG] Font {}: {} (DejaVu Sans, found by the system's font configuration)",
+                                     name, fonts.copy_of(face)));
     };
     EXPECT_THAT(test::take_log(), AllOf(found("latin", test::regular_face), found("symbols", test::regular_face),
                                         found("section_latin_bold", test::bold_face),
@@ -55,6 +63,7 @@ TEST(Fonts, AVariableFaceFoundForBoldDrawsBold) {
     const test::TempDir folder;
     const auto face = folder.write("KestruneVariable.ttf", test::variable_font());
     const test::PrivateFonts fonts{face.c_str()};
+    const DebugLog debug;
     test::take_log();
     const test::GuiHarness app(test::GuiHarness::offline_config(), without_debians_fonts());
     const auto copy = fonts.copy_of(face.c_str());
@@ -63,6 +72,12 @@ TEST(Fonts, AVariableFaceFoundForBoldDrawsBold) {
                       HasSubstr(fmt::format("Font section_latin_bold: {} (Kestrune Variable", copy))));
     // The letter's advance is 300 units at the regular weight and 420 at bold.
     EXPECT_NEAR(ui::layout_text("A", {.bold = true}).size.x / ui::text_width("A"), 1.4f, 0.05f);
+}
+
+TEST(Fonts, AreNamedOnlyAtTheDebugLevel) {
+    test::take_log();
+    const test::GuiHarness app(test::GuiHarness::offline_config());
+    EXPECT_THAT(test::take_log(), Not(HasSubstr("Font ")));
 }
 
 TEST(Fonts, WithNoFontAtAllTheBuiltInFaceDrawsTheLatinText) {

@@ -102,10 +102,16 @@ TEST_F(LightingPanel, FollowsTheDownloadOfAnEnvironment) {
     EXPECT_EQ(gui.environment.preset, EnvironmentPreset::City);
 
     set_status(EnvironmentPreset::City, {Downloading, 0.416f});
-    EXPECT_TRUE(shows("Downloading 42%"));
-    set_status(EnvironmentPreset::City, {Failed});
+    EXPECT_TRUE(shows("City: Downloading 42%"));
+    set_status(EnvironmentPreset::City, {Failed, 0, {HdrFailureReason::Kind::ErrorStatus, 404}});
+    EXPECT_TRUE(shows("Studio")) << "what lights the scene, until the choice has come";
+    EXPECT_TRUE(shows("City: Download failed: the server answered 404"));
     click("Retry");
     EXPECT_TRUE(gui.environment.retry);
+
+    gui.environment.in_use = EnvironmentPreset::City;
+    set_status(EnvironmentPreset::City, {Loading});
+    EXPECT_TRUE(shows("City") && shows("Loading…") && !shows("Studio"));
 }
 
 TEST_F(LightingPanel, TheBlueprintLocksTheBackgroundSwitch) {

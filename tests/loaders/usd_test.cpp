@@ -46,8 +46,7 @@ TEST_F(UsdLoader, MergesMeshesIntoTheUprightWorld) {
             int[] faceVertexCounts = [2, 5]; int[] faceVertexIndices = [0, 1, 0, 1, 2, 3, 4]
         } })",
                                            "defaultPrim = \"Root\"; metersPerUnit = 0.00001"));
-    EXPECT_THAT(test::take_log(),
-                HasSubstr(R"(USD stage: up_axis=Y, meters_per_unit=0.00001, default_prim=Some("/Root"))"));
+    EXPECT_EQ(test::take_log(), "") << "a sound stage loads without a word";
     // The quads share an edge, and its corners agree in everything drawn.
     EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 6, 7, 8, 6, 8, 9, 6, 9, 10));
     EXPECT_EQ(model.bounds->max, Vec3(2, 0, 12));

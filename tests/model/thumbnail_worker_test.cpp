@@ -4,18 +4,26 @@
 #include <unistd.h>
 
 #include "support/files.hpp"
+#include "support/log.hpp"
 
 namespace kestrune {
 namespace {
 
 using enum ThumbnailFailure;
+using testing::HasSubstr;
 
 TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
     const test::TempDir dir;
     const auto huge = dir.write("huge.stl", "");
     ASSERT_EQ(truncate(huge.c_str(), 209'715'201), 0);
     const std::pair<std::string, std::optional<ThumbnailFailure>> cases[] = {
-        {dir / "absent.pmx", Unsupported},
+        {dir / "absent.pmx", Failed},
+        {dir.write("broken.usda", "#usda 1.0\ndef Mesh \"m\" {"), Failed},
+        {dir.write("triangle.usda",
+                   "#usda 1.0\ndef Mesh \"m\" {\n int[] faceVertexCounts = [3]\n"
+                   " int[] faceVertexIndices = [0, 1, 2]\n"
+                   " point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n"),
+         Unsupported},
         {dir / "absent.txt", NoMesh},
         {dir / "absent.obj", Failed},
         {huge, Unsupported},
@@ -34,6 +42,11 @@ TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
         EXPECT_EQ(outcome ? std::nullopt : std::optional(outcome.error()), failure) << path;
         EXPECT_TRUE(!outcome || ((*outcome)->triangle_count() == 1 && (*outcome)->bounds));
     }
+    const auto log = test::take_log();
+    EXPECT_THAT(log, HasSubstr("Thumbnail not drawn for " + dir / "broken.usda" + ": the file could not be read: "));
+    EXPECT_THAT(log, HasSubstr("Thumbnail not drawn for " + dir / "triangle.usda" +
+                               ": the model is too large, or "
+                               "drawn only once it is opened"));
 }
 
 TEST(ThumbnailWorker, DrawsAnStlFileAsTheWindowDoes) {

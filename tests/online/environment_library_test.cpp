@@ -96,6 +96,7 @@ TEST_F(EnvironmentLibraryTest, AFailureListsEverySourceAndCanBeRetried) {
 
     EXPECT_FALSE(fetch());
     EXPECT_EQ(status().stage, Stage::Failed);
+    EXPECT_EQ(status().failure, HdrFailureReason{HdrFailureReason::Kind::BadFile});
     EXPECT_THAT(test::take_log(),
                 HasSubstr(fmt::format("HDR preset city unavailable: {}: status code 404; {}: response too large; {}: ",
                                       server.url(on_file_host), server.url(on_mirror), server.url(in_library))));
@@ -105,6 +106,20 @@ TEST_F(EnvironmentLibraryTest, AFailureListsEverySourceAndCanBeRetried) {
     server.serve(on_mirror, panorama);
     EXPECT_TRUE(fetch());
     EXPECT_THAT(server.take_targets(), ElementsAre(on_mirror));
+}
+
+TEST_F(EnvironmentLibraryTest, AFailureSaysWhy) {
+    using enum HdrFailureReason::Kind;
+    EXPECT_FALSE(fetch());
+    EXPECT_EQ(status().failure, (HdrFailureReason{ErrorStatus, 404}));
+
+    library.services = {.hdri_library_host = test::refusing_host};
+    EXPECT_FALSE(fetch());
+    EXPECT_EQ(status().failure, HdrFailureReason{NoConnection});
+
+    library.services.hdri_library_host.clear();
+    EXPECT_FALSE(fetch());
+    EXPECT_EQ(status().failure, HdrFailureReason{NoSource});
 }
 
 TEST(EnvironmentCache, WithoutAHomeItIsUsedOnlyInAPrivateFolder) {

@@ -80,10 +80,12 @@ TEST_F(OnlineServices, AChosenEnvironmentIsFetchedOnRetryAndThenLightsTheScene) 
     choice.preset = EnvironmentPreset::Apartment;
     reaches(HdrPresetStatus::Stage::Failed);
     EXPECT_LT(redness(), 20);
+    EXPECT_EQ(choice.in_use, EnvironmentPreset::Studio);
 
     choice.retry = true;
     reaches(HdrPresetStatus::Stage::Available);
     EXPECT_GT(redness(), 40);
+    EXPECT_EQ(choice.in_use, EnvironmentPreset::Apartment);
 
     choice.preset = EnvironmentPreset::Studio;
     EXPECT_LT(redness(), 20);

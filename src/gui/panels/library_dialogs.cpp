@@ -18,15 +18,20 @@ Answer show_rename_controls(RenameState& rename) {
         {.hint = tr("model_library.rename_placeholder"), .take_focus = !std::exchange(rename.has_taken_focus, true)});
     const bool is_valid = is_valid_model_file_name(rename.base_name);
     auto answer = field.submitted && is_valid ? Answer::Confirm : Answer::None;
-    ui::row([&] {
-        const auto ok = ui::button(tr("common.ok"), {.enabled = is_valid});
-        if (ok.clicked) answer = Answer::Confirm;
+    ui::space(6);
+    // The buttons of the other dialogs, in the theme.
+    ui::columns(2, [&](int column) {
+        if (column == 1) {
+            if (quiet_wide_button(tr("common.cancel")).clicked) answer = Answer::Cancel;
+            return;
+        }
+        const auto ok = wide_button(tr("common.ok"), is_valid);
+        if (ok.clicked && is_valid) answer = Answer::Confirm;
         // A disabled button shows no tooltip of its own.
         if (!is_valid)
             ui::interact("invalid_name", ok.rect, ui::Sense::Hover).tooltip(tr("model_library.rename_invalid_name"));
-        if (ui::button(tr("common.cancel")).clicked || ui::input().key_pressed(ui::Key::Escape))
-            answer = Answer::Cancel;
     });
+    if (ui::input().key_pressed(ui::Key::Escape)) answer = Answer::Cancel;
     return answer;
 }
 
@@ -87,7 +92,8 @@ RenameState begin_rename(const std::string& path) {
 }
 
 bool show_rename_dialog(RenameState& rename, UiActions& actions) {
-    constexpr ui::Color fill{39, 39, 42, 217}, valid_outline{217, 169, 78}, invalid_outline{220, 80, 80};
+    constexpr ui::Themed fill{{39, 39, 42, 217}, {250, 250, 251, 240}};
+    constexpr ui::Color valid_outline{217, 169, 78}, invalid_outline{220, 80, 80};
     const ui::Rect rect = ui::allocate(ui::available_rect().size());
     ui::paint_rect(rect, 8, fill, {1.5f, is_valid_model_file_name(rename.base_name) ? valid_outline : invalid_outline});
 

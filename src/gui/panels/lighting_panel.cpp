@@ -47,30 +47,48 @@ void environment_rows(EnvironmentChoice& environment) {
     for (std::size_t index = 0; index < environment_preset_count; ++index) {
         const auto preset = static_cast<EnvironmentPreset>(index);
         const auto text = preset_row_text(preset, environment.statuses[index].stage);
-        if (dropdown_item(preset == environment.preset, text).clicked) environment.preset = preset;
+        if (dropdown_item(preset == environment.in_use, text).clicked) environment.preset = preset;
     }
 }
 
+std::string failure_text(const HdrFailureReason& failure) {
+    using enum HdrFailureReason::Kind;
+    switch (failure.kind) {
+        case NoConnection: return std::string(tr("lighting_panel.environment_failed_offline"));
+        case ErrorStatus:
+            return std::string(
+                tr("lighting_panel.environment_failed_status", {{"status", std::to_string(failure.status)}}));
+        case BadFile: return std::string(tr("lighting_panel.environment_failed_bad_file"));
+        case NoSource: return std::string(tr("lighting_panel.environment_failed_no_source"));
+        case Other: break;
+    }
+    return std::string(tr("lighting_panel.environment_failed"));
+}
+
+/// Of the chosen preset, which is named while another still lights the scene.
 void show_download_status(EnvironmentChoice& environment) {
     const auto status = environment.statuses[index_of(environment.preset)];
     if (status.stage == Stage::NotDownloaded || status.stage == Stage::Available) return;
+    const auto named = [&](std::string text) {
+        if (environment.preset == environment.in_use) return text;
+        return fmt::format("{}: {}", preset_label(environment.preset), text);
+    };
     ui::space(4);
     if (status.stage == Stage::Downloading) {
         thin_progress_bar(status.progress);
         const auto percent = fmt::format("{:.0f}", status.progress * 100);
-        hint_label(tr("lighting_panel.environment_downloading", {{"percent", percent}}));
+        hint_label(named(std::string(tr("lighting_panel.environment_downloading", {{"percent", percent}}))));
     } else if (status.stage == Stage::Loading) {
-        hint_label(tr("lighting_panel.environment_loading"));
+        hint_label(named(std::string(tr("lighting_panel.environment_loading"))));
     } else {
-        ui::row([&] {
-            hint_label(tr("lighting_panel.environment_failed"));
-            environment.retry |= link_label(tr("lighting_panel.environment_retry")).clicked;
-        });
+        // The reason can be long: the link has a row of its own.
+        hint_label(named(failure_text(status.failure)));
+        environment.retry |= link_label(tr("lighting_panel.environment_retry")).clicked;
     }
 }
 
 void show_environment(GuiState& gui) {
-    wide_dropdown("environment_preset", preset_label(gui.environment.preset),
+    wide_dropdown("environment_preset", preset_label(gui.environment.in_use),
                   [&] { environment_rows(gui.environment); });
     show_download_status(gui.environment);
     ui::space(6);

@@ -3,6 +3,8 @@
 #include "base/file.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
+#include "infra/platform/process.hpp"
+#include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
@@ -83,6 +85,38 @@ Command blender_import_command(const std::string& executable, std::string_view m
     return {executable, "--python-expr",
             fmt::format("import bpy; {}(filepath='{}')", importer_for(model_path),
                         escape_python_single_quoted(model_path))};
+}
+
+bool scan_blender_line(BlenderOutputScan& scan, std::string_view line) {
+    if (!trim(line).empty()) scan.last_line = line;
+    if (line == "Traceback (most recent call last):") {
+        scan.in_traceback = true;
+        return false;
+    }
+    const bool is_indented = line.starts_with(' ') || line.starts_with('\t');
+    if (scan.in_traceback && is_indented) return false;
+    const bool ends_traceback = std::exchange(scan.in_traceback, false) && !trim(line).empty();
+    const bool is_error = ends_traceback || line.starts_with("Error") || line.starts_with("ERROR");
+    if (!is_error || scan.first_error) return false;
+    scan.first_error = line;
+    return true;
+}
+
+Result<> start_blender_import(const std::string& executable, std::string_view model_path,
+                              std::chrono::milliseconds interval) {
+    // Only the watching thread touches it.
+    auto scan = std::make_shared<BlenderOutputScan>();
+    const auto on_line = [scan](std::string_view line) {
+        log_info("Blender: {}", line);
+        if (scan_blender_line(*scan, line)) log_error("Blender reported an error: {}", line);
+    };
+    const auto on_end = [scan](std::optional<int> exit_code) {
+        if (exit_code == 0) return;
+        const auto how = exit_code ? fmt::format("with exit code {}", *exit_code) : std::string("by a signal");
+        log_error("Blender ended {}: {}", how, scan->first_error.value_or(scan->last_line));
+    };
+    return start_watched_process(blender_import_command(executable, model_path),
+                                 {.on_line = on_line, .on_end = on_end, .interval = interval});
 }
 
 }  // namespace kestrune

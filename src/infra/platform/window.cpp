@@ -1,5 +1,7 @@
 #include "infra/platform/window.hpp"
 
+#include <thread>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "base/environment.hpp"
 #include "base/function.hpp"
 #include "base/text.hpp"
+#include "base/time.hpp"
 
 namespace kestrune {
 namespace {
@@ -125,6 +128,18 @@ void Window::request_width(std::uint32_t pixels) {
     int height = 0;
     SDL_GetWindowSize(window_, nullptr, &height);
     SDL_SetWindowSize(window_, scaled(pixels, 1.0f / pixels_per_unit()), height);
+}
+
+void Window::wait_for_size(std::uint32_t pixels) {
+    // The window system answers a resize with an event, which may come a little later.
+    constexpr auto patience = std::chrono::milliseconds(200);
+    for (const auto give_up = Clock::now() + patience; size().width != pixels && Clock::now() < give_up;) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Some drivers size their buffers anew only as a frame is shown: the second is of the new size, and blank.
+    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(window_);
 }
 
 void Window::leave_maximized() { SDL_RestoreWindow(window_); }

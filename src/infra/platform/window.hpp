@@ -57,6 +57,8 @@ public:
     void set_icon(const Image& icon);
     /// The window manager may grant it later, in part or never.
     void request_width(std::uint32_t pixels);
+    /// Until the window has that width, for at most a fifth of a second.
+    void wait_for_size(std::uint32_t pixels);
     void leave_maximized();
     void present();
 

@@ -138,7 +138,7 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
                                       gltf_material_upload(imported));
     }
 
-    log_info("GLTF uses runtime adapter for animation, skinning, or unsupported static primitives");
+    log_debug("glTF drawn from its document: it has animation, skinning or primitives that the import leaves out");
     const auto scene = TRY(read_drawn_scene(*retained, options));
     auto model = TRY(load_from_document(scene, imported.scene.source_axis, std::move(summary), options));
     model.diagnostic_mesh = gltf_diagnostic_mesh(retained->document, scene.placements, scene.instances,

@@ -24,7 +24,7 @@ std::vector<SharedImage> reuse_textures(const PmxModel& pmx, std::span<const Imp
         if (found != by_key.end() && !found->second) log_warn("PMX texture was not decoded by core: {}", path);
         images.push_back(found != by_key.end() ? found->second : nullptr);
     }
-    log_info("[PMX] Reused {} core-decoded textures", std::ssize(images) - std::ranges::count(images, nullptr));
+    log_debug("PMX textures decoded by the import: {}", std::ssize(images) - std::ranges::count(images, nullptr));
     return images;
 }
 

@@ -45,8 +45,8 @@ Result<UsdStage> open_stage(const std::string& path) {
 Result<StageFacts> read_stage_facts(usd_stage_handle stage) {
     usd_stage_metadata metadata{.meters_per_unit = 0.01};
     TRY(usd_status_to_result(usd_stage_get_metadata(stage, &metadata)));
-    log_info("USD stage: up_axis={}, meters_per_unit={}, default_prim={}", metadata.up_axis_is_z ? "Z" : "Y",
-             plain_decimal(metadata.meters_per_unit), describe_usd_string(metadata.default_prim_path));
+    log_debug("USD stage: up_axis={}, meters_per_unit={}, default_prim={}", metadata.up_axis_is_z ? "Z" : "Y",
+              plain_decimal(metadata.meters_per_unit), describe_usd_string(metadata.default_prim_path));
     usd_free_string(&metadata.default_prim_path);
     return StageFacts{metadata.up_axis_is_z != 0, static_cast<float>(metadata.meters_per_unit)};
 }
@@ -86,7 +86,7 @@ StageContents collect_contents(usd_stage_handle stage) {
 Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const UsdMeshEntry> meshes,
                                      const Mat4& axis_matrix, const LoadOptions& options) {
     if (meshes.empty()) return fail("No mesh data found in USD file");
-    log_info("USD: found {} mesh(es)", meshes.size());
+    log_debug("USD: found {} mesh(es)", meshes.size());
 
     UsdPass pass{stage, options, sizeof(StaticVertex), true};
     UsdAssembly assembly;
@@ -114,7 +114,7 @@ Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const Usd
 Result<RuntimeModel> load_contents(usd_stage_handle stage, const StageFacts& facts, const LoadOptions& options) {
     const auto [meshes, skeletons] = collect_contents(stage);
     if (!skeletons.empty()) {
-        log_info("USD: found {} skeleton(s), attempting skinned load", skeletons.size());
+        log_debug("USD: found {} skeleton(s), attempting skinned load", skeletons.size());
         const auto stage_to_world = mat4_mul(facts.axis_matrix(), scale_matrix(Vec3(facts.usable_unit())));
         auto skinned = load_usd_skinned(stage, meshes, stage_to_world, options);
         if (skinned) return skinned;

@@ -101,9 +101,9 @@ LoadedMaterial read_material(usd_stage_handle stage, const std::string& path, Us
         log_warn("USD: failed to read material '{}': {}, using default", shown_path, read.error().message);
         return loaded;
     }
-    log_info("USD: material '{}': diffuse_tex={}, normal_tex={}, metallic_tex={}, roughness_tex={}", shown_path,
-             describe_usd_string(surface.diffuse_texture), describe_usd_string(surface.normal_texture),
-             describe_usd_string(surface.metallic_texture), describe_usd_string(surface.roughness_texture));
+    log_debug("USD: material '{}': diffuse_tex={}, normal_tex={}, metallic_tex={}, roughness_tex={}", shown_path,
+              describe_usd_string(surface.diffuse_texture), describe_usd_string(surface.normal_texture),
+              describe_usd_string(surface.metallic_texture), describe_usd_string(surface.roughness_texture));
 
     loaded.material.base_color_factor = {surface.diffuse_color[0], surface.diffuse_color[1], surface.diffuse_color[2]};
     loaded.material.opacity = std::isnan(surface.opacity) ? 1.0f : std::clamp(surface.opacity, 0.0f, 1.0f);

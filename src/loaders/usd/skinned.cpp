@@ -118,7 +118,7 @@ struct UsdRig {
 };
 
 Result<UsdRig> read_rig(usd_stage_handle stage, const std::string& path) {
-    log_info("USD: using skeleton '{}'  ({})", utf8_lossy(after_last_separator(path)), utf8_lossy(path));
+    log_debug("USD: using skeleton '{}'  ({})", utf8_lossy(after_last_separator(path)), utf8_lossy(path));
     usd_skeleton_handle handle = nullptr;
     TRY(usd_status_to_result(usd_skeleton_open(stage, path.c_str(), &handle)));
     const UsdSkeleton owner(handle);
@@ -248,8 +248,8 @@ Result<RuntimeModel> load_usd_skinned(usd_stage_handle stage, std::span<const Us
     }
     model.inspection.animation_count = saturating_u32(model.inspection.clips.size());
     model.inspection.skin_count = saturating_u32(model.scene_graphs.size());
-    log_info("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", joint_count, model.vertex_count(),
-             model.indices.size(), model.inspection.clips.size());
+    log_debug("USD skinned: {} joints, {} vertices, {} indices, {} animation(s)", joint_count, model.vertex_count(),
+              model.indices.size(), model.inspection.clips.size());
     finish_skinned_model(model, stage_to_world, options);
     return model;
 }
