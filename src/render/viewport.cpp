@@ -144,11 +144,8 @@ const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
 void Viewport::resize(gpu::Size size) {
     scene_target_ = create_scene_target(size);
     sample_positions_ = gpu::sample_positions(scene_target_);
-    if (gpu::device().is_software) {
-        const auto fewer = glm::max(gpu::Size(glm::ceil(Vec2(size) * moving_pixel_scale)), gpu::Size(1));
-        moving_target_ = create_scene_target(fewer, false);
-        moving_sample_positions_ = gpu::sample_positions(moving_target_);
-    }
+    // Made when the camera first moves: a picture that is only ever still needs none.
+    moving_target_ = {};
     picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
 }
 
@@ -170,6 +167,11 @@ void Viewport::draw_model(const Scene& scene, GpuModel& model, bool provisional)
         draw_selection_mask(selection_mask_, scene, model);
     }
 
+    if (provisional && moving_target_.id() == 0) {
+        const auto fewer = glm::max(gpu::Size(glm::ceil(Vec2(frame.surface_size) * moving_pixel_scale)), gpu::Size(1));
+        moving_target_ = create_scene_target(fewer, false);
+        moving_sample_positions_ = gpu::sample_positions(moving_target_);
+    }
     const Scene drawn{scene.shaders, frame, provisional ? moving_camera(scene.camera) : scene.camera,
                       scene.environments, scene.preset};
     covering_triangles_ =
