@@ -126,6 +126,8 @@ struct ImportedNode {
     /// FBX: the world matrix in the file's bind pose, where it lists the node.
     std::optional<Mat4> bind_matrix;
     bool is_joint = false;
+    /// What the node draws is not drawn; its children are walked all the same.
+    bool is_hidden = false;
     /// Null but for FBX.
     std::shared_ptr<const FbxNodeTransform> fbx_transform;
 };

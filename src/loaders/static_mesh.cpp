@@ -22,8 +22,10 @@ Result<InstanceList> collect_node_primitives(const ImportedScene& scene, ImportF
         scene.nodes.size(), root_nodes_of(scene),
         scene.source_axis, [&](std::size_t node) -> const auto& { return scene.nodes[node].children; },
         [&](WalkStep step, const Mat4& parent) -> std::optional<Mat4> {
-            const Mat4 world = mat4_mul(parent, scene.nodes[step.node].local_matrix);
-            for (const auto mesh : scene.nodes[step.node].meshes) {
+            const auto& node = scene.nodes[step.node];
+            const Mat4 world = mat4_mul(parent, node.local_matrix);
+            if (node.is_hidden) return world;
+            for (const auto mesh : node.meshes) {
                 if (!added) return std::nullopt;
                 if (mesh < scene.meshes.size())
                     added = add_mesh(list, scene, scene.meshes[mesh], step.node, world, format);

@@ -392,6 +392,36 @@ TEST(FbxLoader, ShowsASkinnedMeshBelowItsSkeletonAndACopyOfARigidOneAtEachNode) 
     EXPECT_THAT(tree[2].meshes, ElementsAre(2));
 }
 
+TEST(FbxLoader, AHiddenModelDrawsNothingButStaysInTheHierarchy) {
+    const auto hidden = property("Visibility", 0.0);
+    // Still: a hidden prop, its child that inherits that, one that does not, and a prop that shows.
+    Scene still;
+    add_prop(still, 20, 0, {hidden});
+    add_prop(still, 22, 20, {});
+    add_prop(still, 24, 20, {property("Visibility Inheritance", 0.0)});
+    add_prop(still, 26, 0, {});
+    const auto model = must(load(still));
+    EXPECT_EQ(model.sub_meshes.size(), 2u);
+    const auto& tree = model.inspection.hierarchy;
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_THAT(tree[0].meshes, testing::IsEmpty());
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    EXPECT_THAT(tree[0].children[0].meshes, testing::IsEmpty());
+    EXPECT_THAT(tree[0].children[1].meshes, testing::SizeIs(1));
+    EXPECT_THAT(tree[1].meshes, testing::SizeIs(1));
+
+    // Rigged: a hidden copy of a prop leaves the prop drawn, and a hidden prop's own mesh is not drawn at all.
+    auto rigged = rigged_scene();
+    add_prop(rigged, 20, 0, {});
+    rigged.add("Model", 22, "Copy", "Mesh", {properties({hidden})});
+    rigged.connect(21, 22);
+    rigged.connect(22, 0);
+    add_prop(rigged, 30, 0, {hidden});
+    const auto posed = must(load(rigged));
+    EXPECT_EQ(posed.sub_meshes.size(), 2u);
+    EXPECT_EQ(posed.inspection.hierarchy.size(), 4u);
+}
+
 TEST(FbxLoader, SaysWhyASceneCannotBeLoaded) {
     auto cycle = rigged_scene();
     cycle.connect(armature, bone);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/parallel.hpp"
+#include "geometry/polygon_cut.hpp"
 #include "model-import/fbx/layer_elements.hpp"
 #include "model-import/normals.hpp"
 
@@ -30,15 +31,15 @@ struct PolygonVertices {
     }
 };
 
-/// The polygon vertices `hub`, `rim` and `rim + 1` of a polygon that is cut into a fan.
-struct FanTriangle {
+/// Three polygon vertices of one polygon, and which of the triangle's edges are the polygon's.
+struct PolygonTriangle {
     std::uint32_t polygon;
-    std::uint32_t hub;
-    std::uint32_t rim;
+    std::array<std::uint32_t, 3> corners;
+    std::uint8_t edge_flags;
 };
 
 struct Triangulation {
-    std::map<std::size_t, Bulk<FanTriangle>> triangles_by_slot;
+    std::map<std::size_t, Bulk<PolygonTriangle>> triangles_by_slot;
     std::size_t quad_count = 0;
     std::size_t ngon_count = 0;
     /// One more than the highest control point of any triangle.
@@ -82,7 +83,8 @@ Bulk<Vec3> place_control_points(const RealArray& coordinates, const Mat4& matrix
 }
 
 /// The triangles of each slot are counted first, so that each list is sized once.
-Triangulation triangulate(PolygonVertices polygons, const MaterialLayer& materials) {
+Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> control_points,
+                          const MaterialLayer& materials) {
     Triangulation result;
     std::uint32_t next_polygon = 0;
     std::map<std::size_t, std::size_t> counts;
@@ -93,6 +95,8 @@ Triangulation triangulate(PolygonVertices polygons, const MaterialLayer& materia
     for (const auto& [slot, count] : counts) result.triangles_by_slot[slot].reserve(count);
 
     next_polygon = 0;
+    std::vector<Vec3> corners;
+    std::vector<std::uint32_t> cut;
     polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
         const auto polygon = next_polygon++;
         const auto corner_count = end - first;
@@ -104,32 +108,46 @@ Triangulation triangulate(PolygonVertices polygons, const MaterialLayer& materia
                 std::max<std::size_t>(result.control_points_needed, polygons.control_point(i) + 1);
         }
         auto& triangles = result.triangles_by_slot[materials.slot_of(polygon)];
-        for (auto rim = first + 1; rim + 1 < end; ++rim) triangles.push_back({polygon, first, rim});
+        if (corner_count == 3) return triangles.push_back({polygon, {first, first + 1, first + 2}, all_polygon_edges});
+        corners.clear();
+        for (auto i = first; i < end; ++i) {
+            corners.push_back(control_points.size() > polygons.control_point(i)
+                                  ? control_points[polygons.control_point(i)]
+                                  : Vec3(0.0f));
+        }
+        cut.resize(3 * (corner_count - 2));
+        cut_polygon(corners, cut);
+        for (std::size_t t = 0; t < cut.size(); t += 3) {
+            const std::array<std::uint32_t, 3> triangle{cut[t], cut[t + 1], cut[t + 2]};
+            triangles.push_back({polygon,
+                                 {first + triangle[0], first + triangle[1], first + triangle[2]},
+                                 polygon_edges_of(triangle, corner_count)});
+        }
     });
     return result;
 }
 
 /// One value of `attribute(corner, triangle)` for each corner of each triangle.
 template <class Attribute>
-auto expand(const Bulk<FanTriangle>& triangles, PolygonVertices polygons, Attribute&& attribute) {
-    Bulk<std::invoke_result_t<Attribute, Corner, FanTriangle>> values(3 * triangles.size());
+auto expand(const Bulk<PolygonTriangle>& triangles, PolygonVertices polygons, Attribute&& attribute) {
+    Bulk<std::invoke_result_t<Attribute, Corner, PolygonTriangle>> values(3 * triangles.size());
     parallel_for(triangles.size(), [&](std::size_t t) {
         const auto triangle = triangles[t];
         auto* out = &values[3 * t];
-        for (const auto vertex : {triangle.hub, triangle.rim, triangle.rim + 1}) {
+        for (const auto vertex : triangle.corners) {
             *out++ = attribute(Corner{polygons.control_point(vertex), vertex, triangle.polygon}, triangle);
         }
     });
     return values;
 }
 
-Vec3 face_normal(const CornerSources& sources, FanTriangle triangle) {
-    const auto normal =
-        area_normal(sources.position(triangle.hub), sources.position(triangle.rim), sources.position(triangle.rim + 1));
+Vec3 face_normal(const CornerSources& sources, PolygonTriangle triangle) {
+    const auto [a, b, c] = triangle.corners;
+    const auto normal = area_normal(sources.position(a), sources.position(b), sources.position(c));
     return normal_if_longer(normal, std::numeric_limits<float>::epsilon());
 }
 
-Vec3 corner_normal(const CornerSources& sources, Corner corner, FanTriangle triangle) {
+Vec3 corner_normal(const CornerSources& sources, Corner corner, PolygonTriangle triangle) {
     const auto at = sources.normals ? sources.normals->locate(corner) : std::nullopt;
     if (!at) return face_normal(sources, triangle);
     return normalize_or_zero(sources.normal_transform * vec3_at(sources.normals->values, *at));
@@ -146,33 +164,27 @@ Vec2 corner_uv(const LayerElement& layer, Corner corner) {
     return at ? Vec2(layer.values[*at], 1.0f - layer.values[*at + 1]) : Vec2(0.0f);
 }
 
-/// The rim is always an edge of the polygon, a spoke only at either end of the fan.
-std::uint8_t edge_flags(PolygonVertices polygons, FanTriangle triangle) {
-    const bool is_first = triangle.rim == triangle.hub + 1;
-    const bool is_last = polygons.closes_polygon(triangle.rim + 1);
-    return static_cast<std::uint8_t>(1 | is_last << 1 | is_first << 2);
-}
-
 /// The layers are read first, the largest first, so that each can be freed before the next list is made.
-ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot, const Bulk<FanTriangle>& triangles,
-                                  ArrayRelease release) {
+ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot,
+                                  const Bulk<PolygonTriangle>& triangles, ArrayRelease release) {
     const auto each_corner = [&](auto&& attribute) { return expand(triangles, sources.polygons, attribute); };
 
     ImportedPrimitive primitive{.material = slot, .uses_vertex_colors = sources.colors.has_value()};
-    primitive.normals = each_corner([&](Corner c, FanTriangle t) { return corner_normal(sources, c, t); });
+    primitive.normals = each_corner([&](Corner c, PolygonTriangle t) { return corner_normal(sources, c, t); });
     release("LayerElementNormal");
     if (sources.colors) {
-        primitive.colors = each_corner([&](Corner c, FanTriangle) { return corner_color(*sources.colors, c); });
+        primitive.colors = each_corner([&](Corner c, PolygonTriangle) { return corner_color(*sources.colors, c); });
         release("LayerElementColor");
     }
     for (const auto& layer : sources.uv_sets) {
-        primitive.uv_sets.push_back(each_corner([&](Corner c, FanTriangle) { return corner_uv(layer, c); }));
+        primitive.uv_sets.push_back(each_corner([&](Corner c, PolygonTriangle) { return corner_uv(layer, c); }));
     }
     release("LayerElementUV");
-    primitive.positions = each_corner([&](Corner c, FanTriangle) { return sources.control_points[c.control_point]; });
+    primitive.positions =
+        each_corner([&](Corner c, PolygonTriangle) { return sources.control_points[c.control_point]; });
 
     Bulk<std::uint8_t> flags(triangles.size());
-    parallel_for(flags.size(), [&](std::size_t t) { flags[t] = edge_flags(sources.polygons, triangles[t]); });
+    parallel_for(flags.size(), [&](std::size_t t) { flags[t] = triangles[t].edge_flags; });
     primitive.polygon_edge_flags = std::move(flags);
     return primitive;
 }
@@ -203,7 +215,7 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
     if (!indices) return fail("FBX PolygonVertexIndex has unsupported data type");
     if (coordinates->size() < 3 || indices->empty()) return std::nullopt;
     if (indices->back() >= 0) return fail("FBX PolygonVertexIndex is missing its terminating negative index");
-    TRY(budget.spend(indices->size() * sizeof(FanTriangle)));
+    TRY(budget.spend(indices->size() * sizeof(PolygonTriangle)));
 
     CornerSources sources{place_control_points(*coordinates, geometric_matrix),
                           {*indices},
@@ -214,23 +226,23 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
     const ArrayRelease release{use.arrays_read_later ? nullptr : &geometry};
     release("Vertices");
     release("Edges");
-    auto fans = triangulate(sources.polygons, MaterialLayer(geometry));
-    if (fans.control_points_needed > sources.control_points.size()) {
+    auto cut = triangulate(sources.polygons, sources.control_points, MaterialLayer(geometry));
+    if (cut.control_points_needed > sources.control_points.size()) {
         return fail("FBX polygon references missing control point");
     }
-    if (fans.triangles_by_slot.empty()) return std::nullopt;
+    if (cut.triangles_by_slot.empty()) return std::nullopt;
 
     FbxGeometry result{.mesh = {geometry_name(geometry)},
-                       .control_point_count = fans.control_points_needed,
-                       .quad_count = fans.quad_count,
-                       .ngon_count = fans.ngon_count};
-    for (const auto& [slot, triangles] : fans.triangles_by_slot) {
+                       .control_point_count = cut.control_points_needed,
+                       .quad_count = cut.quad_count,
+                       .ngon_count = cut.ngon_count};
+    for (const auto& [slot, triangles] : cut.triangles_by_slot) {
         TRY(budget.spend(expanded_size(sources, triangles.size())));
-        const bool is_last = slot == fans.triangles_by_slot.rbegin()->first;
+        const bool is_last = slot == cut.triangles_by_slot.rbegin()->first;
         result.mesh.primitives.push_back(build_primitive(sources, slot, triangles, is_last ? release : ArrayRelease()));
         if (use.is_skinned) {
-            result.control_point_maps.push_back(
-                expand(triangles, sources.polygons, [](Corner corner, FanTriangle) { return corner.control_point; }));
+            result.control_point_maps.push_back(expand(
+                triangles, sources.polygons, [](Corner corner, PolygonTriangle) { return corner.control_point; }));
         }
     }
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/parallel.hpp"
+#include "geometry/polygon_cut.hpp"
 #include "geometry/weld.hpp"
-#include "model-import/fan.hpp"
 #include "model-import/normals.hpp"
 
 namespace kestrune::obj {
@@ -108,9 +108,9 @@ std::size_t count_source_vertices(const Object& object) {
 ImportedPrimitive build_primitive(const Object& object) {
     const auto polygons = polygons_of(object);
     ImportedPrimitive primitive{.material = object.material_id, .uses_vertex_colors = !object.vertex_color.empty()};
-    primitive.indices = fan_triangles(polygons.arities, [](std::size_t corner) { return corner; });
     primitive.positions =
         per_corner(polygons, [&](std::size_t corner) { return object.positions[object.indices[corner]]; });
+    primitive.indices = cut_polygons(polygons.arities, [&](std::size_t corner) { return primitive.positions[corner]; });
     if (object.normals.empty()) {
         primitive.normals = generate_normals(object, polygons, primitive);
     } else {

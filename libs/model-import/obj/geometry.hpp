@@ -16,7 +16,7 @@ void for_each_polygon(const Object& object, Visit&& visit) {
     }
 }
 
-/// The object's polygons as fans of triangles, with a vertex to every corner. An object without normals gets smooth
+/// The object's polygons cut into triangles, with a vertex to every corner. An object without normals gets smooth
 /// ones. It has no vertices when there are only points and lines.
 ImportedPrimitive build_primitive(const Object& object);
 

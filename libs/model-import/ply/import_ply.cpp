@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "geometry/polygon_cut.hpp"
 #include "model-import/chunks.hpp"
-#include "model-import/fan.hpp"
 #include "model-import/flat_scene.hpp"
 #include "model-import/normals.hpp"
 #include "model-import/ply/body.hpp"
@@ -169,6 +169,14 @@ struct Mesh {
     SharedArray<std::uint32_t> arities;
 };
 
+/// The vertices of the triangles. A corner may name a vertex that the file lacks; the mesh drops its triangles later.
+Bulk<std::uint32_t> polygon_triangles(const Mesh& mesh) {
+    auto triangles =
+        cut_polygons(mesh.arities, [&](std::size_t i) { return mesh.positions.at_or(mesh.corners[i], Vec3(0.0f)); });
+    for (auto& corner : triangles) corner = mesh.corners[corner];
+    return triangles;
+}
+
 ImportedPrimitive build_primitive(const Mesh& mesh, Bulk<Vec4> colors) {
     constexpr float min_normal_length = 1e-8f;
 
@@ -179,8 +187,7 @@ ImportedPrimitive build_primitive(const Mesh& mesh, Bulk<Vec4> colors) {
     primitive.uses_vertex_colors = !primitive.colors.empty();
     if (!primitive.is_points) {
         const bool all_triangles = mesh.corners.size() == 3 * mesh.arities.size();
-        primitive.indices =
-            all_triangles ? mesh.corners : fan_triangles(mesh.arities, [&](std::size_t i) { return mesh.corners[i]; });
+        primitive.indices = all_triangles ? mesh.corners : polygon_triangles(mesh);
     }
     if (primitive.normals.empty()) {
         primitive.normals = primitive.is_points

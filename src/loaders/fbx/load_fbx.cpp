@@ -33,16 +33,20 @@ Result<> check_primitive(const ImportedPrimitive& primitive, std::size_t skin_co
     return {};
 }
 
-/// For each mesh the nodes that draw it, once each; one absent node where none does.
+/// For each mesh the nodes that draw it, once each; one absent node where no node names it. A mesh that only hidden
+/// nodes name is not drawn.
 std::vector<std::vector<std::optional<std::size_t>>> nodes_by_mesh(const ImportedScene& scene) {
     std::vector<std::vector<std::optional<std::size_t>>> users(scene.meshes.size());
+    std::vector<bool> is_named(scene.meshes.size());
     for (std::size_t node = 0; node < scene.nodes.size(); ++node) {
         for (const auto mesh : scene.nodes[node].meshes) {
+            is_named[mesh] = true;
+            if (scene.nodes[node].is_hidden) continue;
             if (users[mesh].empty() || users[mesh].back() != node) users[mesh].push_back(node);
         }
     }
-    for (auto& nodes : users) {
-        if (nodes.empty()) nodes.emplace_back();
+    for (std::size_t mesh = 0; mesh < users.size(); ++mesh) {
+        if (!is_named[mesh]) users[mesh].emplace_back();
     }
     return users;
 }

@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "base/parallel.hpp"
+#include "geometry/polygon_cut.hpp"
 #include "geometry/weld.hpp"
 #include "utils/logger.hpp"
 
@@ -218,22 +219,31 @@ std::vector<std::size_t> face_materials(UsdPass& pass, usd_mesh_handle mesh, std
     return materials;
 }
 
-/// Each face becomes a fan around its first corner. Without `vertex_of_corner` each corner is its own vertex.
+/// Each face is cut by `cut_polygon`. Without `vertex_of_corner` each corner is its own vertex.
 void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size_t> materials, bool is_reversed,
                  std::span<const std::uint32_t> vertex_of_corner, UsdMeshData& data) {
     const auto vertex_of = [&](std::uint32_t corner) {
         return vertex_of_corner.empty() ? corner : vertex_of_corner[corner];
     };
     Bulk<std::uint32_t>* indices = nullptr;
+    std::vector<Vec3> corners;
+    std::vector<std::uint32_t> cut;
     std::uint32_t first = 0;
     for (std::size_t face = 0; face < faces.size(); first += faces[face++]) {
         if (face == 0 || materials[face] != materials[face - 1]) indices = &data.indices_by_material[materials[face]];
         const auto size = faces[face];
         if (size == 4) ++data.quad_count;
         if (size != 4 && size > 2) data.triangle_count += size - 2;
-        for (auto corner = first + 2; corner < first + size; ++corner) {
-            for (const auto index : {first, corner - !is_reversed, corner - is_reversed})
-                indices->push_back(vertex_of(index));
+        if (size < 3) continue;
+        corners.clear();
+        for (auto corner = first; corner < first + size; ++corner) {
+            corners.push_back(data.vertices[vertex_of(corner)].position);
+        }
+        cut.resize(3 * (size - 2));
+        cut_polygon(corners, cut);
+        for (std::size_t t = 0; t < cut.size(); t += 3) {
+            for (const auto index : {cut[t], cut[t + 1 + is_reversed], cut[t + 2 - is_reversed]})
+                indices->push_back(vertex_of(first + index));
         }
     }
 }

@@ -60,6 +60,31 @@ Look caster_look(const GpuModel& model, std::size_t unit, const Frame& frame) {
     return look;
 }
 
+/// Where the map's square of ground lies on the screen: beyond it the shadow fades to nothing, and the pass that would
+/// find so is a ray for every pixel of the window. The whole target where a corner lies behind the eye.
+gpu::Rect footprint_on_screen(const Mat4& ground_to_map, Vec3 ground_centre, const CameraUniform& camera) {
+    constexpr float margin_in_pixels = 1.0f;
+
+    const gpu::Size size(camera.target_size);
+    const gpu::Rect everything{0, 0, size.x, size.y};
+    // The shader takes the map's x and y from a point of the ground without a division, so this undoes it exactly.
+    const glm::mat2 onto_map{Vec2(ground_to_map[0]), Vec2(ground_to_map[1])};
+    if (!(std::abs(glm::determinant(onto_map)) > 1e-12f)) return everything;
+    const glm::mat2 from_map = glm::inverse(onto_map);
+
+    Aabb pixels;
+    for (const Vec2 corner : {Vec2(-1.0f, -1.0f), Vec2(1.0f, -1.0f), Vec2(1.0f, 1.0f), Vec2(-1.0f, 1.0f)}) {
+        const Vec3 on_ground = ground_centre + Vec3(from_map * (corner - Vec2(ground_to_map[3])), 0.0f);
+        const Vec4 clip = camera.view_projection * Vec4(on_ground - camera.eye, 1.0f);
+        const Vec3 pixel((Vec2(clip.x, -clip.y) / clip.w * 0.5f + 0.5f) * camera.target_size, 0.0f);
+        if (clip.w <= 0.0f || !is_finite(pixel)) return everything;
+        pixels.add(pixel);
+    }
+    const gpu::Size low(glm::clamp(Vec2(pixels.min) - margin_in_pixels, Vec2(0.0f), camera.target_size));
+    const gpu::Size high(glm::clamp(Vec2(pixels.max) + margin_in_pixels, Vec2(0.0f), camera.target_size));
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
 }  // namespace
 
 void GroundShadow::update(const Scene& scene, GpuModel& model, Vec3 light_direction) {
@@ -119,7 +144,10 @@ void GroundShadow::draw(gpu::Pass& pass, const Scene& scene, float strength) con
     pass.set("ground_centre", ground_centre_ - scene.camera.eye);
     pass.set("ground_to_map", ground_to_map_);
     pass.set("darkness", style_.darkness * strength);
+    pass.set_scissor(footprint_on_screen(ground_to_map_, ground_centre_, scene.camera));
     pass.draw_fullscreen();
+    pass.set_scissor({0, 0, static_cast<std::uint32_t>(scene.camera.target_size.x),
+                      static_cast<std::uint32_t>(scene.camera.target_size.y)});
 }
 
 }  // namespace kestrune
