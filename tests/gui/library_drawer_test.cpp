@@ -137,6 +137,26 @@ TEST_F(LibraryDrawer, RenamesOnlyAClosedModelAndOnlyToAValidName) {
     EXPECT_TRUE(path_exists(home / "droid.glb"));
 }
 
+TEST_F(LibraryDrawer, TheRenameEditorTakesTheTheme) {
+    load("robot.glb");
+    load("open.obj");
+    const auto brightness_of_editor = [&] {
+        app.click("robot.glb", ui::Button::Secondary);
+        app.click(tr("model_library.context_rename"));
+        app.settle();
+        const auto image = app.screenshot();
+        const auto field = app.find("rename");
+        // Between the field and the lower edge of the editor, where only its ground shows.
+        const auto x = static_cast<std::size_t>(field.max.x - 2), y = static_cast<std::size_t>(field.max.y + 1);
+        const auto brightness = image.pixels[(y * image.width + x) * 4 + 1];
+        app.press(ui::Key::Escape);
+        return brightness;
+    };
+    EXPECT_LT(brightness_of_editor(), 80);
+    app.set_theme("studio");
+    EXPECT_GT(brightness_of_editor(), 200);
+}
+
 TEST_F(LibraryDrawer, DeletesOnlyAfterConfirmationAndNeverTheOpenModel) {
     const auto robot = load("robot.fbx");
     home.write("robot.fbm/skin.png", "");

@@ -18,14 +18,15 @@ Answer show_rename_controls(RenameState& rename) {
         {.hint = tr("model_library.rename_placeholder"), .take_focus = !std::exchange(rename.has_taken_focus, true)});
     const bool is_valid = is_valid_model_file_name(rename.base_name);
     auto answer = field.submitted && is_valid ? Answer::Confirm : Answer::None;
-    ui::space(6);
-    // The buttons of the other dialogs, in the theme.
+    ui::space(2);
+    // The buttons of the other dialogs, in the theme, low enough for the editor to keep to the card's height.
+    constexpr float button_height = 20;
     ui::columns(2, [&](int column) {
         if (column == 1) {
-            if (quiet_wide_button(tr("common.cancel")).clicked) answer = Answer::Cancel;
+            if (quiet_wide_button(tr("common.cancel"), button_height).clicked) answer = Answer::Cancel;
             return;
         }
-        const auto ok = wide_button(tr("common.ok"), is_valid);
+        const auto ok = wide_button(tr("common.ok"), is_valid, button_height);
         if (ok.clicked && is_valid) answer = Answer::Confirm;
         // A disabled button shows no tooltip of its own.
         if (!is_valid)
@@ -98,7 +99,7 @@ bool show_rename_dialog(RenameState& rename, UiActions& actions) {
     ui::paint_rect(rect, 8, fill, {1.5f, is_valid_model_file_name(rename.base_name) ? valid_outline : invalid_outline});
 
     auto answer = Answer::None;
-    ui::place(rect.shrunk(8), ui::top_down, [&] { answer = show_rename_controls(rename); });
+    ui::place(rect.shrunk(6), ui::top_down, [&] { answer = show_rename_controls(rename); });
     if (answer == Answer::Confirm) {
         actions.push_back(
             action::RenameLibraryEntry{rename.target, std::string(trim(rename.base_name)) + rename.suffix});

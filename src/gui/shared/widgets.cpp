@@ -88,16 +88,17 @@ void paint_widget_text(const ui::Rect& rect, Vec2 pivot, std::string_view text, 
     ui::paint_text(rect.at(pivot), pivot, text, fitted);
 }
 
-ui::Response wide_button(std::string_view text, bool enabled) {
-    return paint_wide_button(text, enabled, enabled ? accent_button_colors() : disabled_button_colors());
+ui::Response wide_button(std::string_view text, bool enabled, float height) {
+    return paint_wide_button(text, enabled, enabled ? accent_button_colors() : disabled_button_colors(), height);
 }
 
-ui::Response quiet_wide_button(std::string_view text) {
-    return paint_wide_button(text, true, {field_fill, field_hover_fill, ui::primary_text, {1, field_outline}});
+ui::Response quiet_wide_button(std::string_view text, float height) {
+    return paint_wide_button(text, true, {field_fill, field_hover_fill, ui::primary_text, {1, field_outline}}, height);
 }
 
-ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors) {
-    const auto button = ui::widget(text, {ui::available_width(), 30}, enabled ? ui::Sense::Click : ui::Sense::Hover);
+ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors, float height) {
+    const auto button =
+        ui::widget(text, {ui::available_width(), height}, enabled ? ui::Sense::Click : ui::Sense::Hover);
     ui::paint_rect(button.rect, 6, enabled && button.hovered ? colors.hover_fill : colors.fill, colors.outline);
     paint_widget_text(button.rect.shrunk(2), ui::anchor::center, text, {.size = 13, .color = colors.text});
     return button;

@@ -53,9 +53,12 @@ struct WideButtonColors {
 
 /// A button across the available width, 30 points high: in the accent colour, in that of a field, or in colours of the
 /// caller's.
-ui::Response wide_button(std::string_view text, bool enabled = true);
-ui::Response quiet_wide_button(std::string_view text);
-ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors);
+inline constexpr float wide_button_height = 30;
+
+ui::Response wide_button(std::string_view text, bool enabled = true, float height = wide_button_height);
+ui::Response quiet_wide_button(std::string_view text, float height = wide_button_height);
+ui::Response paint_wide_button(std::string_view text, bool enabled, const WideButtonColors& colors,
+                               float height = wide_button_height);
 
 /// One of several choices, across the available width.
 ui::Response choice_chip(std::string_view text, bool selected);
