@@ -27,6 +27,8 @@ from pathlib import Path
 PATIENCE_SECONDS = 180
 # A window that spends no processor time for this long draws nothing until input comes.
 REST_SECONDS = 0.15
+# A frame that input should bring may have come before it was looked for.
+FRAME_AFTER_INPUT_SECONDS = 2
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
 DEFAULT_MODEL = "Quennow.glb"
 
@@ -267,15 +269,18 @@ class Viewer:
         time.sleep(REST_SECONDS)
         return self.processor_ticks() - before <= 1
 
-    def wait_for_frames(self, count):
+    def wait_for_frames(self, count, painted=0):
         """A frame has been shown when it has painted over a mark in the window's last row. A window at rest draws no
-        frame, and what it shows is its latest; the mark is then taken away."""
+        frame, and what it shows is its latest; the mark is then taken away. The first `painted` frames must be
+        drawn, as after input, which a busy machine may leave a window slow to take, unless none comes for a while."""
         mark = b"\xfe\x01\xfd\x02"
         screen, (x, y) = self.desktop.screen, self.on_screen(0, HEIGHT - 1)
-        for _ in range(count):
+        for frame in range(count):
             kept = screen.read(x, y, 1, 1)
             screen.write(x, y, mark)
-            self.wait_until("a frame", lambda: screen.read(x, y, 1, 1) != mark or self.is_at_rest())
+            rests_from = time.monotonic() + (FRAME_AFTER_INPUT_SECONDS if frame < painted else 0)
+            self.wait_until("a frame", lambda: screen.read(x, y, 1, 1) != mark or
+                            (time.monotonic() > rests_from and self.is_at_rest()))
             if screen.read(x, y, 1, 1) == mark:
                 screen.write(x, y, kept)
 
@@ -312,8 +317,8 @@ class Viewer:
         self.desktop.xdotool("mousemove", *self.on_screen(*place))
         self.wait_for_frames(2)
         self.desktop.xdotool(*words)
-        # The frame that was under way, one for the press and one for the release.
-        self.wait_for_frames(3)
+        # The frame that was under way, one for the press and one for the release. Input wakes a window at rest.
+        self.wait_for_frames(3, painted=1)
 
     def click(self, *places):
         """Clicks each place in turn, once nothing slides or fades any more."""
