@@ -32,8 +32,9 @@ bool awaits_a_worker(const State& state) {
     const auto& dialogs = gui.dialogs;
     const bool awaits_dialog_or_job =
         any_running(dialogs.open_model_pending, dialogs.image_picker_pending, dialogs.report_save_pending,
-                    dialogs.raw_export_pending, gui.library_activity.delete_pending,
-                    gui.library_activity.path_check_pending, gui.settings.blender_picker, gui.feedback.upload);
+                    dialogs.raw_export_pending, dialogs.report_saving, dialogs.raw_export_saving,
+                    gui.library_activity.delete_pending, gui.library_activity.path_check_pending,
+                    gui.settings.blender_picker, gui.feedback.upload);
     const bool loads_preview = std::ranges::any_of(gui.model_info.materials.previews,
                                                    [](const auto& entry) { return entry.second.loader.has_value(); });
     return awaits_dialog_or_job || loads_preview || gui.generation.is_running() || is_busy(gui.updater.state) ||

@@ -207,7 +207,7 @@ bool comes_to_rest(State& app, int most) {
     return !frame_demand(app, Clock::now()).moving;
 }
 
-TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerOrAPlayingClipDoesNot) {
+TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerADocumentBeingWrittenOrAPlayingClipDoesNot) {
     SKIP_WITHOUT_SAMPLES();
     auto& app = start({}, figurine);
     app.renderer.wait_for_environments();
@@ -219,6 +219,12 @@ TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerOrAPlayingClipD
     EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "the drawer slides";
     EXPECT_TRUE(comes_to_rest(app, 50));
     EXPECT_EQ(app.renderer.scene_draw_count(), draws);
+
+    // A document being written says so in the log once it is done, which only a frame can take in.
+    spawn_pending(app.gui.dialogs.report_saving, [] { return SavedDocument{.path = "report.json", .written = {}}; });
+    EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "a report is being written";
+    EXPECT_TRUE(comes_to_rest(app, 50));
+    EXPECT_FALSE(app.gui.dialogs.report_saving.has_value());
 
     app.commands.push_back(LoadModelFile{test::sample_path("gltf/Fox.glb")});
     ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
