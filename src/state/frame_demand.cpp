@@ -2,6 +2,7 @@
 
 #include "state/event_loop.hpp"
 #include "state/state.hpp"
+#include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
@@ -43,13 +44,13 @@ bool awaits_a_worker(const State& state) {
            has_thumbnails_on_the_way(gui.thumbnails, state.thumbnail_scheduler.worker.has_value());
 }
 
-/// What changes from one frame to the next by itself.
+/// What changes from one frame to the next by itself. A record that a worker logs may open the log panel.
 bool is_moving(const State& state) {
     const auto& gui = state.gui;
     return !state.startup.load_done || gui.splash || !state.commands.empty() || !gui.forwarded_actions.empty() ||
            state.camera.transition || state.sky.progress < 1.0f || is_playing(state.model.scene_graphs()) ||
            gui.preview.pending_preview || gui.widening.width_phase == WidthPhase::Restoring ||
-           state.interface_due == Clock::duration::zero();
+           state.interface_due == Clock::duration::zero() || has_log_entries();
 }
 
 }  // namespace

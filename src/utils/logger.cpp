@@ -56,6 +56,12 @@ std::vector<LogEntry> drain_log_entries() {
     return entries;
 }
 
+bool has_log_entries() {
+    auto& log = logger();
+    const std::scoped_lock lock(log.mutex);
+    return !log.ring.empty();
+}
+
 LogLevel set_log_level(LogLevel most_detailed) { return logger().level.exchange(most_detailed); }
 
 void silence_log_output() {

@@ -54,6 +54,9 @@ inline constexpr std::size_t log_ring_capacity = 256;
 /// Empties the ring: the latest records since the last call, oldest first.
 std::vector<LogEntry> drain_log_entries();
 
+/// Whether records have come since the ring was last emptied, from any thread.
+bool has_log_entries();
+
 /// For tests and fuzzers, whose output the records would drown. The ring is still filled.
 void silence_log_output();
 

@@ -1,5 +1,7 @@
 #include <SDL.h>
+
 #include <gmock/gmock.h>
+#include <thread>
 
 #include "state/application.hpp"
 #include "state/command_line.hpp"
@@ -207,7 +209,8 @@ bool comes_to_rest(State& app, int most) {
     return !frame_demand(app, Clock::now()).moving;
 }
 
-TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerADocumentBeingWrittenOrAPlayingClipDoesNot) {
+TEST_F(Application,
+       AStillModelLetsTheWindowRestAndASlidingDrawerADocumentBeingWrittenANewLogRecordOrAPlayingClipDoesNot) {
     SKIP_WITHOUT_SAMPLES();
     auto& app = start({}, figurine);
     app.renderer.wait_for_environments();
@@ -225,6 +228,11 @@ TEST_F(Application, AStillModelLetsTheWindowRestAndASlidingDrawerADocumentBeingW
     EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "a report is being written";
     EXPECT_TRUE(comes_to_rest(app, 50));
     EXPECT_FALSE(app.gui.dialogs.report_saving.has_value());
+
+    std::thread([] { log_error("a worker failed"); }).join();
+    EXPECT_TRUE(frame_demand(app, Clock::now()).moving) << "a record waits to be shown";
+    EXPECT_TRUE(comes_to_rest(app, 50));
+    EXPECT_TRUE(app.gui.drawers.log_panel_open);
 
     app.commands.push_back(LoadModelFile{test::sample_path("gltf/Fox.glb")});
     ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
