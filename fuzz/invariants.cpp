@@ -11,7 +11,8 @@ namespace {
 Result<> check_texture(const MaterialTexture& texture) {
     const std::uint64_t texel_size = texture.kind == TextureKind::SingleChannel ? 1 : 4;
     REQUIRE(texture.width > 0 && texture.height > 0);
-    REQUIRE(texture.pixels && texture.pixels->size() == texel_size * texture.width * texture.height);
+    const auto pixels = texture.pixels.get();
+    REQUIRE(pixels && pixels->size() == texel_size * texture.width * texture.height);
     return {};
 }
 

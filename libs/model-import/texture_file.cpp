@@ -27,7 +27,35 @@ std::optional<std::string> find_side_file(std::string_view folder, std::string_v
     return std::nullopt;
 }
 
-std::shared_ptr<const Image> TextureReader::load_file(const std::string& path) {
+EncodedBytes EncodedBytes::in_file(std::string path, const FileStatus& status, std::uint64_t offset,
+                                   std::uint64_t size) {
+    EncodedBytes encoded;
+    encoded.path_ = std::move(path);
+    encoded.status_ = status;
+    encoded.offset_ = offset;
+    encoded.size_ = size;
+    return encoded;
+}
+
+EncodedBytes EncodedBytes::kept(std::shared_ptr<const Bytes> bytes) {
+    EncodedBytes encoded;
+    encoded.kept_ = std::move(bytes);
+    return encoded;
+}
+
+Result<std::shared_ptr<const Bytes>> EncodedBytes::read() const {
+    if (kept_) return kept_;
+    if (path_.empty()) return fail("no bytes to read");
+    const auto file = TRY(File::open(path_));
+    TRY(check_unchanged(path_, status_));
+    if (offset_ > file.size() || size_ > file.size() - offset_)
+        return fail("{} is shorter than before", utf8_lossy(path_));
+    Bytes bytes(size_);
+    TRY(file.read_at(offset_, bytes));
+    return std::make_shared<const Bytes>(std::move(bytes));
+}
+
+std::shared_ptr<const Image> TextureReader::load_file(const std::string& path, EncodedBytes* encoded) {
     const auto real_path = canonical_path(path);
     if (!real_path) return nullptr;
 
@@ -37,8 +65,14 @@ std::shared_ptr<const Image> TextureReader::load_file(const std::string& path) {
 
     const std::scoped_lock file_lock(file.mutex);
     if (!std::exchange(file.is_tried, true)) {
-        if (const auto bytes = read_file(*real_path)) file.image = decode(*bytes);
+        // The status is taken first: a file that changes while it is read is then found changed when read again.
+        const auto status = file_status(*real_path);
+        if (const auto bytes = status ? read_file(*real_path) : Result<Bytes>(fail("{}", status.error().message))) {
+            file.image = decode(*bytes);
+            if (file.image) file.encoded = EncodedBytes::in_file(*real_path, *status, 0, bytes->size());
+        }
     }
+    if (encoded) *encoded = file.encoded;
     return file.image;
 }
 

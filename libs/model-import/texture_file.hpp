@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "base/file.hpp"
 #include "image/image.hpp"
 
 namespace kestrune {
@@ -20,6 +21,26 @@ std::string side_file_path(std::string_view folder, std::string_view name);
 /// folders that this one does not have. A path on a network share is never opened.
 std::optional<std::string> find_side_file(std::string_view folder, std::string_view name);
 
+/// Where the bytes that an image was decoded from can be found again: a part of a file, read anew as long as the file
+/// has not changed, or bytes that are kept for want of a file.
+class EncodedBytes {
+public:
+    EncodedBytes() = default;
+    static EncodedBytes in_file(std::string path, const FileStatus& status, std::uint64_t offset, std::uint64_t size);
+    static EncodedBytes kept(std::shared_ptr<const Bytes> bytes);
+
+    explicit operator bool() const { return kept_ || !path_.empty(); }
+    /// Fails where the file has changed or is gone.
+    Result<std::shared_ptr<const Bytes>> read() const;
+
+private:
+    std::shared_ptr<const Bytes> kept_;
+    std::string path_;
+    FileStatus status_{};
+    std::uint64_t offset_ = 0;
+    std::uint64_t size_ = 0;
+};
+
 /// Decodes the textures of one model, on any number of threads. One that cannot be read or decoded is null: it never
 /// fails an import.
 ///
@@ -27,8 +48,8 @@ std::optional<std::string> find_side_file(std::string_view folder, std::string_v
 /// together must stay in proportion to the data behind them, and a texture beyond that is null too.
 class TextureReader {
 public:
-    /// A file is decoded once, however its path is spelled.
-    std::shared_ptr<const Image> load_file(const std::string& path);
+    /// A file is decoded once, however its path is spelled. `encoded`, where given, is told where its bytes are.
+    std::shared_ptr<const Image> load_file(const std::string& path, EncodedBytes* encoded = nullptr);
     /// For bytes that hold no other texture.
     std::shared_ptr<const Image> decode(ByteSpan bytes);
 
@@ -44,6 +65,7 @@ private:
         std::mutex mutex;
         bool is_tried = false;
         std::shared_ptr<const Image> image;
+        EncodedBytes encoded;
     };
 
     static constexpr std::uint64_t free_pixels = 1 << 28;

@@ -1,5 +1,7 @@
 #include "loaders/texture_cache.hpp"
 
+#include "image/decode.hpp"
+
 namespace kestrune {
 namespace {
 
@@ -10,7 +12,7 @@ MaterialTexture rgba_texture(const SharedImage& image, TextureKind kind, std::st
             .kind = kind,
             .width = image->width,
             .height = image->height,
-            .pixels = {image, &image->pixels},
+            .pixels = SharedPixels(image, &image->pixels),
             .has_alpha = kind == TextureKind::Color && has_alpha(*image)};
 }
 
@@ -32,41 +34,29 @@ float clamped_factor(float factor) { return factor > 0.0f ? std::min(factor, 1.0
 }  // namespace
 
 SharedTexture TextureCache::rgba(const SharedImage& image, TextureKind kind, std::string_view label) {
-    const auto operation = kind == TextureKind::Color ? Operation::Color : Operation::Linear;
-    return find_or_make({operation, image}, [&] { return rgba_texture(image, kind, label); });
+    return find_or_make({kind == TextureKind::Color ? Operation::Color : Operation::Linear, image}, label);
 }
 
 SharedTexture TextureCache::opaque(const SharedImage& image, std::string_view label) {
-    return find_or_make({Operation::Opaque, image}, [&] { return color_texture(opaque_rgba_pixels(*image), label); });
+    return find_or_make({Operation::Opaque, image}, label);
 }
 
 SharedTexture TextureCache::with_opacity(const SharedImage& color, const SharedImage& opacity, std::string_view label) {
-    return find_or_make({Operation::WithOpacity, opacity, color},
-                        [&] { return color_texture(apply_opacity_map(color.get(), *opacity), label); });
+    return find_or_make({Operation::WithOpacity, opacity, color}, label);
 }
 
 SharedTexture TextureCache::channel(const SharedImage& image, ColorChannel channel, float factor,
                                     std::string_view label) {
-    const float scale = clamped_factor(factor);
-    return find_or_make({Operation::Channel, image, nullptr, channel, scale}, [&] {
-        auto values = scale == 1.0f ? extract_channel(*image, channel) : extract_scaled_channel(*image, channel, scale);
-        return single_channel_texture(image->width, image->height, std::move(values), label);
-    });
+    return find_or_make({Operation::Channel, image, nullptr, channel, clamped_factor(factor)}, label);
 }
 
 SharedTexture TextureCache::inverted_channel(const SharedImage& image, ColorChannel channel, float factor,
                                              std::string_view label) {
-    const float scale = clamped_factor(factor);
-    return find_or_make({Operation::InvertedChannel, image, nullptr, channel, scale}, [&] {
-        auto values = extract_inverted_channel(*image, channel, scale);
-        return single_channel_texture(image->width, image->height, std::move(values), label);
-    });
+    return find_or_make({Operation::InvertedChannel, image, nullptr, channel, clamped_factor(factor)}, label);
 }
 
 SharedTexture TextureCache::luminance(const SharedImage& image, std::string_view label) {
-    return find_or_make({Operation::Luminance, image}, [&] {
-        return single_channel_texture(image->width, image->height, extract_luminance(*image), label);
-    });
+    return find_or_make({Operation::Luminance, image}, label);
 }
 
 SharedTexture TextureCache::constant(float value, std::string_view label) {
@@ -87,14 +77,77 @@ void TextureCache::assign(LoadedMaterial& loaded, TextureSlot slot, SharedTextur
     loaded.material.textures[slot] = std::move(texture);
 }
 
-SharedTexture TextureCache::find_or_make(const Recipe& recipe, FunctionRef<MaterialTexture()> make) {
+void TextureCache::remember_encoded(const SharedImage& image, EncodedBytes encoded) {
+    if (image && encoded) encoded_[image] = std::move(encoded);
+}
+
+MaterialTexture TextureCache::make(const Recipe& recipe, std::string_view label) {
+    const auto& image = *recipe.image;
+    switch (recipe.operation) {
+        case Operation::Color: return rgba_texture(recipe.image, TextureKind::Color, label);
+        case Operation::Linear: return rgba_texture(recipe.image, TextureKind::Linear, label);
+        case Operation::Opaque: return color_texture(opaque_rgba_pixels(image), label);
+        case Operation::WithOpacity: return color_texture(apply_opacity_map(recipe.second_image.get(), image), label);
+        case Operation::Channel: {
+            auto values = recipe.factor == 1.0f ? extract_channel(image, recipe.channel)
+                                                : extract_scaled_channel(image, recipe.channel, recipe.factor);
+            return single_channel_texture(image.width, image.height, std::move(values), label);
+        }
+        case Operation::InvertedChannel: {
+            auto values = extract_inverted_channel(image, recipe.channel, recipe.factor);
+            return single_channel_texture(image.width, image.height, std::move(values), label);
+        }
+        case Operation::Luminance:
+        case Operation::Constant: break;
+    }
+    return single_channel_texture(image.width, image.height, extract_luminance(image), label);
+}
+
+Texels::Remake TextureCache::remake(const Recipe& recipe, const MaterialTexture& made) const {
+    struct Encoded {
+        EncodedBytes bytes;
+        std::uint64_t pixel_count = 0;
+    };
+    const auto encoded_of = [&](const SharedImage& image) -> std::optional<Encoded> {
+        if (!image) return Encoded{};
+        const auto found = encoded_.find(image);
+        if (found == encoded_.end()) return std::nullopt;
+        return Encoded{found->second, image->pixel_count()};
+    };
+    const auto first = encoded_of(recipe.image);
+    const auto second = encoded_of(recipe.second_image);
+    if (!first || !second) return {};
+
+    // The same bytes decode to the same pixels; only an image of the size that they gave before is taken.
+    const auto decode = [](const Encoded& encoded) -> SharedImage {
+        const auto bytes = encoded.bytes.read();
+        if (!bytes) return nullptr;
+        auto image = decode_image_if(**bytes, [&](std::uint64_t count) { return count == encoded.pixel_count; });
+        return image ? std::make_shared<const Image>(*std::move(image)) : nullptr;
+    };
+    const Recipe without_images{recipe.operation, nullptr, nullptr, recipe.channel, recipe.factor};
+    return [without_images, first = *first, second = *second, decode, width = made.width,
+            height = made.height]() -> SharedPixels {
+        auto again = without_images;
+        again.image = decode(first);
+        again.second_image = decode(second);
+        if (!again.image || (second.bytes && !again.second_image)) return nullptr;
+        const auto remade = make(again, {});
+        if (remade.width != width || remade.height != height) return nullptr;
+        return remade.pixels.get();
+    };
+}
+
+SharedTexture TextureCache::find_or_make(const Recipe& recipe, std::string_view label) {
     if (!recipe.image || recipe.image->pixels.empty()) return nullptr;
     const bool is_derived = recipe.operation != Operation::Color && recipe.operation != Operation::Linear;
     auto& texture = textures_[recipe];
     if (texture || (is_derived && derived_bytes_ > max_derived_bytes)) return texture;
 
-    texture = std::make_shared<const MaterialTexture>(make());
-    if (is_derived) derived_bytes_ += texture->pixels->size();
+    auto made = make(recipe, label);
+    if (auto again = remake(recipe, made)) made.pixels = Texels(made.pixels.get(), std::move(again));
+    if (is_derived) derived_bytes_ += made.pixels.get()->size();
+    texture = std::make_shared<const MaterialTexture>(std::move(made));
     return texture;
 }
 

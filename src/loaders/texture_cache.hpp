@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "base/function.hpp"
 #include "loaders/texels.hpp"
+#include "model-import/texture_file.hpp"
 #include "scene/model_inspection.hpp"
 
 namespace kestrune {
@@ -43,6 +43,10 @@ public:
     /// Puts a texture into a slot, and its preview into the record. Does nothing for a null texture.
     void assign(LoadedMaterial& loaded, TextureSlot slot, SharedTexture texture, std::string_view source_path);
 
+    /// Where the bytes are that `image` was decoded from. Textures made of such images alone can be made again, so
+    /// their pixels need not stay in the process once the device has them. Tell it before asking for the textures.
+    void remember_encoded(const SharedImage& image, EncodedBytes encoded);
+
 private:
     enum class Operation : std::uint8_t {
         Color,
@@ -66,9 +70,13 @@ private:
         auto operator<=>(const Recipe&) const = default;  // NOLINT(modernize-use-nullptr): its "< 0" is no pointer
     };
 
-    SharedTexture find_or_make(const Recipe& recipe, FunctionRef<MaterialTexture()> make);
+    static MaterialTexture make(const Recipe& recipe, std::string_view label);
+    /// Null where some image of the recipe has no bytes to be decoded from again.
+    Texels::Remake remake(const Recipe& recipe, const MaterialTexture& made) const;
+    SharedTexture find_or_make(const Recipe& recipe, std::string_view label);
 
     std::map<Recipe, SharedTexture> textures_;
+    std::map<SharedImage, EncodedBytes> encoded_;
     std::map<std::pair<SharedTexture, std::string>, std::shared_ptr<const TexturePreview>> previews_;
     std::uint64_t derived_bytes_ = 0;
 };

@@ -19,17 +19,17 @@ gpu::Format texture_format(TextureKind kind) {
     return kind == TextureKind::Color ? gpu::Format::Srgba8 : gpu::Format::Rgba8;
 }
 
-bool is_complete(const MaterialTexture& texture) {
+bool is_complete(const MaterialTexture& texture, const SharedPixels& pixels) {
     const auto bytes = std::uint64_t{texture.width} * texture.height * texel_bytes(texture.kind);
-    return bytes > 0 && texture.pixels && texture.pixels->size() >= bytes;
+    return bytes > 0 && pixels && pixels->size() >= bytes;
 }
 
 /// A single channel is repeated in all four.
-Image to_rgba(const MaterialTexture& texture) {
+Image to_rgba(const MaterialTexture& texture, const Bulk<std::uint8_t>& pixels) {
     Image image{texture.width, texture.height};
     image.pixels.resize(image.pixel_count() * 4);
     const auto repeats = 4 / texel_bytes(texture.kind);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (*texture.pixels)[i / repeats];
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = pixels[i / repeats];
     return image;
 }
 
@@ -38,8 +38,9 @@ struct PreparedTexture {
     std::string_view label;
     gpu::Size size{1, 1};
     gpu::Format format = gpu::Format::Rgba8;
-    /// Level 0: the texture's own pixels, or `fitted`.
+    /// Level 0: `pixels`, or `fitted`.
     ByteSpan top;
+    SharedPixels pixels;
     std::optional<Image> fitted;
     std::vector<Bulk<std::uint8_t>> below;
 };
@@ -49,8 +50,8 @@ struct PreparedTexture {
 PreparedTexture prepare_texture(const MaterialTexture& texture) {
     static constexpr std::array<std::uint8_t, 4> white{255, 255, 255, 255};
 
-    PreparedTexture prepared{.label = texture.label};
-    if (!is_complete(texture)) {
+    PreparedTexture prepared{.label = texture.label, .pixels = texture.pixels.get()};
+    if (!is_complete(texture, prepared.pixels)) {
         prepared.top = bytes_of(white);
         return prepared;
     }
@@ -59,11 +60,11 @@ PreparedTexture prepare_texture(const MaterialTexture& texture) {
     auto channels = static_cast<std::uint32_t>(texel_bytes(texture.kind));
     prepared.format = texture_format(texture.kind);
     if (fitted == size) {
-        prepared.top = bytes_of(*texture.pixels);
+        prepared.top = bytes_of(*prepared.pixels);
     } else {
         prepared.format = texture.kind == TextureKind::Color ? gpu::Format::Srgba8 : gpu::Format::Rgba8;
         channels = 4;
-        prepared.fitted = resample_image(to_rgba(texture), fitted.x, fitted.y);
+        prepared.fitted = resample_image(to_rgba(texture, *std::exchange(prepared.pixels, {})), fitted.x, fitted.y);
         prepared.top = bytes_of(prepared.fitted->pixels);
     }
     prepared.size = fitted;
@@ -119,8 +120,10 @@ std::optional<MappingRows> mapping_rows(const RuntimeMaterial& material, const P
 }
 
 std::optional<float> single_value(const SharedTexture& texture) {
-    if (!texture || texture->width != 1 || texture->height != 1 || !is_complete(*texture)) return std::nullopt;
-    return static_cast<float>(texture->pixels->front()) / 255.0f;
+    if (!texture || texture->width != 1 || texture->height != 1) return std::nullopt;
+    const auto pixels = texture->pixels.get();
+    if (!is_complete(*texture, pixels)) return std::nullopt;
+    return static_cast<float>(pixels->front()) / 255.0f;
 }
 
 }  // namespace
@@ -183,6 +186,8 @@ std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> mater
         parallel_tasks(count, [&](std::size_t i) { prepared[i] = prepare_texture(*distinct[first + i]); });
         for (std::size_t i = 0; i < count; ++i) {
             *uploaded[distinct[first + i]] = upload_prepared(std::exchange(prepared[i], {}));
+            // The device has them now, and a preview that asks for them has them made again.
+            distinct[first + i]->pixels.let_go();
         }
     }
     return gpu_materials;

@@ -34,7 +34,8 @@ struct GpuMaterial {
     float roughness = default_roughness;
 };
 
-/// Textures that the materials share are uploaded once, and samplers that are alike are made once.
+/// Textures that the materials share are uploaded once, and samplers that are alike are made once. The pixels of a
+/// texture that can make them again are let go once the device has them.
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
 
 }  // namespace kestrune

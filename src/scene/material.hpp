@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,31 @@ enum class TextureKind : std::uint8_t {
     SingleChannel,
 };
 
+using SharedPixels = std::shared_ptr<const Bulk<std::uint8_t>>;
+
+/// The pixels of a texture. Those that can be made again, from the file's bytes, need not stay in the process once the
+/// device has them: `let_go` drops them, and a later `get` makes them anew for whoever asks, such as a preview. Copies
+/// share one store, and any thread may use it.
+class Texels {
+public:
+    /// Null where the pixels cannot be made.
+    using Remake = std::function<SharedPixels()>;
+
+    Texels() = default;
+    Texels(SharedPixels pixels, Remake remake = {});  // NOLINT(google-explicit-constructor): pixels are texels
+
+    /// The pixels as they are held, or made again; null where they cannot be.
+    SharedPixels get() const;
+    /// Whether `get` finds them without making them.
+    bool is_held() const;
+    /// Drops the pixels where they can be made again.
+    void let_go() const;
+
+private:
+    struct Store;
+    std::shared_ptr<Store> store_;
+};
+
 /// The pixels of one material slot, ready to upload. Materials that share one share its GPU texture.
 struct MaterialTexture {
     std::string label;
@@ -36,7 +62,7 @@ struct MaterialTexture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     /// Rows from top to bottom, without gaps.
-    std::shared_ptr<const Bulk<std::uint8_t>> pixels;
+    Texels pixels;
     /// Some texel of a colour texture is not opaque.
     bool has_alpha = false;
 };

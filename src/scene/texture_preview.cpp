@@ -20,7 +20,10 @@ TexturePreview retain_texture_preview(SharedTexture texture, std::string source_
 }
 
 Image sample_texture(const MaterialTexture& texture, std::uint32_t size) {
-    return downsample_rgba_image(*texture.pixels, texture.width, texture.height, size);
+    const auto pixels = texture.pixels.get();
+    const auto channels = texture.kind == TextureKind::SingleChannel ? 1u : 4u;
+    if (!pixels || pixels->size() < std::size_t{texture.width} * texture.height * channels) return {};
+    return downsample_rgba_image(*pixels, texture.width, texture.height, size);
 }
 
 }  // namespace kestrune

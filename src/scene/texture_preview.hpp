@@ -32,7 +32,7 @@ std::string texture_label_from_path(std::string_view path);
 TexturePreview retain_texture_preview(SharedTexture texture, std::string source_path);
 
 /// Every n-th texel, so that the longer side is at most `size`. A single channel comes out grey. Any thread may call
-/// it.
+/// it; where the texture's pixels were let go it makes them again, and where that fails the image is empty.
 Image sample_texture(const MaterialTexture& texture, std::uint32_t size);
 
 }  // namespace kestrune

@@ -8,6 +8,7 @@
 namespace kestrune {
 namespace {
 
+using testing::Each;
 using testing::ElementsAre;
 using testing::Optional;
 using testing::SizeIs;
@@ -48,11 +49,22 @@ struct ModelInfoPanel : testing::Test, test::GuiHarness {
         return std::ranges::any_of(find_all(value), [&](const ui::Rect& r) { return r.min.y < y && y < r.max.y; });
     }
 
-    static std::shared_ptr<const TexturePreview> preview_of(std::uint32_t width, std::uint32_t height) {
-        const auto pixels = std::make_shared<Bulk<std::uint8_t>>(width * height * 4, 128);
-        const auto texture =
-            std::make_shared<MaterialTexture>(MaterialTexture{.width = width, .height = height, .pixels = pixels});
-        return std::make_shared<TexturePreview>(retain_texture_preview(texture, "maps/wood.png"));
+    /// Grey. With `again`, the texture's pixels are let go once the preview is made, as once the device has them.
+    static std::shared_ptr<const TexturePreview> preview_of(std::uint32_t width, std::uint32_t height,
+                                                            Texels::Remake again = {}) {
+        const auto pixels = std::make_shared<const Bulk<std::uint8_t>>(width * height * 4, 128);
+        const auto texture = std::make_shared<MaterialTexture>(
+            MaterialTexture{.width = width, .height = height, .pixels = {pixels, std::move(again)}});
+        auto preview = std::make_shared<TexturePreview>(retain_texture_preview(texture, "maps/wood.png"));
+        texture->pixels.let_go();
+        return preview;
+    }
+
+    const model_info::PreviewSlot& hovered_preview(std::string_view slot) {
+        hover(slot);
+        const auto& previews = gui.model_info.materials.previews;
+        for (; previews.empty() || !previews.begin()->second.large; frame()) std::this_thread::yield();
+        return previews.begin()->second;
     }
 
     ModelInspection model;
@@ -161,6 +173,22 @@ TEST_F(ModelInfoPanel, AHoveredThumbnailShowsALargePreviewUntilTheModelChanges) 
     install();
     EXPECT_EQ(find("image").size(), Vec2(128, 256));
     EXPECT_THAT(previews, SizeIs(1));
+}
+
+TEST_F(ModelInfoPanel, ALargePreviewOfPixelsThatWereLetGoIsMadeAgainOrElseIsTheThumbnail) {
+    const auto white = [] { return std::make_shared<const Bulk<std::uint8_t>>(1024 * 256 * 4, 255); };
+    model.materials.emplace_back().previews[TextureSlot::Normal] = preview_of(1024, 256, white);
+    install();
+    const auto& large = hovered_preview("normal").large;
+    ASSERT_EQ(large.size(), Vec2(512, 128));
+    EXPECT_THAT(large.pixels()->bytes, Each(255));
+
+    // Where the file has changed since, the thumbnail stands in for good.
+    model.materials[0].previews[TextureSlot::Normal] = preview_of(1024, 256, [] { return SharedPixels(); });
+    install();
+    const auto& slot = hovered_preview("normal");
+    EXPECT_EQ(slot.large.size(), Vec2(64, 16));
+    EXPECT_EQ(slot.large.pixels(), slot.thumbnail.pixels());
 }
 
 TEST_F(ModelInfoPanel, CountsOpenWhatTheyCountUnlessItIsNothing) {

@@ -6,6 +6,8 @@
 #include "image/encode.hpp"
 #include "loaders/gltf/material.hpp"
 #include "loaders/load_model.hpp"
+#include "loaders/texels.hpp"
+#include "scene/texture_preview.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
 #include "support/log.hpp"
@@ -365,7 +367,7 @@ TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
     }
 
     const auto [material, info] = gltf::load_gltf_material(source, images, cases[2].first, cache);
-    EXPECT_EQ(material.textures[Specular]->pixels->back(), 255);
+    EXPECT_EQ(material.textures[Specular]->pixels.get()->back(), 255);
     EXPECT_EQ(info.previews[BaseColor]->label, "wood.png");
     EXPECT_EQ(info.previews[Roughness]->label, "gltf_image_1_roughness");
     EXPECT_THAT(info.previews[Roughness]->thumbnail.pixels, ElementsAre(215, 215, 215, 255));
@@ -376,9 +378,8 @@ auto shown(const RuntimeMaterial& material) {
     std::vector<std::tuple<std::string, TextureKind, std::vector<std::uint8_t>>> slots;
     for (const auto& texture : material.textures) {
         if (!texture) slots.emplace_back();
-        if (texture)
-            slots.emplace_back(texture->label, texture->kind,
-                               std::vector(texture->pixels->begin(), texture->pixels->end()));
+        if (const auto pixels = texture ? texture->pixels.get() : nullptr)
+            slots.emplace_back(texture->label, texture->kind, std::vector(pixels->begin(), pixels->end()));
     }
     return std::tuple(material.alpha_mode, material.opacity, material.base_color_factor, material.emissive_factor,
                       material.specular_factor, material.unlit, material.double_sided, slots);
@@ -457,6 +458,72 @@ TEST(GltfMaterial, EachTextureIsReadWithItsSamplerSetAndTransform) {
     const auto& skinned = std::get<Bulk<SkinnedVertex>>(animated.vertices);
     EXPECT_THAT(std::vector({skinned[0].second_uv, skinned[1].second_uv, skinned[2].second_uv}),
                 UnorderedElementsAre(Vec2(0.5f, 0.5f), Vec2(0.25f, 0.75f), Vec2(1, 1)));
+}
+
+/// Four slots from three images: the base colour in the GLB's own buffer, the metal-roughness map in a file beside it,
+/// split in two, and the normal map in a data URI.
+struct TexturedGlb {
+    static Image gradient(std::uint32_t width, std::uint32_t height, std::uint8_t seed) {
+        Image image{width, height};
+        for (std::uint32_t i = 0; i < 4 * width * height; ++i) image.pixels.push_back(seed + 37 * i);
+        return image;
+    }
+
+    std::string file(std::string_view trailer = {}) const {
+        const auto color = must(encode_png(gradient(3, 2, 1)));
+        std::string data;
+        append_binary(data, Vec3(0), Vec3(1, 0, 0), Vec3(0, 1, 0));
+        const auto image_offset = data.size();
+        data += as_text(color);
+        data.resize((data.size() + 3) / 4 * 4);
+        const auto json = fmt::format(
+            R"({{"asset":{{"version":"2.0"}},"buffers":[{{"byteLength":{0}}}],
+            "bufferViews":[{{"buffer":0,"byteLength":36}},{{"buffer":0,"byteOffset":{1},"byteLength":{2}}}],
+            "accessors":[{{"bufferView":0,"componentType":5126,"type":"VEC3","count":3}}],
+            "images":[{{"bufferView":1,"mimeType":"image/png"}},{{"uri":"maps/packed.png"}},
+                      {{"uri":"data:image/png;base64,{3}"}}],
+            "textures":[{{"source":0}},{{"source":1}},{{"source":2}}],
+            "materials":[{{"pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}},
+                "metallicRoughnessTexture":{{"index":1}},"roughnessFactor":0.5}},"normalTexture":{{"index":2}}}}],
+            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},"material":0}}]}}],"nodes":[{{"mesh":0}}]}})",
+            data.size(), image_offset, color.size(), encode_base64(must(encode_png(gradient(2, 2, 3)))));
+        std::string glb = "glTF";
+        append_binary(glb, 2, std::uint32_t(28 + json.size() + data.size()), std::uint32_t(json.size()));
+        append_binary(glb += "JSON" + json, std::uint32_t(data.size()), "BIN");
+        return glb + data + std::string(trailer);
+    }
+
+    void write_packed(std::uint32_t width) const {
+        folder.write("maps/packed.png", must(encode_png(gradient(width, 2, 2))));
+    }
+
+    TempDir folder;
+};
+
+TEST(GltfTextures, PixelsThatAreLetGoAreDecodedAgainFromTheirFileUntilItChanges) {
+    const TexturedGlb glb;
+    glb.write_packed(3);
+    const auto path = glb.folder.write("scene.glb", glb.file());
+    const auto model = must(load_runtime_model(path, as_authored));
+    const auto& textures = model.materials.at(model.sub_meshes.at(0).material).textures;
+
+    std::map<TextureSlot, Bulk<std::uint8_t>> held;
+    for (const auto slot : {BaseColor, Roughness, Metallic, Normal}) {
+        ASSERT_TRUE(textures[slot] && textures[slot]->pixels.is_held()) << int(slot);
+        held[slot] = *textures[slot]->pixels.get();
+        textures[slot]->pixels.let_go();
+        EXPECT_FALSE(textures[slot]->pixels.is_held());
+        EXPECT_EQ(*textures[slot]->pixels.get(), held[slot]) << int(slot);
+    }
+    // The split is made again with its factor: the roughness is the green channel at half.
+    EXPECT_EQ(held[Roughness].front(), unit_to_byte(TexturedGlb::gradient(3, 2, 2).pixels[1] / 255.0f * 0.5f));
+
+    // A file that has changed gives nothing rather than other pixels. The data URI's bytes are the model's own.
+    glb.folder.write("scene.glb", glb.file("    "));
+    glb.write_packed(4);
+    for (const auto slot : {BaseColor, Roughness, Metallic}) EXPECT_EQ(textures[slot]->pixels.get(), nullptr);
+    EXPECT_THAT(sample_texture(*textures[BaseColor], 64).pixels, IsEmpty());
+    EXPECT_EQ(*textures[Normal]->pixels.get(), held[Normal]);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(SceneMaterials, ShareTexturesBlendOpacityMapsAndAreCounted) {
     const auto model = must(load(scene, ImportFormat::Fbx));
     EXPECT_EQ(model.materials[0].textures[Normal], model.materials[1].textures[Normal]);
     EXPECT_THAT(std::get<Bulk<StaticVertex>>(model.vertices)[0].tangent, IsNear(Vec4(0, 1, 0, -1)));
-    const auto& blended = *model.materials[1].textures[BaseColor]->pixels;
+    const auto& blended = *model.materials[1].textures[BaseColor]->pixels.get();
     EXPECT_EQ(blended[3], 0);
     EXPECT_EQ(blended.back(), 90);
     EXPECT_FALSE(model.sub_meshes[0].transparent);

@@ -203,7 +203,7 @@ TEST_F(UsdLoader, GivesFacesTheMaterialOfTheirSubsetOrElseTheMeshs) {
     EXPECT_EQ(pane.count, 6u);
     EXPECT_EQ(model.indices[pane.first], 1u);
     EXPECT_EQ(model.materials.size(), 2u);
-    EXPECT_THAT(*model.materials[pane.material].textures[TextureSlot::Metallic]->pixels, ElementsAre(182));
+    EXPECT_THAT(*model.materials[pane.material].textures[TextureSlot::Metallic]->pixels.get(), ElementsAre(182));
     ASSERT_EQ(model.inspection.materials.size(), 1u);
     EXPECT_EQ(model.inspection.materials[0].name, "Glass");
 }
@@ -241,8 +241,8 @@ TEST_F(UsdLoader, ReadsTheChannelsAndCoordinatesThatTexturesAreConnectedTo) {
         const auto model = load(scene(varname));
         EXPECT_EQ(vertices(model)[0].uv.x, u) << varname;
         const auto& material = model.materials.at(0);
-        EXPECT_THAT(*material.textures[TextureSlot::Metallic]->pixels, ElementsAre(200));
-        EXPECT_THAT(*material.textures[TextureSlot::Roughness]->pixels, ElementsAre(90));
+        EXPECT_THAT(*material.textures[TextureSlot::Metallic]->pixels.get(), ElementsAre(200));
+        EXPECT_THAT(*material.textures[TextureSlot::Roughness]->pixels.get(), ElementsAre(90));
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F(UsdLoader, FindsImagesWhoseFoldersAreSeparatedByBackslashes) {
         def Mesh "M" { QUADS rel material:binding = </Painted> })");
     const auto& texture = model.materials.at(0).textures[TextureSlot::BaseColor];
     ASSERT_TRUE(texture);
-    EXPECT_THAT(*texture->pixels, ElementsAre(0, 255, 0, 255));
+    EXPECT_THAT(*texture->pixels.get(), ElementsAre(0, 255, 0, 255));
 }
 
 TEST_F(UsdLoader, CutsTheDisplayTreeAtItsLimit) {

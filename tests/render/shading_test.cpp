@@ -75,6 +75,30 @@ TEST_F(Shading, UnlitTexturesComeOutUprightAndInTheirOwnColours) {
     EXPECT_THAT(color_at({-1, 0, -1}), is_near({240, 200, 170, 255}));
 }
 
+TEST_F(Shading, ATextureThatCanBeMadeAgainLeavesTheProcessOnceUploaded) {
+    const auto pixels = std::make_shared<const Bulk<std::uint8_t>>(
+        Bulk<std::uint8_t>{20, 30, 40, 255, 128, 128, 128, 255, 240, 200, 170, 255, 0, 0, 200, 255});
+    int remade = 0;
+    const auto again = [&] { return ++remade, pixels; };
+    const auto texture = std::make_shared<const MaterialTexture>(MaterialTexture{
+        .label = "Test", .kind = TextureKind::Color, .width = 2, .height = 2, .pixels = {pixels, again}});
+    const auto kept = texture_of(TextureKind::SingleChannel, 2, 2, {10, 10, 10, 10});
+    auto material = unlit(Vec3(1));
+    material.textures[TextureSlot::BaseColor] = texture;
+    material.textures[TextureSlot::Occlusion] = kept;
+    auto model = ModelBuilder().square(origin, 4.0f, material).build();
+
+    // Installed again, the model has its texture made anew.
+    for (int installs = 1; installs <= 2; ++installs) {
+        renderer.install_model(model);
+        EXPECT_FALSE(texture->pixels.is_held());
+        EXPECT_TRUE(kept->pixels.is_held());
+        EXPECT_EQ(remade, installs - 1);
+        EXPECT_THAT(color_at({1, 0, 1}), is_near({128, 128, 128, 255}));
+        EXPECT_THAT(color_at({-1, 0, -1}), is_near({240, 200, 170, 255}));
+    }
+}
+
 TEST_F(Shading, TexturesAreReadWhereAndAsTheirMappingsSay) {
     constexpr Color top_left{20, 30, 40, 255}, top_right{128, 128, 128, 255};
     const auto mapped = [&](const TextureMapping& mapping) {

@@ -32,7 +32,7 @@ Color pixel(const Image& image, std::uint32_t x, std::uint32_t y) {
 
 SharedTexture texture_of(TextureKind kind, std::uint32_t width, std::uint32_t height, Bulk<std::uint8_t> pixels) {
     return std::make_shared<MaterialTexture>(
-        MaterialTexture{"Test", kind, width, height, std::make_shared<Bulk<std::uint8_t>>(std::move(pixels))});
+        MaterialTexture{"Test", kind, width, height, std::make_shared<const Bulk<std::uint8_t>>(std::move(pixels))});
 }
 
 RuntimeMaterial unlit(Vec3 color) { return {.base_color_factor = color, .unlit = true}; }

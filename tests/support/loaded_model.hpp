@@ -29,7 +29,7 @@ inline Vec3 skinned_corner(const RuntimeModel& model, std::size_t draw_unit, std
 
 /// The first channel of a slot's first texel, or -1 for an empty slot.
 inline int first_texel(const RuntimeMaterial& material, TextureSlot slot) {
-    return material.textures[slot] ? material.textures[slot]->pixels->front() : -1;
+    return material.textures[slot] ? material.textures[slot]->pixels.get()->front() : -1;
 }
 
 }  // namespace kestrune::test

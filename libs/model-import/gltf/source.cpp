@@ -63,8 +63,19 @@ Result<std::string> path_of_uri(std::string_view uri, std::string_view folder) {
     return join_path(folder, percent_decode(uri));
 }
 
-ByteSpan keep(GltfSource& source, Bytes bytes) {
+ByteSpan keep(GltfSource& source, Bytes bytes, std::optional<StoredFile> file = {}) {
+    source.storage_files.resize(source.storage.size());
+    source.storage_files.push_back(std::move(file));
     return *source.storage.emplace_back(std::make_shared<const Bytes>(std::move(bytes)));
+}
+
+/// The status is taken before the file is read: one that changes while it is read is found changed when read again.
+Result<std::pair<Bytes, std::optional<StoredFile>>> read_stored_file(const std::string& path) {
+    const auto status = file_status(path);
+    auto bytes = TRY(read_file(path));
+    std::optional<StoredFile> file;
+    if (status) file = StoredFile{canonical_path(path).value_or(path), *status};
+    return std::pair(std::move(bytes), std::move(file));
 }
 
 /// By canonical path, so that no spelling has a file read a second time.
@@ -76,10 +87,11 @@ Result<ByteSpan> load_buffer(GltfSource& source, std::string_view uri, std::stri
     const auto [entry, is_new] = loaded.try_emplace(canonical_path(path).value_or(path));
     if (!is_new) return entry->second;
 
-    auto bytes = read_file(path);
+    auto read = read_stored_file(path);
     // Without the name, a missing buffer would read as if the model itself were missing.
-    if (!bytes) bytes.error().message = fmt::format("{}: {}", uri, bytes.error().message);
-    return entry->second = keep(source, TRY(std::move(bytes)));
+    if (!read) read.error().message = fmt::format("{}: {}", uri, read.error().message);
+    auto [bytes, file] = TRY(std::move(read));
+    return entry->second = keep(source, std::move(bytes), std::move(file));
 }
 
 Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional<ByteSpan> binary_chunk) {
@@ -97,18 +109,47 @@ Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional
     return {};
 }
 
-std::shared_ptr<const Image> load_image(const GltfSource& source, const ImageSource& image, std::string_view folder,
-                                        TextureReader& reader) {
-    if (const auto bytes = view_bytes(source, image.view)) return reader.decode_part(*bytes);
-    if (!image.uri) return nullptr;
-    if (image.uri->starts_with(data_scheme)) {
-        const auto bytes = read_data_uri(*image.uri);
-        return bytes ? reader.decode(*bytes) : nullptr;
+struct DecodedImage {
+    std::shared_ptr<const Image> image;
+    EncodedBytes encoded;
+};
+
+/// In the file that holds the block of storage that they lie in, else a copy: the storage goes once the model is
+/// loaded.
+EncodedBytes where_stored(const GltfSource& source, ByteSpan bytes) {
+    const std::less<> before;
+    for (std::size_t i = 0; i < source.storage.size(); ++i) {
+        const ByteSpan block = *source.storage[i];
+        const auto* end = bytes.data() + bytes.size();
+        if (before(bytes.data(), block.data()) || before(block.data() + block.size(), end)) continue;
+        if (i >= source.storage_files.size() || !source.storage_files[i]) break;
+        const auto& [path, status] = *source.storage_files[i];
+        return EncodedBytes::in_file(path, status, static_cast<std::uint64_t>(bytes.data() - block.data()),
+                                     bytes.size());
     }
+    return EncodedBytes::kept(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
+}
+
+DecodedImage load_image(const GltfSource& source, const ImageSource& image, std::string_view folder,
+                        TextureReader& reader) {
+    if (const auto bytes = view_bytes(source, image.view)) {
+        auto decoded = reader.decode_part(*bytes);
+        return decoded ? DecodedImage{std::move(decoded), where_stored(source, *bytes)} : DecodedImage{};
+    }
+    if (!image.uri) return {};
+    if (image.uri->starts_with(data_scheme)) {
+        auto bytes = read_data_uri(*image.uri);
+        auto decoded = bytes ? reader.decode(*bytes) : nullptr;
+        if (!decoded) return {};
+        return {std::move(decoded), EncodedBytes::kept(std::make_shared<const Bytes>(*std::move(bytes)))};
+    }
+    DecodedImage decoded;
     // Some exporters write a file's name as it is, without escapes.
-    if (auto named = reader.load_file(side_file_path(folder, *image.uri))) return named;
+    decoded.image = reader.load_file(side_file_path(folder, *image.uri), &decoded.encoded);
+    if (decoded.image) return decoded;
     const auto path = path_of_uri(*image.uri, folder);
-    return path ? reader.load_file(*path) : nullptr;
+    if (path) decoded.image = reader.load_file(*path, &decoded.encoded);
+    return decoded;
 }
 
 /// Entries that name the same data share one decoded image.
@@ -122,11 +163,14 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
 
     TextureReader reader;
     reader.add_source(stored_size(source));
-    source.images.resize(images.size());
+    std::vector<DecodedImage> decoded(images.size());
     parallel_tasks(images.size(), [&](std::size_t i) {
-        if (original[i] == i) source.images[i] = load_image(source, images[i], folder, reader);
+        if (original[i] == i) decoded[i] = load_image(source, images[i], folder, reader);
     });
-    for (std::size_t i = 0; i < images.size(); ++i) source.images[i] = source.images[original[i]];
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        source.images.push_back(decoded[original[i]].image);
+        source.encoded_images.push_back(decoded[original[i]].encoded);
+    }
 }
 
 }  // namespace
@@ -134,10 +178,10 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
 Result<UnloadedSource> read_document(const std::string& path) {
     UnloadedSource file;
     auto& source = file.source;
-    auto bytes = TRY(read_file(path));
+    auto [bytes, stored] = TRY(read_stored_file(path));
     Chunks chunks{.json = bytes};
     if (as_text(bytes).starts_with(glb_magic)) {
-        chunks = TRY(read_glb_chunks(keep(source, std::move(bytes))));
+        chunks = TRY(read_glb_chunks(keep(source, std::move(bytes), std::move(stored))));
         source.json_chunk = as_text(*chunks.json);
     }
     source.document = TRY(parse_document(as_text(*chunks.json)));
@@ -170,6 +214,11 @@ std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view) {
 std::shared_ptr<const Image> texture_image(const GltfSource& source, Link texture) {
     const auto image = texture ? texture_image_index(source.document.textures[*texture]) : std::nullopt;
     return image && *image < source.images.size() ? source.images[*image] : nullptr;
+}
+
+EncodedBytes texture_image_bytes(const GltfSource& source, Link texture) {
+    const auto image = texture ? texture_image_index(source.document.textures[*texture]) : std::nullopt;
+    return image && *image < source.encoded_images.size() ? source.encoded_images[*image] : EncodedBytes();
 }
 
 }  // namespace kestrune::gltf

@@ -5,8 +5,14 @@
 #include "base/bytes.hpp"
 #include "image/image.hpp"
 #include "model-import/gltf/document.hpp"
+#include "model-import/texture_file.hpp"
 
 namespace kestrune {
+
+struct StoredFile {
+    std::string path;
+    FileStatus status;
+};
 
 /// A glTF file with everything that it names, in memory.
 struct GltfSource {
@@ -15,10 +21,16 @@ struct GltfSource {
     std::vector<ByteSpan> buffers;
     /// One for each of the document's images; null where it could not be read or decoded.
     std::vector<std::shared_ptr<const Image>> images;
+    /// For each image, where the bytes that it was decoded from are, so that it can be decoded again once its pixels
+    /// are gone.
+    std::vector<EncodedBytes> encoded_images;
     /// The JSON chunk of a GLB container, as the file holds it. Absent for a text file.
     std::optional<std::string_view> json_chunk;
     /// What `buffers` and `json_chunk` point into.
     std::vector<std::shared_ptr<const Bytes>> storage;
+    /// For each block of `storage`, the file that it holds whole; absent for one that no file holds as it is, such as
+    /// a data URI's.
+    std::vector<std::optional<StoredFile>> storage_files;
 };
 
 namespace gltf {
@@ -43,6 +55,8 @@ std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view);
 
 /// Null when the texture is absent or has no usable image.
 std::shared_ptr<const Image> texture_image(const GltfSource& source, Link texture);
+/// Where the bytes are that `texture_image` was decoded from; nowhere where it is null.
+EncodedBytes texture_image_bytes(const GltfSource& source, Link texture);
 
 }  // namespace gltf
 }  // namespace kestrune

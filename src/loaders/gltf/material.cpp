@@ -183,6 +183,12 @@ SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const Sha
     SceneMaterials result{std::vector(sources.size() + 1, default_material(ImportFormat::Gltf))};
     std::vector<bool> is_loaded(sources.size());
     TextureCache cache;
+    for (std::size_t texture = 0; texture < images.size(); ++texture) {
+        // A thumbnail's import shrinks the images, which then no longer are what the bytes give.
+        if (images[texture] == texture_image(source, texture)) {
+            cache.remember_encoded(images[texture], texture_image_bytes(source, texture));
+        }
+    }
     for (const auto& part : parts) {
         if (!part.material || *part.material >= sources.size() || is_loaded[*part.material]) continue;
         const auto slot = *part.material;

@@ -20,7 +20,7 @@ LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const Shar
 
 /// The document's materials in its order, and last the default one. A material keeps its index in the document as its
 /// slot, which is how the summary counts them too. Only those that the parts use are loaded, and their records come in
-/// the order of first use.
+/// the order of first use. The textures that come of the source's own images can be made again from its bytes.
 SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const SharedImage> images,
                                    std::span<const MeshPart> parts);
 

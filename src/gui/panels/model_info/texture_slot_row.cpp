@@ -38,7 +38,9 @@ const ui::Texture& large_texture(const TexturePreview& preview, PreviewSlot& slo
     if (!slot.large && preview.source) {
         spawn_pending(slot.loader,
                       [source = preview.source] { return sample_texture(*source, large_texture_preview_size); });
-        if (const auto image = collect_pending(slot.loader)) slot.large = ui::Texture(*image);
+        if (const auto image = collect_pending(slot.loader); image && !image->pixels.empty()) {
+            slot.large = ui::Texture(*image);
+        }
     }
     if (!slot.large && !slot.loader) slot.large = slot.thumbnail;
     return slot.large ? slot.large : slot.thumbnail;
