@@ -99,6 +99,23 @@ TEST_F(Shading, ATextureThatCanBeMadeAgainLeavesTheProcessOnceUploaded) {
     }
 }
 
+TEST_F(Shading, ManySmallDrawsAndALargeOneAllReachThePicture) {
+    // Some seven slices of the software device's setup: 36 small draws, and one that is cut in two.
+    ModelBuilder builder;
+    std::vector<Vec3> centres;
+    for (int column = 0; column < 6; ++column) {
+        for (int row = 0; row < 6; ++row) {
+            centres.emplace_back(-1.8f + 0.32f * column, 0.0f, -1.8f + 0.72f * row);
+            builder.sphere(centres.back(), 0.12f, unlit(Vec3(1, 0, 0)), 48);
+        }
+    }
+    builder.sphere({1, 0, 0}, 0.8f, unlit(Vec3(0, 1, 0)), 180);
+    show(builder);
+
+    for (const auto centre : centres) EXPECT_THAT(color_at(centre), is_near(red)) << centre.x << ", " << centre.z;
+    for (const float z : {-0.6f, 0.0f, 0.6f}) EXPECT_THAT(color_at({1, 0, z}), is_near(green)) << z;
+}
+
 TEST_F(Shading, TexturesAreReadWhereAndAsTheirMappingsSay) {
     constexpr Color top_left{20, 30, 40, 255}, top_right{128, 128, 128, 255};
     const auto mapped = [&](const TextureMapping& mapping) {

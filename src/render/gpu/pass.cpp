@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "render/gpu/device.hpp"
 
@@ -26,29 +27,57 @@ GLenum gl_primitive(Primitive primitive) {
     return primitive == Primitive::Lines ? GL_LINES : GL_POINTS;
 }
 
+}  // namespace
+
 /// A software device sets up every triangle of a draw before it fills one, and lets the setup run ahead of the filling
-/// by as much memory as it likes: a few hundred megabytes for a large mesh. So it gets large draws in slices, with four
-/// at most on their way. A slice is a whole number of triangles and of lines.
-template <class Draw>
-void draw_in_slices(std::size_t count, Draw draw) {
+/// by as much memory as it likes: a few hundred megabytes for a large mesh, and 130 MB for the 650,000 triangles that
+/// 400 small textured meshes show. So it gets its triangles in slices, with four at most on their way: a large draw is
+/// cut into them, and small ones are counted into them. A slice is a whole number of triangles and of lines.
+class SetupQueue {
+public:
+    SetupQueue() = default;
+    SetupQueue(const SetupQueue&) = delete;
+    SetupQueue& operator=(const SetupQueue&) = delete;
+    ~SetupQueue() {
+        for (const auto fence : in_flight_) glDeleteSync(fence);
+    }
+
+    /// Calls `draw(offset, size)` for pieces of `count` vertices.
+    template <class Draw>
+    void submit(std::size_t count, Draw draw) {
+        if (!device().is_software) return draw(0, count);
+        for (std::size_t first = 0; first < count; first += slice_size) {
+            if (queued_ == 0) wait_for_room();
+            const auto size = std::min(slice_size, count - first);
+            draw(first, size);
+            if ((queued_ += size) >= slice_size) end_slice();
+        }
+    }
+
+private:
     // A slice of 32768 triangles takes the device several milliseconds to set up, so a fence between slices costs
     // little; four on their way let its filling threads work on three while the fourth is set up, and hold the setup's
-    // memory to that of about 130,000 triangles (some 150 bytes each, by the figure above), whatever the mesh's size.
-    constexpr std::size_t slice_size = 3 * 32768;
+    // memory to that of about 130,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene.
+    static constexpr std::size_t slice_size = 3 * 32768;
 
-    if (!device().is_software || count <= slice_size) return draw(0, count);
-    std::array<GLsync, 4> in_flight{};
-    for (std::size_t first = 0, slice = 0; first < count; first += slice_size, ++slice) {
-        auto& fence = in_flight[slice % in_flight.size()];
-        if (fence) {
-            glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-            glDeleteSync(fence);
-        }
-        draw(first, std::min(slice_size, count - first));
-        fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    void wait_for_room() {
+        auto& oldest = in_flight_[slices_ % in_flight_.size()];
+        if (!oldest) return;
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(std::exchange(oldest, nullptr));
     }
-    for (const auto fence : in_flight) glDeleteSync(fence);
-}
+
+    void end_slice() {
+        in_flight_[slices_++ % in_flight_.size()] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        queued_ = 0;
+    }
+
+    std::array<GLsync, 4> in_flight_{};
+    std::size_t slices_ = 0;
+    std::size_t queued_ = 0;
+};
+
+namespace {
 
 /// OpenGL takes offsets into a buffer in the shape of pointers.
 const void* as_pointer(std::size_t offset) { return reinterpret_cast<const void*>(offset); }
@@ -73,7 +102,7 @@ void describe_attribute(const VertexAttribute& attribute, GLsizei stride) {
 }  // namespace
 
 Pass::Pass(std::string_view label, const Framebuffer& target, std::optional<Vec4> clear)
-    : vertex_array_(ObjectKind::VertexArray), target_size_(target.size()) {
+    : vertex_array_(ObjectKind::VertexArray), target_size_(target.size()), setup_(std::make_unique<SetupQueue>()) {
     if (device().has_debug_labels)
         glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, static_cast<GLsizei>(label.size()), label.data());
     glBindVertexArray(vertex_array_.id());
@@ -189,7 +218,7 @@ void Pass::set_indices(const Buffer& buffer, IndexType type) {
 
 void Pass::draw(Primitive primitive, std::size_t first, std::size_t count) {
     if (!can_draw()) return;
-    draw_in_slices(count, [&](std::size_t offset, std::size_t size) {
+    setup_->submit(count, [&](std::size_t offset, std::size_t size) {
         glDrawArrays(gl_primitive(primitive), static_cast<GLint>(first + offset), static_cast<GLsizei>(size));
     });
 }
@@ -198,7 +227,7 @@ void Pass::draw_indexed(Primitive primitive, std::size_t first, std::size_t coun
     if (!can_draw()) return;
     const bool narrow = index_type_ == IndexType::Uint16;
     const std::size_t index_size = narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
-    draw_in_slices(count, [&](std::size_t offset, std::size_t size) {
+    setup_->submit(count, [&](std::size_t offset, std::size_t size) {
         glDrawElementsBaseVertex(gl_primitive(primitive), static_cast<GLsizei>(size),
                                  narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                  as_pointer((first + offset) * index_size), static_cast<GLint>(base_vertex));

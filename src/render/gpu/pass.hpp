@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "render/gpu/buffer.hpp"
@@ -102,6 +103,7 @@ private:
     std::uint32_t attribute_end_ = 0;
     /// By binding point.
     std::vector<Buffer> block_buffers_;
+    std::unique_ptr<class SetupQueue> setup_;
 };
 
 }  // namespace kestrune::gpu
