@@ -7,6 +7,7 @@
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
 #include "support/log.hpp"
+#include "support/two_sided_sheet.hpp"
 
 namespace kestrune {
 namespace {
@@ -116,6 +117,23 @@ TEST_F(UsdLoader, KeepsMirroredAndLeftHandedMeshesFacingOutwards) {
         const auto corner = [&](int i) { return vertices(model)[model.indices[i]].position; };
         EXPECT_EQ(glm::cross(corner(1) - corner(0), corner(2) - corner(0)), Vec3(0, 0, facing)) << extra;
         EXPECT_EQ(vertices(model)[0].normal, Vec3(0, 0, facing));
+    }
+}
+
+TEST_F(UsdLoader, GivesASheetDrawnFromBothSidesSmoothNormals) {
+    const test::TwoSidedSheet sheet;
+    std::vector<std::string> points, counts, indices;
+    for (const auto point : sheet.points) points.push_back(fmt::format("({}, {}, {})", point.x, point.y, point.z));
+    for (const auto& quad : sheet.quads) {
+        counts.push_back("4");
+        for (const auto index : quad) indices.push_back(std::to_string(index));
+    }
+    const auto model = load(fmt::format(R"(def Mesh "M" {{ point3f[] points = [{}]
+        int[] faceVertexCounts = [{}]; int[] faceVertexIndices = [{}] }})",
+                                        join(points, ", "), join(counts, ", "), join(indices, ", ")));
+    for (const auto& vertex : vertices(model)) {
+        EXPECT_TRUE(sheet.faces(vertex.normal, vertex.position, 1) || sheet.faces(vertex.normal, vertex.position, -1))
+            << vertex.normal.x << " " << vertex.normal.y << " " << vertex.normal.z;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "imported.hpp"
 #include "model-import/obj/document.hpp"
+#include "support/two_sided_sheet.hpp"
 
 namespace kestrune {
 namespace {
@@ -68,6 +69,20 @@ TEST(Obj, MissingNormalsAreWeightedByAngle) {
     EXPECT_THAT(primitive_of(model).normals[0], IsNear(glm::normalize(Vec3(-1))));
     EXPECT_EQ(primitive_of(model, 1).normals[0], Vec3(0, -1, 0));
     EXPECT_EQ(primitive_of(model, 1).normals[3], Vec3(0, 1, 0));
+}
+
+TEST(Obj, ASheetDrawnFromBothSidesIsSmoothOnEach) {
+    const TwoSidedSheet sheet;
+    std::string text;
+    for (const auto point : sheet.points) text += fmt::format("v {} {} {}\n", point.x, point.y, point.z);
+    for (const auto [a, b, c, d] : sheet.quads) text += fmt::format("f {} {} {} {}\n", a + 1, b + 1, c + 1, d + 1);
+    const auto model = must(import_file("sheet.obj", text));
+    // Every corner is a vertex of its own, those of the front first.
+    const auto& primitive = primitive_of(model);
+    const auto count = primitive.positions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(sheet.faces(primitive.normals[i], primitive.positions[i], i < count / 2 ? 1 : -1)) << i;
+    }
 }
 
 TEST(Obj, IndicesAndNamesCarryAcrossTheChunksOfALongFile) {
