@@ -12,9 +12,7 @@ namespace kestrune {
 /// cancels, a corner takes the sum of the side it faces.
 class FacingSum {
 public:
-    void add(Vec3 normal) {
-        (glm::dot(normal, along_) >= 0.0f ? along_ : against_) += normal;
-    }
+    void add(Vec3 normal) { (glm::dot(normal, along_) >= 0.0f ? along_ : against_) += normal; }
 
     /// The smooth direction, not normalised. Where the sum cancels it is that of the side `way` points to, and of the
     /// side first added when `way` is zero.
@@ -24,8 +22,8 @@ public:
         return glm::dot(way, against_) > glm::dot(way, along_) ? against_ : along_;
     }
 
-    /// Whether the sides leave less than a tenth of the sum: so they do on a sheet with two sides, and only else where two
-    /// faces fold back to within 11 degrees of each other, or around the tip of a cone thinner than that.
+    /// Whether the sides leave less than a tenth of the sum: so they do on a sheet with two sides, and only else where
+    /// two faces fold back to within 11 degrees of each other, or around the tip of a cone thinner than that.
     bool cancels() const {
         constexpr float least_share = 0.1f;
         const float sides = glm::length(along_) + glm::length(against_);

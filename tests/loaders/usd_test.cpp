@@ -332,8 +332,10 @@ TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
                 HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
 }
 
-/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint.
-std::string moving_character(std::string_view name, std::string_view place, std::string_view step) {
+/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint, and
+/// `more` beside them.
+std::string moving_character(std::string_view name, std::string_view place, std::string_view step,
+                             std::string_view more = "") {
     return fmt::format(R"(
         def SkelRoot "{0}" (apiSchemas = ["SkelBindingAPI"]) {{
             rel skel:skeleton = </{0}/Bones>
@@ -357,8 +359,9 @@ std::string moving_character(std::string_view name, std::string_view place, std:
                 int[] primvars:skel:jointIndices = [1] (interpolation = "constant")
                 float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
             }}
+            {3}
         }})",
-                       name, place, step);
+                       name, place, step, more);
 }
 
 /// Where the first corner of a draw unit stands after a second of the first clip.
@@ -376,6 +379,26 @@ TEST_F(UsdLoader, DrawsRigidAndUnskinnedMeshesBesideTheSkinnedOnes) {
     EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0)) << "the hat follows B";
     EXPECT_EQ(moved_position(model, 2), Vec3(0, 0, 3)) << "the shield stands where it is";
     EXPECT_EQ(model.inspection.node_count, 3u);
+}
+
+TEST_F(UsdLoader, AMeshFollowsTheInfluencesThatThePrimsAboveItBind) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)", R"(
+        def Xform "Arm" (apiSchemas = ["SkelBindingAPI"]) {
+            uniform token[] skel:joints = ["A/B"]
+            int[] primvars:skel:jointIndices = [0] (interpolation = "constant")
+            float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
+            def Mesh "Glove" { QUADS }
+            def Mesh "Ring" (apiSchemas = ["SkelBindingAPI"]) { QUADS
+                int[] primvars:skel:jointIndices = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+                float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+                uniform token[] skel:joints = ["A", "A/C"]
+            }
+        }
+        def Mesh "Belt" { QUADS })"));
+    ASSERT_EQ(model.sub_meshes.size(), 5u);
+    EXPECT_EQ(moved_position(model, 2), Vec3(5, 0, 0)) << "the glove follows B, as its arm binds it";
+    EXPECT_EQ(moved_position(model, 3), Vec3(0, 0, 0)) << "the ring's own joint C is not in the skeleton";
+    EXPECT_EQ(moved_position(model, 4), Vec3(0, 0, 0)) << "the belt is bound to nothing";
 }
 
 TEST_F(UsdLoader, MovesEachMeshByTheSkeletonItIsBoundTo) {
