@@ -401,6 +401,22 @@ TEST_F(UsdLoader, AMeshFollowsTheInfluencesThatThePrimsAboveItBind) {
     EXPECT_EQ(moved_position(model, 4), Vec3(0, 0, 0)) << "the belt is bound to nothing";
 }
 
+TEST_F(UsdLoader, AnAnimationThatDoesNotChangeHoldsItsSkeletonInItsPose) {
+    const std::string moving =
+        R"(float3[] translations.timeSamples = {0: [(0, 0, 0), (0, 0, 1)], 24: [(0, 0, 0), (5, 0, 1)]})";
+    for (const std::string still : {R"(float3[] translations = [(0, 0, 0), (5, 0, 1)])",
+                                    R"(float3[] translations.timeSamples = {12: [(0, 0, 0), (5, 0, 1)]})"}) {
+        auto model = load(replace_all(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)"), moving, still));
+        auto& graph = model.scene_graphs.at(0);
+        EXPECT_EQ(graph.clips.size(), 1u);
+        EXPECT_EQ(test::skinned_corner(model, 1, 0), Vec3(5, 0, 0)) << "unplayed, the hat is where B is held";
+        play_clip(graph, 0);
+        advance_playback(graph, 0.5f);
+        stop_playback(graph);
+        EXPECT_EQ(test::skinned_corner(model, 1, 0), Vec3(5, 0, 0)) << still;
+    }
+}
+
 TEST_F(UsdLoader, MovesEachMeshByTheSkeletonItIsBoundTo) {
     auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)") +
                       moving_character("Squire", "(0, 10, 0)", "(0, 0, 4)"));
