@@ -62,6 +62,16 @@ TEST(Obj, ObjectsHaveTheirOwnListsNumberedByFirstUse) {
     EXPECT_EQ(model.diagnostic_mesh().indices[11], 11u);
 }
 
+TEST(Obj, OnlyObjectsWhoseLinesGiveColoursAreColoured) {
+    const auto model = must(import_file("a.obj",
+                                        "o plain\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                        "o painted\nv 0 0 1 1 0 0\nv 1 0 1\nv 0 1 1 0 0 1\nf 4 5 6\n"));
+    EXPECT_FALSE(primitive_of(model, 0).uses_vertex_colors);
+    EXPECT_THAT(listed(primitive_of(model, 1).colors),
+                ElementsAre(Vec4(1, 0, 0, 1), Vec4(0.8f, 0.8f, 0.8f, 1), Vec4(0, 0, 1, 1)));
+    EXPECT_THAT(model.summary.material_vertex_colors, ElementsAre(true));
+}
+
 TEST(Obj, MissingNormalsAreWeightedByAngle) {
     // The fans give the first corner two triangles of one face and one of each other face.
     const auto model = must(import_file("a.obj", square + "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 1 4 3 2\nf 2 6 5 1\nf 5 7 4 1\n"
