@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/parallel.hpp"
+#include "geometry/facing_sum.hpp"
 #include "geometry/weld.hpp"
 
 namespace kestrune {
@@ -19,7 +20,7 @@ void add_face_normals(std::span<const Vec3> positions, std::span<const std::uint
         if (std::max({a, b, c}) >= positions.size()) continue;
         const auto normal = area_normal(positions[a], positions[b], positions[c]);
         if (!is_finite(normal)) continue;
-        for (const auto vertex : {a, b, c}) sum_of(vertex) += normal;
+        for (const auto vertex : {a, b, c}) sum_of(vertex).add(normal);
     }
 }
 
@@ -27,9 +28,10 @@ void add_face_normals(std::span<const Vec3> positions, std::span<const std::uint
 
 Bulk<Vec3> smooth_normals_by_index(std::span<const Vec3> positions, std::span<const std::uint32_t> indices,
                                    float min_length) {
-    Bulk<Vec3> normals(positions.size(), Vec3(0.0f));
-    add_face_normals(positions, indices, [&](std::size_t vertex) -> Vec3& { return normals[vertex]; });
-    parallel_for(normals.size(), [&](std::size_t i) { normals[i] = normal_if_longer(normals[i], min_length); });
+    Bulk<FacingSum> sums(positions.size());
+    add_face_normals(positions, indices, [&](std::size_t vertex) -> FacingSum& { return sums[vertex]; });
+    Bulk<Vec3> normals(positions.size());
+    parallel_for(normals.size(), [&](std::size_t i) { normals[i] = normal_if_longer(sums[i].toward(), min_length); });
     return normals;
 }
 
@@ -39,11 +41,19 @@ Bulk<Vec3> smooth_normals_by_position(std::span<const Vec3> positions, std::span
         return std::bit_cast<std::array<std::uint32_t, 3>>(positions[i] + 0.0f);
     });
     const auto& group = welding.kept_index;
-    Bulk<Vec3> sums(welding.kept.size(), Vec3(0.0f));
-    add_face_normals(positions, indices, [&](std::size_t vertex) -> Vec3& { return sums[group[vertex]]; });
+    Bulk<FacingSum> sums(welding.kept.size());
+    add_face_normals(positions, indices, [&](std::size_t vertex) -> FacingSum& { return sums[group[vertex]]; });
 
+    // Where the faces at a position cancel, a vertex takes the side that its own faces are on.
+    Bulk<FacingSum> own;
+    if (std::ranges::any_of(sums, &FacingSum::cancels)) {
+        own.resize(positions.size());
+        add_face_normals(positions, indices, [&](std::size_t vertex) -> FacingSum& { return own[vertex]; });
+    }
     Bulk<Vec3> normals(positions.size());
-    parallel_for(normals.size(), [&](std::size_t i) { normals[i] = normalize_or_zero(sums[group[i]]); });
+    parallel_for(normals.size(), [&](std::size_t i) {
+        normals[i] = normalize_or_zero(sums[group[i]].toward(own.empty() ? Vec3(0.0f) : own[i].toward()));
+    });
     return normals;
 }
 

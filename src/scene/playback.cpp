@@ -141,6 +141,14 @@ void advance_playback(RuntimeSceneGraph& graph, float elapsed_seconds) {
     ++graph.pose_revision;
 }
 
+void rest_in_still_clip(RuntimeSceneGraph& graph, std::size_t clip) {
+    if (clip >= graph.clips.size() || runs(graph.clips[clip])) return;
+    for (const AnimationChannel& channel : graph.clips[clip].channels) apply_channel(channel, 0.0f, graph.nodes);
+    compute_node_transforms(graph);
+    rest_in_current_pose(graph);
+    ++graph.pose_revision;
+}
+
 const RuntimeSceneGraph* leading_graph(std::span<const RuntimeSceneGraph> graphs) {
     for (const RuntimeSceneGraph& graph : graphs) {
         if (graph.playback != PlaybackState::Stopped) return &graph;

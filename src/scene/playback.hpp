@@ -30,6 +30,10 @@ void seek_playback(RuntimeSceneGraph& graph, float seconds);
 /// pose: a paused clip, or one that has run to its end, costs nothing.
 void advance_playback(RuntimeSceneGraph& graph, float elapsed_seconds);
 
+/// Makes the pose of a clip of no length the one that the graph rests in, as for an animation that holds its skeleton
+/// in one pose at every time. Does nothing for a clip that has a length.
+void rest_in_still_clip(RuntimeSceneGraph& graph, std::size_t clip);
+
 /// The graph whose playback the controls show: the first that is playing or paused, else the first. Null without any.
 const RuntimeSceneGraph* leading_graph(std::span<const RuntimeSceneGraph> graphs);
 

@@ -63,13 +63,17 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
     graph.clips = std::move(clips);
 
     compute_node_transforms(graph);
+    rest_in_current_pose(graph);
+    return graph;
+}
+
+void rest_in_current_pose(RuntimeSceneGraph& graph) {
     for (SceneNode& node : graph.nodes) {
         node.rest_translation = node.translation;
         node.rest_rotation = node.rotation;
         node.rest_scale = node.scale;
         node.rest_world_matrix = node.world_matrix;
     }
-    return graph;
 }
 
 void compute_node_transforms(RuntimeSceneGraph& graph) {

@@ -136,6 +136,9 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
 /// Brings every world matrix up to date, in one pass and without allocating.
 void compute_node_transforms(RuntimeSceneGraph& graph);
 
+/// Makes the nodes' pose, with their world matrices, the one that stopping returns to.
+void rest_in_current_pose(RuntimeSceneGraph& graph);
+
 /// The entries of a skin's joint palette, before the GPU's limit.
 std::size_t palette_size(const RuntimeSceneGraph& graph, std::size_t skin_index);
 

@@ -7,6 +7,7 @@
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
 #include "support/log.hpp"
+#include "support/two_sided_sheet.hpp"
 
 namespace kestrune {
 namespace {
@@ -116,6 +117,23 @@ TEST_F(UsdLoader, KeepsMirroredAndLeftHandedMeshesFacingOutwards) {
         const auto corner = [&](int i) { return vertices(model)[model.indices[i]].position; };
         EXPECT_EQ(glm::cross(corner(1) - corner(0), corner(2) - corner(0)), Vec3(0, 0, facing)) << extra;
         EXPECT_EQ(vertices(model)[0].normal, Vec3(0, 0, facing));
+    }
+}
+
+TEST_F(UsdLoader, GivesASheetDrawnFromBothSidesSmoothNormals) {
+    const test::TwoSidedSheet sheet;
+    std::vector<std::string> points, counts, indices;
+    for (const auto point : sheet.points) points.push_back(fmt::format("({}, {}, {})", point.x, point.y, point.z));
+    for (const auto& quad : sheet.quads) {
+        counts.push_back("4");
+        for (const auto index : quad) indices.push_back(std::to_string(index));
+    }
+    const auto model = load(fmt::format(R"(def Mesh "M" {{ point3f[] points = [{}]
+        int[] faceVertexCounts = [{}]; int[] faceVertexIndices = [{}] }})",
+                                        join(points, ", "), join(counts, ", "), join(indices, ", ")));
+    for (const auto& vertex : vertices(model)) {
+        EXPECT_TRUE(sheet.faces(vertex.normal, vertex.position, 1) || sheet.faces(vertex.normal, vertex.position, -1))
+            << vertex.normal.x << " " << vertex.normal.y << " " << vertex.normal.z;
     }
 }
 
@@ -314,8 +332,10 @@ TEST_F(UsdLoader, PlacesASkinnedModelWhereItsSkeletonStandsOrFallsBack) {
                 HasSubstr("(No renderable skinned mesh data found in USD file), falling back to static"));
 }
 
-/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint.
-std::string moving_character(std::string_view name, std::string_view place, std::string_view step) {
+/// A skeleton at `place` whose joint B moves by `step` over the first second, with a mesh bound to each joint, and
+/// `more` beside them.
+std::string moving_character(std::string_view name, std::string_view place, std::string_view step,
+                             std::string_view more = "") {
     return fmt::format(R"(
         def SkelRoot "{0}" (apiSchemas = ["SkelBindingAPI"]) {{
             rel skel:skeleton = </{0}/Bones>
@@ -339,8 +359,9 @@ std::string moving_character(std::string_view name, std::string_view place, std:
                 int[] primvars:skel:jointIndices = [1] (interpolation = "constant")
                 float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
             }}
+            {3}
         }})",
-                       name, place, step);
+                       name, place, step, more);
 }
 
 /// Where the first corner of a draw unit stands after a second of the first clip.
@@ -358,6 +379,42 @@ TEST_F(UsdLoader, DrawsRigidAndUnskinnedMeshesBesideTheSkinnedOnes) {
     EXPECT_EQ(moved_position(model, 1), Vec3(5, 0, 0)) << "the hat follows B";
     EXPECT_EQ(moved_position(model, 2), Vec3(0, 0, 3)) << "the shield stands where it is";
     EXPECT_EQ(model.inspection.node_count, 3u);
+}
+
+TEST_F(UsdLoader, AMeshFollowsTheInfluencesThatThePrimsAboveItBind) {
+    auto model = load(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)", R"(
+        def Xform "Arm" (apiSchemas = ["SkelBindingAPI"]) {
+            uniform token[] skel:joints = ["A/B"]
+            int[] primvars:skel:jointIndices = [0] (interpolation = "constant")
+            float[] primvars:skel:jointWeights = [1] (interpolation = "constant")
+            def Mesh "Glove" { QUADS }
+            def Mesh "Ring" (apiSchemas = ["SkelBindingAPI"]) { QUADS
+                int[] primvars:skel:jointIndices = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+                float[] primvars:skel:jointWeights = [1, 1, 1, 1, 1, 1] (interpolation = "vertex")
+                uniform token[] skel:joints = ["A", "A/C"]
+            }
+        }
+        def Mesh "Belt" { QUADS })"));
+    ASSERT_EQ(model.sub_meshes.size(), 5u);
+    EXPECT_EQ(moved_position(model, 2), Vec3(5, 0, 0)) << "the glove follows B, as its arm binds it";
+    EXPECT_EQ(moved_position(model, 3), Vec3(0, 0, 0)) << "the ring's own joint C is not in the skeleton";
+    EXPECT_EQ(moved_position(model, 4), Vec3(0, 0, 0)) << "the belt is bound to nothing";
+}
+
+TEST_F(UsdLoader, AnAnimationThatDoesNotChangeHoldsItsSkeletonInItsPose) {
+    const std::string moving =
+        R"(float3[] translations.timeSamples = {0: [(0, 0, 0), (0, 0, 1)], 24: [(0, 0, 0), (5, 0, 1)]})";
+    for (const std::string still : {R"(float3[] translations = [(0, 0, 0), (5, 0, 1)])",
+                                    R"(float3[] translations.timeSamples = {12: [(0, 0, 0), (5, 0, 1)]})"}) {
+        auto model = load(replace_all(moving_character("Knight", "(0, 0, 0)", "(5, 0, 1)"), moving, still));
+        auto& graph = model.scene_graphs.at(0);
+        EXPECT_EQ(graph.clips.size(), 1u);
+        EXPECT_EQ(test::skinned_corner(model, 1, 0), Vec3(5, 0, 0)) << "unplayed, the hat is where B is held";
+        play_clip(graph, 0);
+        advance_playback(graph, 0.5f);
+        stop_playback(graph);
+        EXPECT_EQ(test::skinned_corner(model, 1, 0), Vec3(5, 0, 0)) << still;
+    }
 }
 
 TEST_F(UsdLoader, MovesEachMeshByTheSkeletonItIsBoundTo) {

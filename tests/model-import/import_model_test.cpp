@@ -1,6 +1,7 @@
 #include "imported.hpp"
 #include "model-import/hierarchy.hpp"
 #include "model-import/normals.hpp"
+#include "support/two_sided_sheet.hpp"
 
 namespace kestrune {
 namespace {
@@ -65,6 +66,28 @@ TEST(Normals, AreSmoothAcrossVerticesAtOnePosition) {
     EXPECT_EQ(normals[3], normals[0]);
     EXPECT_EQ(normals[2], Vec3(0, 0, 1));
     EXPECT_EQ(normals[6], Vec3(0));
+}
+
+TEST(Normals, ASheetDrawnFromBothSidesIsSmoothOnEach) {
+    const TwoSidedSheet sheet;
+    // As a soup of triangles each corner is a vertex of its own; indexed, each point is one vertex of both sides.
+    std::vector<Vec3> soup;
+    std::vector<float> ways;
+    std::vector<std::uint32_t> shared;
+    for (std::size_t quad = 0; quad < sheet.quads.size(); ++quad) {
+        for (const auto corner : {0, 1, 2, 0, 2, 3}) {
+            soup.push_back(sheet.points[sheet.quads[quad][corner]]);
+            ways.push_back(quad < sheet.quads.size() / 2 ? 1.0f : -1.0f);
+            shared.push_back(sheet.quads[quad][corner]);
+        }
+    }
+    const auto by_corner = smooth_normals_by_position(soup, {});
+    for (std::size_t i = 0; i < soup.size(); ++i) EXPECT_TRUE(sheet.faces(by_corner[i], soup[i], ways[i])) << i;
+    // A vertex of both sides takes that of the faces given first.
+    for (const auto& normals :
+         {smooth_normals_by_position(sheet.points, shared), smooth_normals_by_index(sheet.points, shared, 0.0f)}) {
+        for (std::size_t i = 0; i < normals.size(); ++i) EXPECT_TRUE(sheet.faces(normals[i], sheet.points[i], 1)) << i;
+    }
 }
 
 /// Node i is named i and draws mesh i.

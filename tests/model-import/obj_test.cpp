@@ -2,6 +2,7 @@
 
 #include "imported.hpp"
 #include "model-import/obj/document.hpp"
+#include "support/two_sided_sheet.hpp"
 
 namespace kestrune {
 namespace {
@@ -61,6 +62,16 @@ TEST(Obj, ObjectsHaveTheirOwnListsNumberedByFirstUse) {
     EXPECT_EQ(model.diagnostic_mesh().indices[11], 11u);
 }
 
+TEST(Obj, OnlyObjectsWhoseLinesGiveColoursAreColoured) {
+    const auto model = must(import_file("a.obj",
+                                        "o plain\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                        "o painted\nv 0 0 1 1 0 0\nv 1 0 1\nv 0 1 1 0 0 1\nf 4 5 6\n"));
+    EXPECT_FALSE(primitive_of(model, 0).uses_vertex_colors);
+    EXPECT_THAT(listed(primitive_of(model, 1).colors),
+                ElementsAre(Vec4(1, 0, 0, 1), Vec4(0.8f, 0.8f, 0.8f, 1), Vec4(0, 0, 1, 1)));
+    EXPECT_THAT(model.summary.material_vertex_colors, ElementsAre(true));
+}
+
 TEST(Obj, MissingNormalsAreWeightedByAngle) {
     // The fans give the first corner two triangles of one face and one of each other face.
     const auto model = must(import_file("a.obj", square + "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 1 4 3 2\nf 2 6 5 1\nf 5 7 4 1\n"
@@ -68,6 +79,20 @@ TEST(Obj, MissingNormalsAreWeightedByAngle) {
     EXPECT_THAT(primitive_of(model).normals[0], IsNear(glm::normalize(Vec3(-1))));
     EXPECT_EQ(primitive_of(model, 1).normals[0], Vec3(0, -1, 0));
     EXPECT_EQ(primitive_of(model, 1).normals[3], Vec3(0, 1, 0));
+}
+
+TEST(Obj, ASheetDrawnFromBothSidesIsSmoothOnEach) {
+    const TwoSidedSheet sheet;
+    std::string text;
+    for (const auto point : sheet.points) text += fmt::format("v {} {} {}\n", point.x, point.y, point.z);
+    for (const auto [a, b, c, d] : sheet.quads) text += fmt::format("f {} {} {} {}\n", a + 1, b + 1, c + 1, d + 1);
+    const auto model = must(import_file("sheet.obj", text));
+    // Every corner is a vertex of its own, those of the front first.
+    const auto& primitive = primitive_of(model);
+    const auto count = primitive.positions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(sheet.faces(primitive.normals[i], primitive.positions[i], i < count / 2 ? 1 : -1)) << i;
+    }
 }
 
 TEST(Obj, IndicesAndNamesCarryAcrossTheChunksOfALongFile) {

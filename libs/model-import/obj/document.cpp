@@ -132,13 +132,21 @@ private:
     Bulk<std::uint32_t> used_;
 };
 
+/// None where the lines of an object's positions give none; grey for a position without one beside those with one.
+Bulk<Vec3> colors_of_object(Bulk<Vec3> colors) {
+    constexpr float missing_grey = 0.8f;
+    if (std::ranges::none_of(colors, is_given)) return {};
+    for (auto& color : colors) color = is_given(color) ? color : Vec3(missing_grey);
+    return colors;
+}
+
 void fill_lists(const Statements& file, std::span<const std::span<const Corner>> corners, std::span<Object> objects) {
     const auto fill_positions = [&] {
         Renumbering numbering(&Corner::position, file.positions.size());
         for (std::size_t i = 0; i < objects.size(); ++i) {
             objects[i].indices = numbering.renumber(corners[i]);
             objects[i].positions = numbering.used_part(file.positions);
-            objects[i].vertex_color = numbering.used_part(file.colors);
+            objects[i].vertex_color = colors_of_object(numbering.used_part(file.colors));
         }
     };
     const auto fill = [&](auto member, const auto& list, auto own_indices, auto own_list) {

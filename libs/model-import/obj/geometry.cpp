@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/parallel.hpp"
+#include "geometry/facing_sum.hpp"
 #include "geometry/polygon_cut.hpp"
 #include "geometry/weld.hpp"
 #include "model-import/normals.hpp"
@@ -68,13 +69,13 @@ float angle_between(Vec3 a, Vec3 b) {
 }
 
 /// Smooth across the faces that share a position, each weighted by its angle there. Where they cancel, as on a sheet
-/// with two sides, a vertex keeps the normal of its own face.
+/// with two sides, a vertex takes the faces on the side of its own.
 Bulk<Vec3> generate_normals(const Object& object, const Polygons& polygons, const ImportedPrimitive& primitive) {
     const auto& points = primitive.positions;
     const auto& indices = *primitive.indices;
     const auto position_of = [&](std::size_t vertex) { return object.indices[polygons.corner(vertex)]; };
 
-    Bulk<Vec3> shared(object.positions.size(), Vec3(0.0f));
+    Bulk<FacingSum> shared(object.positions.size());
     Bulk<Vec3> normals(points.size(), Vec3(0.0f));
     for (std::size_t i = 0; i < indices.size(); i += 3) {
         const auto normal =
@@ -82,12 +83,13 @@ Bulk<Vec3> generate_normals(const Object& object, const Polygons& polygons, cons
         for (std::size_t k = 0; k < 3; ++k) {
             const auto vertex = indices[i + k], next = indices[i + (k + 1) % 3], previous = indices[i + (k + 2) % 3];
             normals[vertex] += normal;
-            shared[position_of(vertex)] +=
-                normal * angle_between(points[next] - points[vertex], points[previous] - points[vertex]);
+            shared[position_of(vertex)].add(
+                normal * angle_between(points[next] - points[vertex], points[previous] - points[vertex]));
         }
     }
     parallel_for(normals.size(), [&](std::size_t vertex) {
-        normals[vertex] = normalize_or(shared[position_of(vertex)], normalize_or(normals[vertex], default_normal));
+        const auto own = normalize_or(normals[vertex], default_normal);
+        normals[vertex] = normalize_or(shared[position_of(vertex)].toward(own), own);
     });
     return normals;
 }

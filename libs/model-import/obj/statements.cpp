@@ -7,7 +7,6 @@ namespace kestrune::obj {
 namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
-constexpr float default_grey = 0.8f;
 
 /// How many of each a stretch of the file defines.
 struct Counts {
@@ -184,7 +183,7 @@ void join(std::vector<Chunk>& chunks, Statements& file) {
         faces += chunk.arities.size();
         corners += chunk.corners.size();
 
-        if (!chunk.colors.empty()) file.colors.resize(file.positions.size(), Vec3(default_grey));
+        if (!chunk.colors.empty()) file.colors.resize(file.positions.size(), Vec3(std::nanf("")));
         for (const auto& [position, color] : chunk.colors) file.colors[position] = color;
     }
     file.corners = join_chunks(chunks, &Chunk::corners);

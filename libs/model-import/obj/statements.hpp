@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ struct Directive {
 /// An OBJ file as it is written, before it is divided into objects.
 struct Statements {
     Bulk<Vec3> positions;
-    /// One to a position, or none at all.
+    /// One to a position, or none at all. That of a position whose line gives none is not a number.
     Bulk<Vec3> colors;
     Bulk<Vec2> texcoords;
     Bulk<Vec3> normals;
@@ -43,5 +44,8 @@ struct Statements {
 };
 
 Result<Statements> parse_statements(Bytes bytes);
+
+/// Whether a position's line gave it this colour.
+inline bool is_given(Vec3 color) { return !std::isnan(color.x); }
 
 }  // namespace kestrune::obj

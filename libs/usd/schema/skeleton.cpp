@@ -96,12 +96,28 @@ std::vector<std::int32_t> joint_parents(std::span<const std::string_view> joints
 }
 
 std::optional<SkinBinding> read_skin_binding(const Prim& mesh) {
-    if (!has_api_schema(mesh, binding_schema)) return std::nullopt;
-    SkinBinding binding{.joint_indices = read_primvar(mesh, "primvars:skel:jointIndices", types::integer.array()),
-                        .joint_weights = read_primvar(mesh, "primvars:skel:jointWeights", types::float1.array()),
-                        .joints = default_tokens(mesh, "skel:joints")};
-    if (const auto transform = default_value(mesh, "primvars:skel:geomBindTransform", types::matrix4d)) {
-        binding.geom_bind_transform = matrix_at(*transform, 0);
+    // Each is the mesh's own, or else that of the nearest prim above it, up to its skeleton root, that binds.
+    const auto owner = [&](std::string_view name) -> const Prim* {
+        for (const Prim* prim = &mesh; prim; prim = prim->type_name == "SkelRoot" ? nullptr : prim->parent) {
+            if (has_api_schema(*prim, binding_schema) && has_value(*prim, name)) return prim;
+        }
+        return nullptr;
+    };
+    const auto primvar = [&](std::string_view name, ValueType type) {
+        const Prim* prim = owner(name);
+        return prim ? read_primvar(*prim, name, type) : Primvar();
+    };
+    const auto* joints = owner("skel:joints");
+    const auto* transform = owner("primvars:skel:geomBindTransform");
+    SkinBinding binding{.joint_indices = primvar("primvars:skel:jointIndices", types::integer.array()),
+                        .joint_weights = primvar("primvars:skel:jointWeights", types::float1.array()),
+                        .joints = joints ? default_tokens(*joints, "skel:joints") : std::vector<std::string_view>()};
+    if (!has_api_schema(mesh, binding_schema) && !binding.joint_indices.values && !binding.joint_weights.values) {
+        return std::nullopt;
+    }
+    if (const auto matrix =
+            transform ? default_value(*transform, "primvars:skel:geomBindTransform", types::matrix4d) : nullptr) {
+        binding.geom_bind_transform = matrix_at(*matrix, 0);
     }
     return binding;
 }

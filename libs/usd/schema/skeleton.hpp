@@ -31,7 +31,7 @@ std::vector<std::int32_t> find_joints(std::span<const std::string_view> joints,
 /// For each joint the one whose path is its own without the last name, or `no_joint`.
 std::vector<std::int32_t> joint_parents(std::span<const std::string_view> joints);
 
-/// What a mesh itself says of how it follows a skeleton.
+/// What a mesh, or the prims above it that bind, say of how it follows a skeleton.
 struct SkinBinding {
     Matrix geom_bind_transform{1.0};
     Primvar joint_indices;
@@ -40,7 +40,7 @@ struct SkinBinding {
     std::vector<std::string_view> joints;
 };
 
-/// Nothing unless the SkelBindingAPI is applied to the mesh.
+/// Nothing unless the SkelBindingAPI is applied to the mesh, or influences reach it from above.
 std::optional<SkinBinding> read_skin_binding(const Prim& mesh);
 
 /// The skeletons that prims are bound to. What each prim adds is looked up once.

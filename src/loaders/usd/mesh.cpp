@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "base/parallel.hpp"
+#include "geometry/facing_sum.hpp"
 #include "geometry/polygon_cut.hpp"
 #include "geometry/weld.hpp"
 #include "utils/logger.hpp"
@@ -248,20 +249,29 @@ void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size
     }
 }
 
-/// The vertices of one point share a normal, in which larger faces weigh more.
+/// The vertices of one point share a normal, in which larger faces weigh more. Where the faces at a point cancel, a
+/// vertex takes the side that its own faces are on.
 void smooth_normals_by_index(UsdMeshData& data) {
     constexpr float min_length = 1e-8f;
-    Bulk<Vec3> sums(data.point_count, Vec3(0.0f));
-    for (const auto& [material, indices] : data.indices_by_material) {
-        for (std::size_t i = 0; i < indices.size(); i += 3) {
-            const Vec3 first = data.vertices[indices[i]].position;
-            const Vec3 normal = glm::cross(data.vertices[indices[i + 1]].position - first,
-                                           data.vertices[indices[i + 2]].position - first);
-            for (const auto index : std::span(indices).subspan(i, 3)) sums[data.point_indices[index]] += normal;
+    const auto add_face_normals = [&](auto&& sum_of) {
+        for (const auto& [material, indices] : data.indices_by_material) {
+            for (std::size_t i = 0; i < indices.size(); i += 3) {
+                const Vec3 first = data.vertices[indices[i]].position;
+                const Vec3 normal = glm::cross(data.vertices[indices[i + 1]].position - first,
+                                               data.vertices[indices[i + 2]].position - first);
+                for (const auto index : std::span(indices).subspan(i, 3)) sum_of(index).add(normal);
+            }
         }
+    };
+    Bulk<FacingSum> sums(data.point_count);
+    add_face_normals([&](std::uint32_t vertex) -> FacingSum& { return sums[data.point_indices[vertex]]; });
+    Bulk<FacingSum> own;
+    if (std::ranges::any_of(sums, &FacingSum::cancels)) {
+        own.resize(data.vertices.size());
+        add_face_normals([&](std::uint32_t vertex) -> FacingSum& { return own[vertex]; });
     }
     parallel_for(data.vertices.size(), [&](std::size_t i) {
-        const Vec3 sum = sums[data.point_indices[i]];
+        const Vec3 sum = sums[data.point_indices[i]].toward(own.empty() ? Vec3(0.0f) : own[i].toward());
         const float length = glm::length(sum);
         data.vertices[i].normal = length > min_length ? sum / length : fallback_normal;
     });

@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/usd/assembly.hpp"
+#include "scene/playback.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
@@ -101,7 +102,10 @@ Result<RuntimeSceneGraph> read_scene_graph(usd_stage_handle stage, usd_skeleton_
     for (auto& node : nodes) {
         if (!node.parent) node.root_parent_matrix = placement;
     }
-    return build_runtime_scene_graph(std::move(nodes), {std::move(skin)}, std::move(clips));
+    auto graph = build_runtime_scene_graph(std::move(nodes), {std::move(skin)}, std::move(clips));
+    // An animation whose values do not change in time holds the skeleton in that pose at every time.
+    rest_in_still_clip(graph, 0);
+    return graph;
 }
 
 /// Exporters put the turn between their axes and the stage's above the skeleton. One that flattens it is left out.
