@@ -81,7 +81,7 @@ TEST_F(ViewerPanels, TheLightingPanelChangesThePicture) {
 TEST_F(ViewerPanels, TheModelInfoPanelChangesThePicture) {
     open_pyramids();
     const auto untouched = viewport_pixels();
-    for (const auto target : {"base_color", "  Vertex Color Painted", "visibility", "Right"}) {
+    for (const auto target : {"base_color", "Vertex Color", "visibility", "Right"}) {
         EXPECT_TRUE(click_changes_viewport(target)) << target;
         click(target);
         EXPECT_TRUE(viewport_pixels() == untouched) << target;
