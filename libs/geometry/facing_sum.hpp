@@ -22,8 +22,8 @@ public:
         return glm::dot(way, against_) > glm::dot(way, along_) ? against_ : along_;
     }
 
-    /// Whether the sides leave less than a tenth of the sum: so they do on a sheet with two sides, and only else where
-    /// two faces fold back to within 11 degrees of each other, or around the tip of a cone thinner than that.
+    /// Whether the two sides together keep less than a tenth of their lengths apart. They do on a sheet with two sides;
+    /// elsewhere only where two faces fold back to within 11 degrees of each other, or round the tip of a thinner cone.
     bool cancels() const {
         constexpr float least_share = 0.1f;
         const float sides = glm::length(along_) + glm::length(against_);
