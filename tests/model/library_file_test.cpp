@@ -162,6 +162,23 @@ TEST_F(LibraryFile, TwoWindowsOnOneFileKeepEachOthersChanges) {
     EXPECT_EQ(test::take_log(), "");
 }
 
+TEST_F(LibraryFile, AModelThatTwoWindowsAddedCountsTheLoadsOfBoth) {
+    auto first = load("{}");
+    auto second = load_model_library(path);
+    const auto loaded_at = [](std::string time, std::uint32_t count, Tags tags) {
+        auto entry = entry_of("/n", std::move(tags), count);
+        entry.last_loaded_at = std::move(time);
+        return entry;
+    };
+    first.entries.push_back(loaded_at("2025-03-01T09:15:42.120+00:00", 2, {"a"}));
+    second.entries.push_back(loaded_at("2025-03-01T09:15:42.500+00:00", 1, {"b"}));
+    must(save_model_library(second));
+    must(save_model_library(first));
+
+    EXPECT_THAT(load_model_library(path).entries,
+                ElementsAre(loaded_at("2025-03-01T09:15:42.500+00:00", 3, {"b", "a"})));
+}
+
 TEST_F(LibraryFile, ChangesThatAnotherProcessHoldsUpAreSavedOnceItLetsGo) {
     auto library = load("{}");
     library.lock_patience = Clock::duration::zero();
