@@ -6,7 +6,7 @@
 #include "image/encode.hpp"
 #include "loaders/gltf/material.hpp"
 #include "loaders/load_model.hpp"
-#include "loaders/texels.hpp"
+#include "loaders/slot_pixels.hpp"
 #include "scene/texture_preview.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
