@@ -40,7 +40,7 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
 }
 
 Result<ImportedModel> import_again(const std::string& path, const FileStatus& loaded) {
-    TRY(check_unchanged(path, loaded));
+    TRY(check_unchanged(TRY(File::open(path)), path, loaded));
     auto again = import_model(path);
     if (!again) return fail("{}", again.error().message);
     return *std::move(again);
