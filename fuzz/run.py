@@ -138,7 +138,9 @@ def write_seeds(name, folder):
 
 def fuzzer_command(name, scratch):
     (scratch / "model").mkdir()
-    return [BUILD / "model-fuzzer", f"--target={name}", f"--folder={scratch / 'model'}", *LIMITS]
+    (scratch / "reports").mkdir()
+    folders = [f"--folder={scratch / 'model'}", f"--reports={scratch / 'reports'}"]
+    return [BUILD / "model-fuzzer", f"--target={name}", *folders, *LIMITS]
 
 
 def fuzz(name, seconds):

@@ -3,6 +3,7 @@
 
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "fuzz/child_reports.hpp"
 #include "fuzz/exercise.hpp"
 #include "fuzz/targets.hpp"
 #include "image/decode.hpp"
@@ -14,7 +15,8 @@ namespace {
 using namespace test;
 
 TEST(FuzzCases, AreRefusedOrSound) {
-    const TempDir dir;
+    const TempDir dir, reports;
+    send_child_reports_to(reports.path());
     const auto cases = project_path("fuzz/cases");
     for (const auto& target_name : must(list_directory(cases))) {
         const auto* target = find_target(target_name);
@@ -22,7 +24,7 @@ TEST(FuzzCases, AreRefusedOrSound) {
         const auto folder = join_path(cases, target_name);
         for (const auto& name : must(list_directory(folder))) {
             const auto model = must(write_input(*target, file_text(join_path(folder, name)), dir.path()));
-            const auto outcome = exercise_model(model);
+            const auto outcome = exercise_model(model).and_then([&] { return check_child_reports(reports.path()); });
             EXPECT_TRUE(outcome) << target_name << "/" << name << ": " << outcome.error().message;
         }
     }
