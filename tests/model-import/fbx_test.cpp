@@ -302,6 +302,30 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     EXPECT_EQ(model.summary.has_embedded_media, true);
 }
 
+TEST(Fbx, DrawsALayeredTextureAsItsFirstLayer) {
+    const test::TempDir folder;
+    const auto checker = folder.write("textures/checkerboard_diffuse.png", png(1));
+    folder.write("dirt.png", png(2));
+    Scene scene;
+    scene.add("Material", 1, "", "");
+    scene.add("LayeredTexture", 30, "", "");
+    scene.connect(30, 1, "DiffuseColor");
+    scene.add("Texture", 31, "", "", {{"FileName", {"D:\\art\\sausage\\textures\\checkerboard_diffuse.png"}}});
+    scene.add("Texture", 32, "", "", {{"FileName", {"D:\\art\\dirt.png"}}});
+    scene.add("Texture", 33, "", "", {{"FileName", {"missing.png"}}});
+    for (const int layer : {31, 32}) scene.connect(layer, 30);
+    scene.add("LayeredTexture", 40, "", "");
+    scene.connect(40, 1, "NormalMap");
+    scene.connect(33, 40);
+    const auto model = must(import_bytes(scene.bytes(), folder));
+
+    const auto& material = model.scene.materials.at(0);
+    ASSERT_TRUE(material.base_color_texture);
+    EXPECT_EQ(model.scene.textures.at(*material.base_color_texture).key, checker);
+    EXPECT_EQ(material.normal_texture, std::nullopt);
+    EXPECT_TRUE(material.texture_connected.normal);
+}
+
 TEST(Fbx, OrdersJointsByDepthAndKeepsTheFourStrongest) {
     Scene scene;
     scene.add_mesh(1);
@@ -383,17 +407,19 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
     }
 }
 
-/// A take whose one layer moves a Model along X by a curve with keys at 0, 1 and 3 seconds; all keys share one
-/// attribute. Its value at the time.
-float curve_value(std::vector<float> values, int flags, std::vector<float> data, float seconds) {
+/// A take whose one layer moves a Model along X by a curve with keys at 0, 1 and 3 seconds, with one attribute for all
+/// keys or one to a key. Its value at the time.
+float curve_value(std::vector<float> values, std::vector<int> flags, std::vector<float> data, float seconds) {
     Scene scene;
     scene.add("Model", 1, "", "Null");
     scene.add_take(10);
     scene.add_curve_node(20, 11, 1, "Lcl Translation");
-    data.resize(4);
-    scene.add_curve(
-        21, 20, "d|X", {0, 1, 3}, values,
-        {{"KeyAttrFlags", {ints({flags})}}, {"KeyAttrRefCount", {ints({3})}}, {"KeyAttrDataFloat", {floats(data)}}});
+    data.resize(4 * flags.size());
+    const auto run_lengths = flags.size() == 1 ? std::vector{3} : std::vector(flags.size(), 1);
+    scene.add_curve(21, 20, "d|X", {0, 1, 3}, values,
+                    {{"KeyAttrFlags", {ints(flags)}},
+                     {"KeyAttrRefCount", {ints(run_lengths)}},
+                     {"KeyAttrDataFloat", {floats(data)}}});
     const auto model = import_scene(scene);
     return fbx::evaluate_layered_curves(*model.scene.animations.at(0).channels.at(0).curves, seconds).x;
 }
@@ -404,24 +430,43 @@ TEST(Fbx, SolvesTheSlopesThatACurveLeavesToItsKeys) {
     struct Case {
         const char* what;
         std::vector<float> values;
-        int flags;
+        std::vector<int> flags;
         std::vector<float> data;
         float seconds, expected;
     };
     const Case cases[] = {
-        {"linear", {0, 4, 6}, 0x4, {}, 0.5f, 2},
-        {"automatic: the secants' mean weighted by nearness, 2.5", {0, 4, 6}, 0x8, {}, 0.5f, 2.1875f},
-        {"time-independent: the secant across the key, 2", {0, 4, 6}, 0x2008, {}, 0.5f, 2.25f},
-        {"biased halfway to the next secant", {0, 4, 6}, 0x8, {50, -50}, 0.5f, 2.28125f},
-        {"clamped where a neighbour is level", {0, 4, 4}, 0x1008, {}, 0.5f, 2.5f},
+        {"linear", {0, 4, 6}, {0x4}, {}, 0.5f, 2},
+        {"automatic: the secants' mean weighted by nearness, 2.5", {0, 4, 6}, {0x8}, {}, 0.5f, 2.1875f},
+        {"time-independent: the secant across the key, 2", {0, 4, 6}, {0x2008}, {}, 0.5f, 2.25f},
+        {"biased halfway to the next secant", {0, 4, 6}, {0x8}, {50, -50}, 0.5f, 2.28125f},
+        {"clamped where a neighbour is level", {0, 4, 4}, {0x1008}, {}, 0.5f, 2.5f},
+        {"the middle key's own clamp flattens the side that the key before it shapes",
+         {0, 4, 4},
+         {0x8, 0x1008, 0x1008},
+         {},
+         0.5f,
+         2.5f},
         {"progressively clamped: flat at the first key, no handle past the next value",
          {0, 4, 4.5f},
-         0x4008,
+         {0x4008},
          {},
          0.5f,
          1.90625f},
-        {"TCB: the mean of the secants out of the middle key, flat into the last", {0, 4, 6}, 0x208, {}, 2.0f, 5.625f},
-        {"constant", {0, 4, 6}, 0x2, {}, 0.999f, 0},
+        {"TCB: a straight line stays straight", {0, 1, 3}, {0x208}, {}, 2.0f, 2.0f},
+        {"TCB: the mean of the secants out of the middle key, the secant into the last",
+         {0, 4, 6},
+         {0x208},
+         {},
+         2.0f,
+         5.375f},
+        {"TCB: continuity turns the two sides of a key apart", {0, 4, 6}, {0x208}, {0, 0.5f}, 0.5f, 2.03125f},
+        {"a user key after a TCB key starts its left side flat, not at the tension stored there",
+         {0, 4, 4},
+         {0x208, 0x408, 0x408},
+         {0, 0.5f},
+         0.5f,
+         2.25f},
+        {"constant", {0, 4, 6}, {0x2}, {}, 0.999f, 0},
     };
     for (const auto& [what, values, flags, data, seconds, expected] : cases) {
         EXPECT_NEAR(curve_value(values, flags, data, seconds), expected, 1e-4f) << what;
