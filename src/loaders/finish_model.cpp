@@ -114,12 +114,21 @@ Bulk<Vec2> normal_map_uvs(const RuntimeModel& model, std::span<const Vertex> ver
     return uvs;
 }
 
-/// Each side of a mirrored seam keeps tangents of its own.
+/// Each side of a seam mirrored in the coordinates that the normal maps read keeps tangents of its own. Gives
+/// `normal_map_uvs` of the parted vertices.
 template <class Vertex>
-void part_at_mirrored_seams(Bulk<Vertex>& vertices, Bulk<std::uint32_t>& indices) {
-    const auto copied = part_turned_corners({std::span<const Vertex>(vertices), &Vertex::uv}, indices);
+Bulk<Vec2> part_at_mirrored_seams(RuntimeModel& model, Bulk<Vertex>& vertices) {
+    auto uvs = normal_map_uvs(model, std::span<const Vertex>(vertices));
+    const auto copied = uvs.empty()
+                            ? part_turned_corners({std::span<const Vertex>(vertices), &Vertex::uv}, model.indices)
+                            : part_turned_corners(std::span<const Vec2>(uvs), model.indices);
     vertices.reserve(vertices.size() + copied.size());
     for (const auto vertex : copied) vertices.push_back(vertices[vertex]);
+    if (!uvs.empty()) {
+        uvs.reserve(uvs.size() + copied.size());
+        for (const auto vertex : copied) uvs.push_back(uvs[vertex]);
+    }
+    return uvs;
 }
 
 Aabb bounds_with_points(std::span<const StaticVertex> vertices, std::span<const PointVertex> points) {
@@ -173,9 +182,8 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
                                                    : bounds_with_points(vertices, model.points));
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) {
-        part_at_mirrored_seams(vertices, model.indices);
-        compute_static_tangents(vertices, model.indices,
-                                normal_map_uvs(model, std::span<const StaticVertex>(vertices)));
+        const auto uvs = part_at_mirrored_seams(model, vertices);
+        compute_static_tangents(vertices, model.indices, uvs);
     }
     find_closed_surfaces(model);
 }
@@ -189,9 +197,8 @@ void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const Lo
     model.bounds = usable_bounds(fit(bounds));
     model.is_normalized = options.normalize;
     if (makes_tangents(model)) {
-        part_at_mirrored_seams(vertices, model.indices);
-        compute_skinned_tangents(vertices, model.indices,
-                                 normal_map_uvs(model, std::span<const SkinnedVertex>(vertices)));
+        const auto uvs = part_at_mirrored_seams(model, vertices);
+        compute_skinned_tangents(vertices, model.indices, uvs);
     }
     find_closed_surfaces(model);
 }

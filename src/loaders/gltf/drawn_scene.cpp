@@ -8,6 +8,7 @@
 #include "loaders/materials.hpp"
 #include "loaders/static_mesh.hpp"
 #include "loaders/static_scene.hpp"
+#include "model-import/gltf/morph.hpp"
 #include "model-import/gltf/primitive.hpp"
 #include "model-import/gltf/scene.hpp"
 
@@ -49,6 +50,8 @@ std::vector<PrimitiveJob> primitive_jobs(const Document& document, std::span<con
 std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive,
                                                std::span<const float> weights, DracoBudget& budget) {
     auto geometry = decode_draco_primitive(source, primitive, budget);
+    // The morph targets of a compressed primitive are plain accessors beside its stream.
+    if (geometry) apply_morph_weights(source, primitive, weights, *geometry);
     if (!geometry) geometry = read_gltf_primitive(source, primitive, weights);
     if (!geometry || geometry->positions.empty()) return std::nullopt;
     geometry->uses_vertex_colors = geometry->colors.size() == geometry->positions.size();
