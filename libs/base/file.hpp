@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,6 @@ struct FileStatus {
 Result<FileStatus> file_status(const std::string& path);
 /// Describes a link itself.
 Result<FileStatus> link_status(const std::string& path);
-
-/// Fails when the file is no longer the one that `read` describes: what is read of it again would be another's.
-Result<> check_unchanged(const std::string& path, const FileStatus& read);
 
 /// Follows links. Nothing where the file system keeps no such time.
 std::optional<WallTime> file_creation_time(const std::string& path);
@@ -61,6 +59,8 @@ public:
 
     /// The size when it was opened.
     std::uint64_t size() const { return size_; }
+    /// Of the file that is open now, whatever its path has come to name since.
+    Result<FileStatus> status() const;
     /// Fills `into` from `offset` on, or fails. Any number of threads may read at once.
     Result<> read_at(std::uint64_t offset, std::span<std::byte> into) const;
 
@@ -76,11 +76,18 @@ private:
     std::uint64_t size_ = 0;
 };
 
-/// Held by one process at a time, which waits for it, and let go on destruction or when the process ends. The lock
-/// file is created when it is missing and never removed: another process may be waiting on it.
+/// Fails when the open file is no longer the one that `read` describes: what is read of it again would be another's.
+/// `path` is what the message names.
+Result<> check_unchanged(const File& file, const std::string& path, const FileStatus& read);
+
+/// Held by one process at a time, and let go on destruction or when the process ends. The lock file is created when it
+/// is missing and never removed: another process may be waiting on it.
 class FileLock {
 public:
-    static Result<FileLock> take(const std::string& path);
+    /// Waits at most `patience` for another holder to let go, and then fails with `EWOULDBLOCK`. A lock file that this
+    /// user cannot write, or that lies where nothing can be written, is still taken.
+    static Result<FileLock> take(const std::string& path, Clock::duration patience);
+    static bool is_held_elsewhere(const Error& error) { return error.system_code == EWOULDBLOCK; }
 
     FileLock(FileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
     FileLock& operator=(FileLock&&) = delete;
@@ -94,6 +101,8 @@ private:
 
 /// The one way to read a model or a file that a model names: regular files only.
 Result<Bytes> read_file(const std::string& path);
+/// All of an open file, as long as it was when it was opened.
+Result<Bytes> read_file(const File& file);
 Result<std::string> read_text_file(const std::string& path);
 
 /// Creates the file or replaces its content in place.

@@ -9,8 +9,10 @@
 namespace kestrune {
 namespace {
 
-/// An action without an overload of its own below is the update's.
-void handle(GuiState& gui, const auto& action) { gui.forwarded_actions.emplace_back(action); }
+/// Those of the update that the interface has no part in.
+void handle(GuiState& gui, const AlternativeOf<action::Forwarded> auto& action) {
+    gui.forwarded_actions.emplace_back(action);
+}
 
 void handle(GuiState& gui, const action::OpenModelDialog&) {
     spawn_file_dialog(gui.dialogs.open_model_pending, gui.platform,

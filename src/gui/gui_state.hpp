@@ -151,7 +151,7 @@ struct GuiState {
     /// Pushed by the panels during a frame, and handled at its end.
     UiActions actions;
     /// For the next update to take.
-    UiActions forwarded_actions;
+    ForwardedActions forwarded_actions;
     bool quit_requested = false;
 };
 

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/variant.hpp"
 #include "online/generation_request.hpp"
 #include "online/update_action.hpp"
 #include "render/view_settings.hpp"
@@ -122,17 +123,33 @@ struct OpenGeneratedModel {
     std::size_t index;
 };
 
-using Any = std::variant<OpenModelDialog, LoadModel, ExportRawData, SaveInspectionReport, Quit, ClearLog, SendToBlender,
-                         SetShadingMode, SetMatcap, FadeSky, SetCameraAngles, ViewportClick, PlayClip, PauseAnimation,
-                         ResumeAnimation, StopAnimation, SetAnimationSpeed, SetAnimationLooping, SeekAnimation,
-                         ToggleTextureSlot, SetTextureSlots, ToggleVertexColors, SetVertexColors, SetMeshVisibility,
-                         SetMeshSelection, SetLanguage, SetTheme, SetAmbientSource, OpenLibraryEntry, RevealFile,
-                         RenameLibraryEntry, DeleteLibraryEntry, UpdaterStep, SaveApiConfig, StartGeneration,
-                         CancelGeneration, PickGenerationImage, ResetGenerationStatus, OpenGeneratedModel>;
+/// Carried out by the interface right after its frame (`handle_ui_action`).
+using ForInterface = std::variant<OpenModelDialog, ExportRawData, SaveInspectionReport, Quit, ClearLog, SendToBlender,
+                                  ToggleTextureSlot, ToggleVertexColors, RevealFile, RenameLibraryEntry,
+                                  DeleteLibraryEntry, UpdaterStep, PickGenerationImage>;
+
+/// Carried out by the next update as it takes them, before its queue of commands.
+using ForUpdate = std::variant<LoadModel, SaveApiConfig, StartGeneration, CancelGeneration, ResetGenerationStatus,
+                               OpenGeneratedModel>;
+
+/// Queued as they are, to run in order with the loads: the kinds of `AppCommand` that the interface asks for. The
+/// interface may act on some of them first.
+using Queued = std::variant<OpenLibraryEntry, SetShadingMode, SetMatcap, FadeSky, SetCameraAngles, ViewportClick,
+                            PlayClip, PauseAnimation, ResumeAnimation, StopAnimation, SetAnimationSpeed,
+                            SetAnimationLooping, SeekAnimation, SetTextureSlots, SetVertexColors, SetMeshVisibility,
+                            SetMeshSelection, SetLanguage, SetTheme, SetAmbientSource>;
+
+/// What the interface hands to the next update.
+using Forwarded = JoinedVariant<ForUpdate, Queued>;
+
+/// Every kind is in exactly one of the lists above, and each stage visits its own list without a fallback, so a kind
+/// that nothing carries out does not compile.
+using Any = JoinedVariant<ForInterface, Forwarded>;
 
 }  // namespace action
 
 using UiAction = action::Any;
 using UiActions = std::vector<UiAction>;
+using ForwardedActions = std::vector<action::Forwarded>;
 
 }  // namespace kestrune

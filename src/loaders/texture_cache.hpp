@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "loaders/texels.hpp"
+#include "loaders/slot_pixels.hpp"
 #include "model-import/texture_file.hpp"
 #include "scene/model_inspection.hpp"
 

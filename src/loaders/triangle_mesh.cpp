@@ -6,7 +6,7 @@
 
 #include "base/parallel.hpp"
 #include "geometry/split_weld.hpp"
-#include "geometry/triangle_filter.hpp"
+#include "geometry/valid_triangles.hpp"
 #include "geometry/weld.hpp"
 #include "loaders/materials.hpp"
 #include "model-import/normals.hpp"
@@ -225,12 +225,20 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
         Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
-        vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
         vertex.uv = uvs.at_or(i, Vec2(0.0f));
-        vertex.tangent = default_tangent;
-        vertex.second_uv = second_uvs.at_or(i, Vec2(0.0f));
+        if constexpr (!std::is_same_v<Vertex, PlainVertex>) {
+            vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
+            vertex.tangent = default_tangent;
+            vertex.second_uv = second_uvs.at_or(i, Vec2(0.0f));
+        }
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) bind_vertex(vertex, destination, i);
     });
+}
+
+/// What `place_triangles` reads.
+void keep_triangles_only(ImportedPrimitive& primitive) {
+    primitive = {.indices = std::move(primitive.indices),
+                 .polygon_edge_flags = std::move(primitive.polygon_edge_flags)};
 }
 
 /// The flags of a triangle whose second and third corner have changed places.
@@ -308,13 +316,14 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     }
     if (primitives_read) primitives_read();
 
+    // The corners' attributes go before the triangles are made, so that the two never stand together.
     mesh.vertices.resize(vertices);
+    parallel_tasks(destinations.size(), [&](std::size_t i) { place_vertices(destinations[i], missing_color, mesh); });
+    for (auto& entry : checked) keep_triangles_only(entry.second.primitive);
     mesh.indices.resize(triangles * 3);
     mesh.edge_flags.resize(triangles);
-    parallel_tasks(destinations.size(), [&](std::size_t i) {
-        place_vertices(destinations[i], missing_color, mesh);
-        place_triangles(destinations[i], mesh.indices, mesh.edge_flags);
-    });
+    parallel_tasks(destinations.size(),
+                   [&](std::size_t i) { place_triangles(destinations[i], mesh.indices, mesh.edge_flags); });
     return mesh;
 }
 
@@ -333,10 +342,13 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
     return model;
 }
 
+template Result<TriangleMesh<PlainVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                            const std::function<void()>&);
 template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
                                                              const std::function<void()>&);
 template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
                                                               const std::function<void()>&);
+template RuntimeModel assemble_model(TriangleMesh<PlainVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<StaticVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<SkinnedVertex>, std::vector<RuntimeMaterial>);
 

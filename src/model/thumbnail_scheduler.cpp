@@ -27,13 +27,6 @@ std::pair<const std::string, ThumbnailState>* most_wanted(ThumbnailBoard& board)
     return best;
 }
 
-void drop_loaded_model_request(ThumbnailScheduler& scheduler, ThumbnailBoard& board) {
-    const auto dropped = std::exchange(scheduler.of_loaded_model, std::nullopt);
-    if (!dropped) return;
-    auto* state = current_thumbnail_state(board, dropped->request.path, dropped->request.generation);
-    if (state && state->status == Status::Rendering) state->status = Status::NeedsLookup;
-}
-
 bool is_cached(const ThumbnailBoard& board, const std::string& path, std::uint64_t fingerprint) {
     const CachedThumbnailName name{thumbnail_cache_key(path), fingerprint, board.size};
     return board.cache && is_regular_file(cached_thumbnail_path(board.cache->folder, name));
@@ -81,9 +74,16 @@ void accept_thumbnail_readback(ThumbnailBoard& board, RenderedThumbnail rendered
     board.uploads.push_front({{request.path, request.generation, request.fingerprint, std::move(image)}, true});
 }
 
+void drop_loaded_model_thumbnail(ThumbnailScheduler& scheduler, ThumbnailBoard& board) {
+    const auto dropped = std::exchange(scheduler.of_loaded_model, std::nullopt);
+    if (!dropped) return;
+    auto* state = current_thumbnail_state(board, dropped->request.path, dropped->request.generation);
+    if (state && state->status == Status::Rendering) state->status = Status::NeedsLookup;
+}
+
 void refresh_loaded_model_thumbnail(ThumbnailScheduler& scheduler, ThumbnailBoard& board, const std::string& path,
                                     std::shared_ptr<const RuntimeModel> model) {
-    drop_loaded_model_request(scheduler, board);
+    drop_loaded_model_thumbnail(scheduler, board);
     const auto fingerprint = thumbnail_fingerprint(path);
     if (model->sub_meshes.empty() || !fingerprint) return;
 

@@ -38,6 +38,10 @@ std::optional<ThumbnailRender> take_thumbnail_render(ThumbnailScheduler& schedul
 /// Stores a rendered picture in the cache, and shows it ahead of those that wait.
 void accept_thumbnail_readback(ThumbnailBoard& board, RenderedThumbnail rendered);
 
+/// When the loaded model is let go: its picture is no longer drawn from it, which would upload it again, but made by
+/// the worker from the file.
+void drop_loaded_model_thumbnail(ThumbnailScheduler& scheduler, ThumbnailBoard& board);
+
 /// After a successful load: has the model's picture made from the model itself, unless a current one exists. This is
 /// how the models that the worker refuses get theirs.
 void refresh_loaded_model_thumbnail(ThumbnailScheduler& scheduler, ThumbnailBoard& board, const std::string& path,

@@ -126,6 +126,84 @@ std::optional<float> single_value(const SharedTexture& texture) {
     return static_cast<float>(pixels->front()) / 255.0f;
 }
 
+/// The material's textures, less those of metallic and roughness that hold one texel: those become the factors.
+PerSlot<SharedTexture> take_single_texels_as_factors(const RuntimeMaterial& material, GpuMaterial& gpu_material) {
+    auto textures = material.textures;
+    const auto take_as_factor = [&](TextureSlot slot, float& factor) {
+        if (const auto value = single_value(textures[slot])) {
+            factor = *value;
+            textures[slot] = nullptr;
+        }
+    };
+    take_as_factor(TextureSlot::Metallic, gpu_material.metallic);
+    take_as_factor(TextureSlot::Roughness, gpu_material.roughness);
+    return textures;
+}
+
+/// One device texture to each texture of the model, filled once all materials have named theirs.
+struct SharedTextures {
+    std::map<const MaterialTexture*, std::shared_ptr<gpu::Texture>> on_device;
+    /// In the order in which the materials first name them.
+    std::vector<const MaterialTexture*> distinct;
+};
+
+std::shared_ptr<const gpu::Texture> share_texture(SharedTextures& shared, const MaterialTexture& texture) {
+    auto& on_device = shared.on_device[&texture];
+    if (!on_device) {
+        on_device = std::make_shared<gpu::Texture>();
+        shared.distinct.push_back(&texture);
+    }
+    return on_device;
+}
+
+using SharedSamplers = std::map<gpu::SamplerDescription, std::shared_ptr<const gpu::Sampler>>;
+
+std::shared_ptr<const gpu::Sampler> share_sampler(SharedSamplers& samplers, const TextureSampling& sampling) {
+    const auto description = sampler_description(sampling);
+    auto& sampler = samplers[description];
+    if (!sampler) sampler = std::make_shared<gpu::Sampler>(description);
+    return sampler;
+}
+
+std::shared_ptr<const gpu::Buffer> mappings_block(const RuntimeMaterial& material, const PerSlot<bool>& is_textured) {
+    const auto rows = mapping_rows(material, is_textured);
+    if (!rows) return nullptr;
+    return std::make_shared<gpu::Buffer>("Texture Mappings", bytes_of(*rows));
+}
+
+GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& textures, SharedSamplers& samplers) {
+    GpuMaterial gpu_material;
+    const auto sampled = take_single_texels_as_factors(material, gpu_material);
+    PerSlot<bool> is_textured{};
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
+        if (!sampled[slot]) continue;
+        gpu_material.textures[slot] = share_texture(textures, *sampled[slot]);
+        gpu_material.samplers[slot] = share_sampler(samplers, material.mappings[slot].sampling);
+        gpu_material.reads_second_uv_set |= material.mappings[slot].uv_set == 1;
+        is_textured[slot] = true;
+    }
+    gpu_material.mappings = mappings_block(material, is_textured);
+    return gpu_material;
+}
+
+/// The levels are made on the pool a batch at a time, and each texture's pixels go once the device has them: a
+/// preview that asks for them has them made again.
+void upload_and_let_go(const SharedTextures& textures) {
+    // Enough to keep the pool busy, with a few megabytes of levels on their way.
+    const std::size_t batch_size = 2 * worker_count();
+
+    const auto& distinct = textures.distinct;
+    std::vector<PreparedTexture> prepared(batch_size);
+    for (std::size_t first = 0; first < distinct.size(); first += batch_size) {
+        const auto count = std::min(batch_size, distinct.size() - first);
+        parallel_tasks(count, [&](std::size_t i) { prepared[i] = prepare_texture(*distinct[first + i]); });
+        for (std::size_t i = 0; i < count; ++i) {
+            *textures.on_device.at(distinct[first + i]) = upload_prepared(std::exchange(prepared[i], {}));
+            distinct[first + i]->pixels.let_go();
+        }
+    }
+}
+
 }  // namespace
 
 gpu::Texture create_texture_from_rgba(const MaterialTexture& texture) {
@@ -139,57 +217,12 @@ gpu::Texture create_matcap_texture(Matcap matcap) {
 }
 
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials) {
-    // Enough to keep the pool busy, with a few megabytes of levels on their way.
-    const std::size_t batch_size = 2 * worker_count();
-
-    std::map<const MaterialTexture*, std::shared_ptr<gpu::Texture>> uploaded;
-    std::vector<const MaterialTexture*> distinct;
-    std::map<gpu::SamplerDescription, std::shared_ptr<const gpu::Sampler>> samplers;
+    SharedTextures textures;
+    SharedSamplers samplers;
     std::vector<GpuMaterial> gpu_materials;
-    for (const auto& material : materials) {
-        auto& gpu_material = gpu_materials.emplace_back();
-        auto textures = material.textures;
-        const auto take_as_factor = [&](TextureSlot slot, float& factor) {
-            if (const auto value = single_value(textures[slot])) {
-                factor = *value;
-                textures[slot] = nullptr;
-            }
-        };
-        take_as_factor(TextureSlot::Metallic, gpu_material.metallic);
-        take_as_factor(TextureSlot::Roughness, gpu_material.roughness);
-
-        PerSlot<bool> is_textured{};
-        for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
-            if (!textures[slot]) continue;
-            auto& shared = uploaded[textures[slot].get()];
-            if (!shared) {
-                shared = std::make_shared<gpu::Texture>();
-                distinct.push_back(textures[slot].get());
-            }
-            gpu_material.textures[slot] = shared;
-
-            const auto description = sampler_description(material.mappings[slot].sampling);
-            auto& sampler = samplers[description];
-            if (!sampler) sampler = std::make_shared<gpu::Sampler>(description);
-            gpu_material.samplers[slot] = sampler;
-            gpu_material.reads_second_uv_set |= material.mappings[slot].uv_set == 1;
-            is_textured[slot] = true;
-        }
-        if (const auto rows = mapping_rows(material, is_textured)) {
-            gpu_material.mappings = std::make_shared<gpu::Buffer>("Texture Mappings", bytes_of(*rows));
-        }
-    }
-
-    std::vector<PreparedTexture> prepared(batch_size);
-    for (std::size_t first = 0; first < distinct.size(); first += batch_size) {
-        const auto count = std::min(batch_size, distinct.size() - first);
-        parallel_tasks(count, [&](std::size_t i) { prepared[i] = prepare_texture(*distinct[first + i]); });
-        for (std::size_t i = 0; i < count; ++i) {
-            *uploaded[distinct[first + i]] = upload_prepared(std::exchange(prepared[i], {}));
-            // The device has them now, and a preview that asks for them has them made again.
-            distinct[first + i]->pixels.let_go();
-        }
-    }
+    gpu_materials.reserve(materials.size());
+    for (const auto& material : materials) gpu_materials.push_back(share_material(material, textures, samplers));
+    upload_and_let_go(textures);
     return gpu_materials;
 }
 

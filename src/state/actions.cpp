@@ -92,11 +92,7 @@ void execute(State& state, const action::SetAmbientSource& set) {
                     set.source == AmbientSource::Color ? "color" : "hdri");
 }
 
-/// An action that is neither a command nor has an overload below never leaves the interface.
-template <class Action>
-void take_action(State& state, const Action& action) {
-    if constexpr (std::is_constructible_v<AppCommand, Action>) state.commands.push_back(action);
-}
+void take_action(State& state, const AlternativeOf<action::Queued> auto& command) { state.commands.push_back(command); }
 
 void take_action(State& state, const action::LoadModel& load) { state.commands.push_back(LoadModelFile{load.path}); }
 

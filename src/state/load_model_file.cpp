@@ -26,6 +26,7 @@ std::string recorded_path(const std::string& path) {
 /// Frees the last model before the next one needs the memory. Every model is first shown textured.
 void reset_loaded_model(State& state) {
     state.renderer.release_model();
+    drop_loaded_model_thumbnail(state.thumbnail_scheduler, state.gui.thumbnails);
     state.model = {};
     finish_camera_transition(state.camera);
 

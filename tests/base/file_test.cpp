@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/files.hpp"
+#include "support/restricted.hpp"
 
 namespace kestrune {
 namespace {
@@ -23,6 +24,19 @@ TEST(File, ReadsRegularFilesOnly) {
     std::string large(9'000'001, 'a');
     for (std::size_t i = 0; i < large.size(); i += 4099) large[i] = static_cast<char>(i);
     EXPECT_TRUE(file_text(dir.write("large", large)) == large);
+}
+
+TEST(File, AnOpenFileIsCheckedItselfAndNotWhatItsPathNamesNow) {
+    const test::TempDir dir;
+    const auto path = dir.write("model", "first");
+    const auto read = must(file_status(path));
+    const auto file = must(File::open(path));
+    must(write_file_atomically(path, as_bytes("second, longer")));
+    EXPECT_TRUE(check_unchanged(file, path, read));
+    EXPECT_EQ(as_text(must(read_file(file))), "first");
+
+    const auto replaced = must(File::open(path));
+    EXPECT_THAT(check_unchanged(replaced, path, read).error().message, testing::HasSubstr("has changed since"));
 }
 
 TEST(File, AtomicWriteKeepsLinksAndLeavesNoTemporary) {
@@ -56,6 +70,20 @@ TEST(File, PrivateDirectoryRefusesLinksAndOpenFolders) {
     EXPECT_FALSE(ensure_private_directory(dir / "link"));
     chmod((dir / "own").c_str(), 0777);
     EXPECT_FALSE(ensure_private_directory(dir / "own"));
+}
+
+TEST(File, ALockIsRefusedWhileHeldAndTakenWhereItCannotBeWritten) {
+    const test::TempDir dir;
+    const auto path = dir / "lock";
+    std::optional held{must(FileLock::take(path, Clock::duration::zero()))};
+    const auto refused = FileLock::take(path, std::chrono::milliseconds(5));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(FileLock::is_held_elsewhere(refused.error()));
+
+    held.reset();
+    const test::Restricted read_only(dir, "lock", 0444);
+    held.emplace(must(FileLock::take(path, Clock::duration::zero())));
+    EXPECT_FALSE(FileLock::take(path, Clock::duration::zero()));
 }
 
 }  // namespace

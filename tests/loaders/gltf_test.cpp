@@ -6,7 +6,7 @@
 #include "image/encode.hpp"
 #include "loaders/gltf/material.hpp"
 #include "loaders/load_model.hpp"
-#include "loaders/texels.hpp"
+#include "loaders/slot_pixels.hpp"
 #include "scene/texture_preview.hpp"
 #include "support/files.hpp"
 #include "support/loaded_model.hpp"
@@ -182,8 +182,7 @@ TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
 
 /// Where a static model puts a corner of a draw unit.
 Vec3 static_corner(const RuntimeModel& model, std::size_t draw_unit, std::size_t corner) {
-    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
-    return vertices.at(model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
+    return plain_vertex(model, model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
 }
 
 /// glTF's +Y up becomes the viewer's +Z up.
@@ -226,8 +225,9 @@ TEST(GltfStatic, MorphWeightsShapeTheRest) {
 }
 
 /// A file whose one primitive is a triangle that only a Draco decoder can read, with two sets of texture coordinates:
-/// the corners' x and y, and a tenth of them.
-std::string compressed_triangle() {
+/// the corners' x and y, and a tenth of them. A morphed one has a target that moves the second corner by (6, 0, 0), at
+/// the weight 0.5.
+std::string compressed_triangle(bool morphed = false) {
     constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     constexpr float uvs[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0.1f, 0}, {0, 0.1f}}};
     draco::TriangleSoupMeshBuilder builder;
@@ -243,16 +243,21 @@ std::string compressed_triangle() {
     draco::EncoderBuffer bytes;
     encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
     if (!encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok()) return {};
+    std::string offsets;
+    append_binary(offsets, Vec3(0), Vec3(6, 0, 0), Vec3(0));
     return fmt::format(
         R"({{"asset":{{"version":"2.0"}},"extensionsRequired":["KHR_draco_mesh_compression"],
-            "buffers":[{{"byteLength":{0},"uri":"data:application/gltf-buffer;base64,{1}"}}],
-            "bufferViews":[{{"buffer":0,"byteLength":{0}}}],
-            "accessors":[{{"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
-            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},
+            "buffers":[{{"byteLength":{0},"uri":"data:application/gltf-buffer;base64,{1}"}},
+                       {{"byteLength":36,"uri":"data:application/gltf-buffer;base64,{5}"}}],
+            "bufferViews":[{{"buffer":0,"byteLength":{0}}},{{"buffer":1,"byteLength":36}}],
+            "accessors":[{{"type":"VEC3","componentType":5126,"count":3}},
+                         {{"bufferView":1,"type":"VEC3","componentType":5126,"count":3}}],"nodes":[{{"mesh":0}}],
+            "meshes":[{{{6}"primitives":[{{"attributes":{{"POSITION":0}},{7}
                 "extensions":{{"KHR_draco_mesh_compression":{{"bufferView":0,
                     "attributes":{{"POSITION":{2},"TEXCOORD_0":{3},"TEXCOORD_1":{4}}}}}}}}}]}}]}})",
         bytes.size(), encode_base64(as_bytes(std::string_view(bytes.data(), bytes.size()))), position, uv_ids[0],
-        uv_ids[1]);
+        uv_ids[1], encode_base64(as_bytes(offsets)), morphed ? R"("weights":[0.5],)" : "",
+        morphed ? R"("targets":[{"POSITION":1}],)" : "");
 }
 
 TEST(Gltf, EveryRoadKeepsAMeshDiagnostic) {
@@ -280,6 +285,12 @@ TEST(GltfDraco, TheFirstTwoSetsOfTextureCoordinatesAreDecoded) {
     for (const auto& vertex : std::get<Bulk<StaticVertex>>(model.vertices)) {
         EXPECT_THAT(vertex.second_uv, IsNear(vertex.uv / 10.0f));
     }
+}
+
+TEST(GltfDraco, MorphWeightsShapeACompressedPrimitive) {
+    const TempDir folder;
+    const auto model = must(load_runtime_model(folder.write("a.gltf", compressed_triangle(true)), as_authored));
+    EXPECT_THAT(static_corner(model, 0, 1), IsNear(Vec3(4, 0, 0)));
 }
 
 TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
@@ -402,7 +413,7 @@ TEST(GltfMaterial, IsTheSameOnEveryRoad) {
                                      encode_base64(png));
     const auto still = must(load_gltf(members));
     const auto animated = must(load_gltf(one_clip + members));
-    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+    ASSERT_TRUE(std::holds_alternative<Bulk<PlainVertex>>(still.vertices));
     ASSERT_THAT(animated.scene_graphs, Not(IsEmpty()));
 
     const auto slot = still.sub_meshes.at(0).material;

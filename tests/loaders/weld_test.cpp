@@ -49,9 +49,10 @@ TEST(Weld, CornersShareAVertexWhereTheirNormalsPointTheSameWay) {
 }
 
 /// A model of the primitive, with a normal map where `normal_mapped`.
-RuntimeModel finished(const ImportedPrimitive& primitive, bool normal_mapped) {
+RuntimeModel finished(const ImportedPrimitive& primitive, bool normal_mapped, std::uint8_t normal_uv_set = 0) {
     RuntimeMaterial material;
     if (normal_mapped) material.textures[TextureSlot::Normal] = std::make_shared<MaterialTexture>();
+    material.mappings[TextureSlot::Normal].uv_set = normal_uv_set;
     auto model = assemble_model(merged(primitive), {material});
     finish_static_model(model, {.normalize = false});
     return model;
@@ -100,32 +101,38 @@ TEST(Weld, CornersThatDifferInAnythingButTheirNormalsDirectionStayApart) {
 TEST(Weld, EachSideOfAMirroredSeamKeepsItsOwnTangents) {
     // Two quads side by side, the texture mirrored from one onto the other: u runs from the seam at x = 0 outwards.
     Bulk<Vec3> positions;
-    Bulk<Vec2> uvs;
+    Bulk<Vec2> mirrored, plain;
     for (const float side : {1.0f, -1.0f}) {
         const Vec2 square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
         for (auto corner : square) {
             if (side < 0) corner = Vec2(corner.y, corner.x);
             // Plus zero, since -0 is not the same bytes as the other side.
             positions.push_back({side * corner.x + 0.0f, corner.y, 0});
-            uvs.push_back(corner);
+            mirrored.push_back(corner);
+            plain.push_back(Vec2(positions.back()) * 0.5f + 0.5f);
         }
     }
-    ImportedPrimitive primitive{.positions = positions, .normals = Bulk<Vec3>(positions.size(), Vec3(0, 0, 1))};
-    primitive.uv_sets.push_back(uvs);
-
     Bulk<StaticVertex> unwelded;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        unwelded.push_back({positions[i], {0, 0, 1}, Vec3(1), uvs[i], default_tangent});
+        unwelded.push_back({positions[i], {0, 0, 1}, Vec3(1), mirrored[i], default_tangent});
     }
     Bulk<std::uint32_t> corners(positions.size());
     std::iota(corners.begin(), corners.end(), 0u);
     compute_static_tangents(unwelded, corners);
 
-    const auto model = finished(primitive, true);
-    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
-    ASSERT_EQ(model.indices.size(), positions.size());
-    for (std::size_t corner = 0; corner < positions.size(); ++corner) {
-        EXPECT_LT(glm::distance(vertices[model.indices[corner]].tangent, unwelded[corner].tangent), 1e-6f) << corner;
+    // Whichever set the normal map reads is the one mirrored.
+    for (const std::uint8_t set : {0, 1}) {
+        SCOPED_TRACE(set);
+        ImportedPrimitive primitive{.positions = positions, .normals = Bulk<Vec3>(positions.size(), Vec3(0, 0, 1))};
+        primitive.uv_sets =
+            set == 0 ? std::vector<SharedArray<Vec2>>{mirrored} : std::vector<SharedArray<Vec2>>{plain, mirrored};
+        const auto model = finished(primitive, true, set);
+        const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+        ASSERT_EQ(model.indices.size(), positions.size());
+        for (std::size_t corner = 0; corner < positions.size(); ++corner) {
+            EXPECT_LT(glm::distance(vertices[model.indices[corner]].tangent, unwelded[corner].tangent), 1e-6f)
+                << corner;
+        }
     }
 }
 

@@ -112,6 +112,42 @@ TEST(GltfAccessors, ReadOnlyWhatTheDataCanHold) {
     }
 }
 
+TEST(GltfAccessors, QuantizedReadsTakeSparseValuesAndStayInTheirView) {
+    using Shorts = std::array<std::int16_t, 3>;
+    // One element in the view of accessor 1, the next view's bytes just behind it.
+    const auto glb = [](std::string_view accessor) {
+        return Glb()
+            .add(accessor, Shorts{1, 2, 3})
+            .add(R"("componentType":5122,"type":"VEC3","count":1)", Shorts{7, 8, 9})
+            .add(R"("componentType":5121,"type":"SCALAR","count":1)", Byte{0});
+    };
+    const std::string shorts = R"("componentType":5122,"type":"VEC3","count":2)";
+    const std::string sparse =
+        R"(,"sparse":{"count":1,"indices":{"bufferView":3,"componentType":5121},"values":{"bufferView":2}})";
+    const std::pair<std::string, std::vector<Vec3>> positions[] = {
+        {shorts, {{1, 2, 3}, {0, 0, 0}}},
+        {shorts + sparse, {{7, 8, 9}, {0, 0, 0}}},
+        {R"("bufferView":null,)" + shorts + sparse, {{7, 8, 9}, {0, 0, 0}}}};
+    for (const auto& [accessor, expected] : positions) {
+        const auto model = glb(accessor).draw(R"({"attributes":{"POSITION":1}})");
+        EXPECT_EQ(listed(primitive_of(model).positions), expected) << accessor;
+    }
+
+    const auto morphed = glb(shorts + sparse).import(R"("nodes":[{"mesh":0}],"meshes":[{"weights":[2],
+        "primitives":[{"attributes":{"POSITION":0},"targets":[{"POSITION":1}]}]}])");
+    EXPECT_THAT(listed(primitive_of(morphed).positions),
+                ElementsAre(Vec3(14, 16, 18), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(0, 1, 1)));
+
+    const auto textured =
+        Glb()
+            .add(R"("componentType":5122,"type":"VEC2","normalized":true,"count":1)" + sparse,
+                 std::array<std::int16_t, 2>{0, 0})
+            .add(R"("componentType":5122,"type":"VEC2","count":1)", std::array<std::int16_t, 2>{32767, -32767})
+            .add(R"("componentType":5121,"type":"SCALAR","count":1)", Byte{0})
+            .draw(R"({"attributes":{"POSITION":0,"TEXCOORD_0":1}})");
+    EXPECT_THAT(listed(primitive_of(textured).uv_sets.at(0)), ElementsAre(Vec2(1, -1)));
+}
+
 TEST(GltfPrimitives, StripsAndFansBecomeShadedTrianglesAndLinesAreSkipped) {
     const auto model = Glb()
                            .add(R"("componentType":5121,"type":"SCALAR","count":4)", std::array<Byte, 4>{0, 1, 3, 2})

@@ -264,6 +264,33 @@ TEST_F(Shading, TheBackOfAClosedSurfaceIsLeftOutOnlyWhileTheEyeIsOutside) {
     EXPECT_EQ(culling(), gpu::Cull::None);
 }
 
+TEST_F(Shading, NormalsInTheirFacesPlaneShadeItAsEvenlyAsNone) {
+    auto material = white(0, 128);
+    material.double_sided = true;
+    // Turned off the axes, so that the face found from the pixels' slopes carries rounding.
+    const Mat3 turned(rotation_matrix(glm::normalize(Quat(0.9f, 0.3f, 0.1f, 0.2f))));
+    const auto spread = [&](Vec3 normal) {
+        const auto model = ModelBuilder().square(origin, 3.0f, material).build();
+        for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) {
+            vertex.position = turned * vertex.position;
+            vertex.normal = turned * normal;
+        }
+        renderer.install_model(model);
+        const Image image = draw();
+        Color least(255), most(0);
+        for (std::uint32_t y = side / 2 - 16; y < side / 2 + 16; ++y) {
+            for (std::uint32_t x = side / 2 - 16; x < side / 2 + 16; ++x) {
+                least = glm::min(least, pixel(image, x, y));
+                most = glm::max(most, pixel(image, x, y));
+            }
+        }
+        return most - least;
+    };
+    const Color none = spread(Vec3(0));
+    EXPECT_THAT(none, is_near(Color(0), 3));
+    for (const Vec3 in_plane : {Vec3(0, 0, 1), Vec3(1, 0, 0)}) EXPECT_THAT(spread(in_plane), is_near(none, 3));
+}
+
 TEST_F(Shading, ShapeModesIgnoreTheMaterial) {
     const auto model = ModelBuilder().square(origin, 2.0f, unlit({0, 1, 0})).build();
     for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.normal = {0.6f, -0.8f, 0};

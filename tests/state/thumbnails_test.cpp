@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application.hpp"
+#include "state/load_model_file.hpp"
 
 namespace kestrune {
 namespace {
@@ -45,6 +46,20 @@ TEST_F(Thumbnails, AnOpenedModelGetsAPictureThatSurvivesARestart) {
     const auto& pixels = thumbnail.texture.pixels()->bytes;
     EXPECT_EQ(pixels[3], 0) << "the ground is transparent";
     EXPECT_EQ(pixels[(50 * 80 + 40) * 4 + 3], 255) << "the model lies below the centre";
+}
+
+TEST_F(Thumbnails, AFailedLoadDoesNotDrawTheModelItReleased) {
+    const auto path = write_model("opened.obj", tetrahedron);
+    start({}, path).thumbnail_scheduler.worker.reset();
+    run_frames(1);
+    ASSERT_TRUE(state->thumbnail_scheduler.of_loaded_model) << "the opened model's picture waits for the renderer";
+    const std::weak_ptr<const RuntimeModel> released = state->model.runtime;
+
+    load_model_file(*state, home.write("broken.glb", "glTF junk"), "test");
+    run_frames(20);
+    // Drawing it would upload it again, and decode on this thread the textures that it had let go.
+    EXPECT_TRUE(released.expired());
+    EXPECT_NE(thumbnail_state(state->gui.thumbnails, path).status, Status::Ready);
 }
 
 TEST_F(Thumbnails, AMalformedModelCostsOnlyItsOwnPicture) {

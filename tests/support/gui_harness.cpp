@@ -39,7 +39,9 @@ void GuiHarness::show_only(std::function<void()> body) {
 }
 
 UiActions GuiHarness::take_actions() {
-    auto all = std::exchange(gui.forwarded_actions, {});
+    UiActions all;
+    for (auto& action : std::exchange(gui.forwarded_actions, {}))
+        all.push_back(widen_variant<UiAction>(std::move(action)));
     for (auto& action : std::exchange(gui.actions, {})) all.push_back(std::move(action));
     return all;
 }

@@ -15,19 +15,6 @@ constexpr int newton_steps = 11;
 constexpr float flattest_slope = 1e-12f;
 constexpr float solved_parameter = 1e-7f;
 
-enum KeyFlag : std::uint32_t {
-    IsConstant = 0x2,
-    IsCubic = 0x8,
-    TakesNextValue = 0x100,
-    HasTcbTangents = 0x200,
-    HasUserTangents = 0x400,
-    IsClamped = 0x1000,
-    IsTimeIndependent = 0x2000,
-    IsProgressivelyClamped = 0x4000,
-    HasRightWeight = 0x0100'0000,
-    HasNextWeight = 0x0200'0000,
-};
-
 /// What a key's attribute says of the segment from the key to the next.
 struct KeyAttribute {
     std::uint32_t flags;
@@ -101,23 +88,33 @@ public:
           right_weights_(right_weights),
           left_weights_(left_weights) {}
 
-    /// Of key `key`, on the side of the segment that `attribute` (of that segment) describes.
-    float slope(std::size_t key, bool right_side, const KeyAttribute& attribute) const {
-        if (attribute.flags & HasUserTangents)
-            return finite_or_zero(right_side ? attribute.right : attribute.next_left);
-        if (attribute.flags & HasTcbTangents) return right_side ? tcb_slope(key, attribute) : 0.0f;
-        return automatic_slope(key, right_side ? attribute.right : left_bias(key, attribute), attribute.flags);
+    /// A key's own flags choose the rule for both its sides; only the stored numbers of its left side lie in the
+    /// attribute of the key before it.
+    float right_slope(std::size_t key) const {
+        const KeyAttribute& own = attributes_[key];
+        if (own.flags & HasUserTangents) return finite_or_zero(own.right);
+        if (own.flags & HasTcbTangents) return tcb_slope(key, own, Side::Right);
+        return automatic_slope(key, own.right, own.flags);
+    }
+
+    float left_slope(std::size_t key) const {
+        const KeyAttribute& own = attributes_[key];
+        const KeyAttribute& before = attributes_[key - 1];
+        // A TCB key keeps its own parameters where the next key's left slope or bias would be: that side starts flat.
+        const bool stored = !(before.flags & HasTcbTangents);
+        if (own.flags & HasUserTangents) return stored ? finite_or_zero(before.next_left) : 0.0f;
+        if (own.flags & HasTcbTangents) return tcb_slope(key, own, Side::Left);
+        return automatic_slope(key, stored ? left_bias(key, before) : 0.0f, own.flags);
     }
 
 private:
-    /// The left side of a key takes the bias of the segment before it, unless it is as good as the right side's.
+    enum class Side : std::uint8_t { Left, Right };
+
+    /// The left side of a key takes the bias stored before it, unless it is as good as the right side's.
     float left_bias(std::size_t key, const KeyAttribute& before) const {
         constexpr float same_bias = 1e-4f;
         const float left = -before.next_left;
-        if (key < attributes_.size() && std::abs(attributes_[key].right - left) <= same_bias) {
-            return attributes_[key].right;
-        }
-        return left;
+        return std::abs(attributes_[key].right - left) <= same_bias ? attributes_[key].right : left;
     }
 
     /// The slope of the straight line from key `from` to key `to`.
@@ -125,8 +122,10 @@ private:
         return finite_or_zero((values_[to] - values_[from]) / (times_[to] - times_[from]));
     }
 
-    float tcb_slope(std::size_t key, const KeyAttribute& attribute) const {
-        const float tension = attribute.right, continuity = attribute.next_left, bias = attribute.weights;
+    /// Continuity turns the two sides apart; bias leans both toward the secant before or after the key.
+    float tcb_slope(std::size_t key, const KeyAttribute& attribute, Side side) const {
+        const float tension = attribute.right, bias = attribute.weights;
+        const float continuity = side == Side::Right ? attribute.next_left : -attribute.next_left;
         const bool has_before = key > 0, has_after = key + 1 < times_.size();
         const float before = has_before ? secant(key - 1, key) : 0.0f;
         const float after = has_after ? secant(key, key + 1) : 0.0f;
@@ -193,7 +192,7 @@ private:
 
 /// The weights of both ends of every cubic segment: a third of the segment unless the key says otherwise.
 void read_weights(std::span<const KeyAttribute> attributes, std::vector<float>& right, std::vector<float>& left) {
-    for (std::size_t key = 0; key < attributes.size(); ++key) {
+    for (std::size_t key = 0; key + 1 < attributes.size(); ++key) {
         const auto& [flags, slope, next_slope, data] = attributes[key];
         if (segment_mode(flags) != SegmentMode::Cubic || (flags & HasTcbTangents)) continue;
         const auto weights = std::bit_cast<std::uint32_t>(data);
@@ -202,21 +201,21 @@ void read_weights(std::span<const KeyAttribute> attributes, std::vector<float>& 
     }
 }
 
-/// Key k's attribute describes the segment from key k to key k + 1: how it runs and the slopes at both ends.
+/// One attribute to a key. Key k's describes how the segment from key k to key k + 1 runs.
 void shape_segments(FbxCurve& curve, std::span<const KeyAttribute> attributes) {
     std::vector<float> right_weights(curve.times.size(), default_weight);
     std::vector<float> left_weights(curve.times.size(), default_weight);
     read_weights(attributes, right_weights, left_weights);
     const SlopeSolver solver(curve, attributes, right_weights, left_weights);
-    for (std::size_t key = 0; key < attributes.size(); ++key) {
+    for (std::size_t key = 0; key + 1 < attributes.size(); ++key) {
         curve.keys[key].mode = segment_mode(attributes[key].flags);
         const float duration = curve.times[key + 1] - curve.times[key];
         if (curve.keys[key].mode != SegmentMode::Cubic || !(duration > 0.0f)) continue;
 
         const float right_time = right_weights[key] * duration;
         const float left_time = left_weights[key + 1] * duration;
-        curve.keys[key].right = {right_time, solver.slope(key, true, attributes[key]) * right_time};
-        curve.keys[key + 1].left = {left_time, solver.slope(key + 1, false, attributes[key]) * left_time};
+        curve.keys[key].right = {right_time, solver.right_slope(key) * right_time};
+        curve.keys[key + 1].left = {left_time, solver.left_slope(key + 1) * left_time};
     }
 }
 
@@ -273,8 +272,8 @@ std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start
     if (flags && !flags->empty() && run_lengths) {
         KeyAttributes source(record, *flags, *run_lengths);
         std::vector<KeyAttribute> attributes;
-        attributes.reserve(count - 1);
-        for (std::size_t key = 0; key + 1 < count; ++key) attributes.push_back(source.next());
+        attributes.reserve(count);
+        for (std::size_t key = 0; key < count; ++key) attributes.push_back(source.next());
         shape_segments(curve, attributes);
     }
     return curve;

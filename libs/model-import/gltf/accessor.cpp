@@ -120,22 +120,37 @@ std::optional<Bulk<Item>> read_typed(const GltfSource& source, Link link) {
     });
 }
 
-/// The rest of the buffer from an accessor's first element on, which may be too short for the last ones.
+/// The rest of the view from an accessor's first element on, which may be too short for the last ones.
 struct LooseElements {
     ByteSpan data;
     std::size_t stride;
 };
 
 std::optional<LooseElements> locate_loosely(const GltfSource& source, const Accessor& accessor, std::size_t width) {
-    if (!accessor.view || !accessor.component_type) return std::nullopt;
+    if (!accessor.component_type) return std::nullopt;
+    const auto element_size = width * size_of(*accessor.component_type);
+    if (!accessor.view) {
+        if (accessor.sparse && accessor.count <= max_elements_without_view) return LooseElements{{}, element_size};
+        return std::nullopt;
+    }
     const auto& view = source.document.views[*accessor.view];
     if (!view.buffer) return std::nullopt;
-    auto data = source.buffers[*view.buffer];
-    const auto stride = view.stride ? view.stride : width * size_of(*accessor.component_type);
-    if (accessor.count > data.size() / stride + 1) return std::nullopt;
-    for (const auto offset : {view.offset, accessor.offset})
-        data = data.subspan(std::min<std::uint64_t>(offset, data.size()));
-    return LooseElements{data, stride};
+    const auto buffer = source.buffers[*view.buffer];
+    const auto stride = view.stride ? view.stride : element_size;
+    if (accessor.count > buffer.size() / stride + 1) return std::nullopt;
+    auto data = buffer.subspan(std::min<std::uint64_t>(view.offset, buffer.size()));
+    data = data.first(std::min<std::uint64_t>(view.length, data.size()));
+    return LooseElements{data.subspan(std::min<std::uint64_t>(accessor.offset, data.size())), stride};
+}
+
+template <class Vector>
+Vector read_loose_element(ByteSpan data, std::uint64_t position, const Accessor& accessor) {
+    const auto type = *accessor.component_type;
+    Vector item;
+    for (int k = 0; k < Vector::length(); ++k) {
+        item[k] = read_accessor_component(data, position + k * size_of(type), type, accessor.normalized);
+    }
+    return item;
 }
 
 template <class Vector>
@@ -143,14 +158,15 @@ std::optional<Bulk<Vector>> read_any_type(const GltfSource& source, const Access
     const auto elements = locate_loosely(source, accessor, Vector::length());
     if (!elements) return std::nullopt;
 
-    const auto type = *accessor.component_type;
     Bulk<Vector> items(accessor.count);
     parallel_for(items.size(), [&](std::size_t i) {
-        for (int k = 0; k < Vector::length(); ++k) {
-            const auto position = i * elements->stride + k * size_of(type);
-            items[i][k] = read_accessor_component(elements->data, position, type, accessor.normalized);
-        }
+        items[i] = read_loose_element<Vector>(elements->data, i * elements->stride, accessor);
     });
+    const auto element_size = Vector::length() * size_of(*accessor.component_type);
+    const auto load = [&](const std::byte* at) {
+        return read_loose_element<Vector>(ByteSpan(at, element_size), 0, accessor);
+    };
+    if (accessor.sparse && !apply_sparse(source, *accessor.sparse, element_size, load, items)) return std::nullopt;
     return items;
 }
 

@@ -29,9 +29,8 @@ std::optional<Bulk<Vec4>> read_rotations(const GltfSource& source, Link accessor
 /// How many elements a read would give, without making it.
 std::uint64_t readable_count(const GltfSource& source, Link accessor);
 
-/// Reads of any component type that trust only the buffer's length: the accessor's type, its sparse values and the
-/// view's length are not consulted, and what lies past the buffer is 0. Nothing when the whole buffer is too small for
-/// that many elements.
+/// Reads of any component type that do not consult the accessor's type. What lies past the end of the view is 0, and
+/// sparse values are applied. Nothing when the whole buffer is too small for that many elements.
 std::optional<Bulk<Vec3>> read_accessor_vec3(const GltfSource& source, const Accessor& accessor);
 std::optional<Bulk<Vec2>> read_accessor_vec2(const GltfSource& source, const Accessor& accessor);
 

@@ -15,6 +15,9 @@ vec3 normalize_or(vec3 v, vec3 fallback) {
 
 vec3 direction_to_eye() { return camera.orthographic ? view_to_world(vec3(0.0, 0.0, 1.0)) : -normalize(from_eye); }
 
+// The cosine below which a normal is taken to point behind its face: far above the rounding of the face's slopes.
+const float normal_behind_face = 0.01;
+
 // The unit normal to shade with, on the side of the surface that the eye sees.
 vec3 surface_normal() {
     vec3 slope = cross(normalize(dFdx(from_eye)), normalize(dFdy(from_eye)));
@@ -25,8 +28,10 @@ vec3 surface_normal() {
 #else
     vec3 smooth_normal = normalize_or(vertex_normal, face);
 #endif
-    // Judged by the face and not by the winding, which many files have at odds with their normals.
-    float side = material.double_sided && dot(smooth_normal, face) < 0.0 ? -1.0 : 1.0;
+    // Judged by the face and not by the winding, which many files have at odds with their normals. A normal that lies
+    // in its face's plane meets it at a sign that rounding decides pixel by pixel, so only one that clearly points
+    // behind the face turns the side.
+    float side = material.double_sided && dot(smooth_normal, face) < -normal_behind_face ? -1.0 : 1.0;
     vec3 normal = material.flat_normals ? face * side : smooth_normal;
 #ifdef NORMAL_MAP
     vec3 tangent = normalize_or(vertex_tangent.xyz - normal * dot(normal, vertex_tangent.xyz), vec3(0.0));

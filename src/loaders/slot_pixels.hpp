@@ -2,7 +2,7 @@
 
 #include "image/image.hpp"
 
-// The pixel lists that material slots are made of, derived from decoded images.
+// The pixel lists that material slots are made of: channels of decoded images, and images changed in their alpha.
 
 namespace kestrune {
 

@@ -1,4 +1,4 @@
-#include "loaders/texels.hpp"
+#include "loaders/slot_pixels.hpp"
 
 #include <algorithm>
 #include <array>
