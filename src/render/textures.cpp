@@ -12,6 +12,9 @@
 namespace kestrune {
 namespace {
 
+/// Where a texel's alpha lies among its four bytes.
+constexpr std::size_t alpha_offset = 3;
+
 std::size_t texel_bytes(TextureKind kind) { return kind == TextureKind::SingleChannel ? 1 : 4; }
 
 gpu::Format texture_format(TextureKind kind) {
@@ -51,7 +54,7 @@ SharedPixels with_alpha_of(const SharedPixels& host, const MaterialTexture& ride
     const auto values = rider.pixels.get();
     if (!is_complete(rider, values)) return host;
     auto combined = std::make_shared<Bulk<std::uint8_t>>(*host);
-    parallel_for(values->size(), [&](std::size_t i) { (*combined)[i * 4 + 3] = (*values)[i]; });
+    parallel_for(values->size(), [&](std::size_t i) { (*combined)[i * 4 + alpha_offset] = (*values)[i]; });
     return combined;
 }
 
