@@ -309,22 +309,25 @@ TEST(GltfStatic, PointsTakeTheColoursOfTheirMaterial) {
     // red.
     const auto png =
         must(encode_png(Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}}));
-    const auto colors = [&](std::string_view attributes, std::string_view material) {
+    const auto colors = [&](std::string_view attributes, std::string_view material, bool beside_triangles = false) {
         const auto model = must(load_gltf(fmt::format(
             R"("images":[{{"uri":"data:image/png;base64,{}"}}],"textures":[{{"source":0}}],"materials":[{}],
-               "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,{}}},"mode":0,"material":0}}]}}],
+               "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,{}}},"mode":0,"material":0}}{}]}}],
                "nodes":[{{"mesh":0}}])",
-            encode_base64(png), material, attributes)));
+            encode_base64(png), material, attributes, beside_triangles ? R"(,{"attributes":{"POSITION":0}})" : "")));
+        const auto& points = beside_triangles ? model.points : std::get<Bulk<PointVertex>>(model.vertices);
         std::vector<Vec3> found;
-        for (const auto& point : std::get<Bulk<PointVertex>>(model.vertices)) found.push_back(point.color);
+        for (const auto& point : points) found.push_back(point.color);
         return found;
     };
     // The point shader takes sRGB, where linear 0.5 is 0.735.
     const float half = linear_to_srgb(0.5f);
     const std::string material =
         R"({"pbrMetallicRoughness":{"baseColorFactor":[0.5,1,1,1],"baseColorTexture":{"index":0}}})";
-    EXPECT_THAT(colors(R"("TEXCOORD_0":10)", material),
-                ElementsAre(IsNear(Vec3(half, 1, 1)), IsNear(Vec3(0, 0, 1)), IsNear(Vec3(half, 0, 0))));
+    for (const bool beside_triangles : {false, true}) {
+        EXPECT_THAT(colors(R"("TEXCOORD_0":10)", material, beside_triangles),
+                    ElementsAre(IsNear(Vec3(half, 1, 1)), IsNear(Vec3(0, 0, 1)), IsNear(Vec3(half, 0, 0))));
+    }
     // Red vertex colours.
     EXPECT_THAT(colors(R"("TEXCOORD_0":10,"COLOR_0":2)", material),
                 ElementsAre(IsNear(Vec3(half, 0, 0)), IsNear(Vec3(0, 0, 0)), IsNear(Vec3(half, 0, 0))));
