@@ -304,6 +304,21 @@ TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     EXPECT_FALSE(with_mode(1));
 }
 
+TEST(GltfStatic, TranslucentVertexColoursMakeABlendingMaterialTransparent) {
+    // Accessor 2 is (1, 0, 0, 0) throughout.
+    const auto load = [](std::string_view alpha_mode) {
+        return must(load_gltf(fmt::format(R"("materials":[{{"alphaMode":"{}"}}],
+            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,"COLOR_0":2}},"material":0}}]}}],
+            "nodes":[{{"mesh":0}}])",
+                                          alpha_mode)));
+    };
+    const auto blending = load("BLEND");
+    EXPECT_THAT(std::get<Bulk<StaticVertex>>(blending.vertices),
+                Each(Field(&StaticVertex::color, Eq(Vec4(1, 0, 0, 0)))));
+    EXPECT_TRUE(blending.sub_meshes.at(0).transparent);
+    EXPECT_FALSE(load("OPAQUE").sub_meshes.at(0).transparent);
+}
+
 TEST(GltfStatic, PointsTakeTheColoursOfTheirMaterial) {
     // Texels red, green, blue and white; the second set of texture coordinates falls on white, blue and, repeated,
     // red.

@@ -100,7 +100,7 @@ TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {
     auto scene = scene_of({{.positions = Bulk<Vec3>(30'000, Vec3(0))}});
     scene.nodes[0].meshes.assign(100'000, 0);
     EXPECT_EQ(load(scene).error().message,
-              "Model vertex buffer (194549.6 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+              "Model vertex buffer (205993.7 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
 }
 
 TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
