@@ -2,6 +2,8 @@
 """Write one rippled torus (1M vertices, 2M triangles) in every format, a 1M-point splat cloud and two USD stages.
 
 usage: make_large_models.py FOLDER     (needs python3-numpy; the FBX file is left out without blender)
+       make_large_models.py FOLDER MILLIONS
+                                       only a GLB torus of about that many million triangles, as torus-{MILLIONS}m.glb
 """
 import json
 import shutil
@@ -16,15 +18,16 @@ import numpy as np
 N = 1000
 
 
-def torus():
-    u, v = (a.ravel() for a in np.meshgrid(np.arange(N) / N, np.arange(N) / N, indexing="ij"))
+def torus(n=N):
+    """An n x n grid of quads round the ring."""
+    u, v = (a.ravel() for a in np.meshgrid(np.arange(n) / n, np.arange(n) / n, indexing="ij"))
     a, b = u * 2 * np.pi, v * 2 * np.pi
     r = 0.4 + 0.02 * np.sin(24 * a) * np.sin(12 * b)
     normals = np.stack([np.cos(b) * np.cos(a), np.sin(b), -np.cos(b) * np.sin(a)], 1)
     points = np.stack([np.cos(a), 0 * a, -np.sin(a)], 1) + normals * r[:, None]
-    i, j = np.divmod(np.arange(N * N), N)
-    i1, j1 = (i + 1) % N, (j + 1) % N
-    quads = np.stack([i * N + j, i1 * N + j, i1 * N + j1, i * N + j1], 1).astype("<u4")
+    i, j = np.divmod(np.arange(n * n), n)
+    i1, j1 = (i + 1) % n, (j + 1) % n
+    quads = np.stack([i * n + j, i1 * n + j, i1 * n + j1, i * n + j1], 1).astype("<u4")
     return points.astype("<f4"), normals.astype("<f4"), np.stack([u, v], 1).astype("<f4"), quads
 
 
@@ -126,5 +129,16 @@ def main(out):
                    check=True, stdout=subprocess.DEVNULL)
 
 
+def sized_torus(out, millions):
+    """Two triangles to a quad of the grid."""
+    points, normals, uvs, quads = torus(round((millions * 1e6 / 2) ** 0.5))
+    triangles = quads[:, [0, 1, 2, 0, 2, 3]].reshape(-1, 3)
+    out.mkdir(parents=True, exist_ok=True)
+    (out / f"torus-{millions}m.glb").write_bytes(glb(points, normals, uvs, triangles))
+
+
 if __name__ == "__main__":
-    main(Path(sys.argv[1]).resolve())
+    if len(sys.argv) > 2:
+        sized_torus(Path(sys.argv[1]).resolve(), int(sys.argv[2]))
+    else:
+        main(Path(sys.argv[1]).resolve())

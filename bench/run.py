@@ -65,6 +65,12 @@ def picture_against_f3d(model):
     return Case(f"picture {model} / f3d", probe("draw", model), f3d(model), time_ratio=0.5, memory_ratio=0.8)
 
 
+def large_picture_against_f3d(millions, time_ratio):
+    """The same torus with more triangles, as the file gives them: position, normal and texture coordinates."""
+    model = f"torus-{millions}m.glb"
+    return Case(f"picture {model} / f3d", probe("draw", model), f3d(model), time_ratio=time_ratio, memory_ratio=0.5)
+
+
 def picture_against_glb(model):
     """For the formats that f3d does not read: the same mesh from GLB is the measure."""
     return Case(f"picture {model} / glb", probe("draw", model), probe("draw", "torus.glb"), memory_ratio=1.2)
@@ -96,6 +102,9 @@ CASES = [
     against_assimp("draw", "torus.glb", time_ratio=3.5),
     against_assimp("draw", "torus.obj", time_ratio=1.5),
     *map(picture_against_f3d, ["torus.stl", "torus.ply", "torus.obj", "torus.glb"]),
+    # 8 and 20 million triangles: run alone, for together they would want several gigabytes.
+    large_picture_against_f3d(8, time_ratio=0.3),
+    large_picture_against_f3d(20, time_ratio=0.25),
     # 400 meshes, 40 materials and 120 maps of 1024 x 1024.
     Case("picture scene.glb / f3d", probe("draw", "scene.glb"), f3d("scene.glb"), time_ratio=0.25, memory_ratio=0.6),
     # Debian's f3d reads no FBX.
@@ -189,16 +198,20 @@ def make_models(missing):
     print(f"Writing the models into {MODELS}", flush=True)
     MODELS.mkdir(parents=True, exist_ok=True)
     makers = []
-    if any(model.name != "scene.glb" for model in missing):
-        makers.append(ROOT / "bench/make_large_models.py")
+    sized = {model for model in missing if model.name.startswith("torus-")}
+    if any(model.name != "scene.glb" for model in missing - sized):
+        makers.append([ROOT / "bench/make_large_models.py"])
+    for model in sized:
+        millions = model.name.removeprefix("torus-").removesuffix("m.glb")
+        makers.append([ROOT / "bench/make_large_models.py", millions])
     if MODELS / "scene.glb" in missing:
         install_from_debian("python3-numpy", lambda: runs(["/usr/bin/python3", "-c", "import numpy; print('numpy')"], b"numpy"))
         install_from_debian("imagemagick", lambda: runs(["convert", "-version"], b"ImageMagick"))
-        makers.append(ROOT / "bench/make_scene_model.py")
+        makers.append([ROOT / "bench/make_scene_model.py"])
     # Moved into place at the end, so that an interrupted run leaves no half-written model.
     with tempfile.TemporaryDirectory(dir=MODELS) as scratch:
-        for maker in makers:
-            subprocess.run([maker, scratch], check=True)
+        for maker, *sizes in makers:
+            subprocess.run([maker, scratch, *sizes], check=True)
         for model in Path(scratch).iterdir():
             model.replace(MODELS / model.name)
 

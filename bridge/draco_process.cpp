@@ -155,9 +155,8 @@ DecoderProcess::~DecoderProcess() {
 }
 
 bool DecoderProcess::start() {
-    const auto program = find_decoder_program();
-    if (!program) return false;
-    const auto child = spawn_child({*program}, {.pipe_input = true, .pipe_output = true});
+    if (!program_ || !is_program(*program_)) return false;
+    const auto child = spawn_child({*program_}, {.pipe_input = true, .pipe_output = true});
     if (child) child_ = *child;
     return child.has_value();
 }

@@ -11,7 +11,7 @@
 
 // Decoding Draco streams apart from the application, in a program of our own that keeps to the limits that each
 // stream is given (see draco_child.hpp). The streams of one file go to one process, one after another; one that the
-// process does not survive costs a new process for the next.
+// process does not survive costs a new process for the next. What each stream may take is in draco_budget.hpp.
 
 namespace kestrune::bridge {
 
@@ -50,7 +50,8 @@ std::optional<std::string> find_decoder_program();
 /// One decoding process, started for the first stream. Used by one thread at a time.
 class DecoderProcess {
 public:
-    DecoderProcess() = default;
+    /// Without a program, no stream is decoded.
+    explicit DecoderProcess(std::optional<std::string> program) : program_(std::move(program)) {}
     ~DecoderProcess();
     DecoderProcess(const DecoderProcess&) = delete;
     DecoderProcess& operator=(const DecoderProcess&) = delete;
@@ -65,6 +66,7 @@ private:
     /// Ends the process and says why it ended.
     DecodeFailure stop(bool is_killed);
 
+    std::optional<std::string> program_;
     std::optional<ChildProcess> child_;
 };
 

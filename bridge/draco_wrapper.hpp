@@ -10,8 +10,8 @@ extern "C" {
 /// One decoded triangle mesh, used by one thread at a time.
 struct draco_mesh;
 
-/// Decodes the streams of one file, one after another, in one process of its own, which it starts for the first.
-/// Used by any number of threads.
+/// Decodes the streams of one file, one after another, in one process of its own, which it starts for the first, and
+/// within one allowance of processor time (see draco_budget.hpp). Used by any number of threads.
 struct draco_decoder;
 
 /// Why a stream gave no mesh.
@@ -23,24 +23,20 @@ enum draco_status {
     DRACO_OVER_MEMORY = 3,
     /// The decoder's program could not be started.
     DRACO_NOT_STARTED = 4,
+    /// Not decoded: so many of the file's streams have failed that the rest are left out.
+    DRACO_LEFT_OUT = 5,
 };
 
 /// Null when the bytes are not a Draco triangle mesh. The caller releases the result with `draco_mesh_free`.
-/// Decoding may take 20 ms of processor time and a millisecond for each KiB of the stream, and then a second more.
+/// The stream is decoded as a file's only one.
 draco_mesh* draco_decode_mesh(const void* data, std::size_t size);
-
-/// `draco_decode_mesh` with `extra_ms` in place of that second. `used_extra_ms`, when given, receives how much of
-/// that extra time the decoding took.
-draco_mesh* draco_decode_mesh_within(const void* data, std::size_t size, std::uint32_t extra_ms,
-                                     std::uint32_t* used_extra_ms);
 
 /// Null only when there is no memory for it. The caller releases it with `draco_decoder_free`, which ends its process.
 draco_decoder* draco_decoder_new();
 void draco_decoder_free(draco_decoder* decoder);
 
-/// `draco_decode_mesh_within` in the decoder's process. `status`, when given, receives a `draco_status`.
-draco_mesh* draco_decoder_decode(draco_decoder* decoder, const void* data, std::size_t size, std::uint32_t extra_ms,
-                                 std::uint32_t* used_extra_ms, int* status);
+/// `draco_decode_mesh` for one of the decoder's file's streams. `status`, when given, receives a `draco_status`.
+draco_mesh* draco_decoder_decode(draco_decoder* decoder, const void* data, std::size_t size, int* status);
 
 void draco_mesh_free(draco_mesh* mesh);
 

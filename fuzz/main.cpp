@@ -1,4 +1,4 @@
-// model-fuzzer --target=NAME --folder=SCRATCH [libFuzzer's options] [corpus folders or inputs]
+// model-fuzzer --target=NAME --folder=SCRATCH --reports=FOLDER [libFuzzer's options] [corpus folders or inputs]
 
 #include <oneapi/tbb/global_control.h>
 
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/child_reports.hpp"
 #include "fuzz/exercise.hpp"
 #include "fuzz/mutate.hpp"
 #include "fuzz/targets.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 const Target* target;
 std::string folder;
+std::string reports;
 
 [[noreturn]] void stop(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
@@ -52,6 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
     const std::span arguments(*argv, static_cast<std::size_t>(*argc));
     folder = option(arguments, "--folder=");
+    reports = option(arguments, "--reports=");
+    send_child_reports_to(reports);
     target = find_target(option(arguments, "--target="));
     if (!target) stop("there is no such target");
     silence_log_output();
@@ -59,7 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const char* data, std::size_t size) {
-    const auto outcome = write_input(*target, {data, size}, folder).and_then(exercise_model);
+    const auto outcome = write_input(*target, {data, size}, folder).and_then(exercise_model).and_then([] {
+        return check_child_reports(reports);
+    });
     if (!outcome) stop(outcome.error().message);
     drain_log_entries();
     return 0;

@@ -45,6 +45,10 @@ def compact_json(text):
         return text
 
 
+def whole(path):
+    yield path.read_bytes()
+
+
 def with_side_files(path):
     """The file with the small ones beside it that it names, and with motions, which no model names."""
     model = compact_json(path.read_bytes()) if path.suffix == ".gltf" else path.read_bytes()
@@ -72,49 +76,71 @@ def whole_and_chunks(path):
     yield bundle(compact_json(file[json_start:json_end]), [("bin", file[json_end + chunk_header_size :])])
 
 
-# name: (extensions of its seeds, the inputs made of each, dictionary)
+IMAGE_EXTENSIONS = (".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".tga", ".tif", ".tiff", ".dds", ".hdr", ".exr",
+                    ".webp", ".pbm", ".pgm", ".ppm", ".pnm", ".pam")
+
+# name: (extensions of its seeds, the inputs made of each, dictionary). Each way of making inputs gives the file whole,
+# or with its side files, before what a damaged file can stop.
 TARGETS = {
     "gltf": (".gltf", with_side_files, "gltf"),
     "glb": (".glb", whole_and_chunks, "gltf"),
     "fbx": (".fbx", with_side_files, "fbx"),
     "obj": (".obj", with_side_files, "obj"),
+    "mtl": (".mtl", with_side_files, "mtl"),
     "stl": (".stl", with_side_files, None),
     "ply": (".ply", with_side_files, "ply"),
     "3mf": (".3mf", packed_and_unpacked, "3mf"),
     "pmx": (".pmx", with_side_files, None),
+    "vmd": (".vmd", whole, "vmd"),
     "usda": (".usda", with_side_files, "usd"),
     "usdc": ((".usdc", ".usd"), with_side_files, None),
     "usdz": (".usdz", packed_and_unpacked, "usd"),
-    "image": ((".jpg", ".tga"), with_side_files, None),
+    "image": (IMAGE_EXTENSIONS, whole, None),
     "draco": ((), with_side_files, None),
 }
 
+# A seed whose first bytes name a reader goes to that one, whatever its extension says: USD's text and crate files
+# share the extension .usd.
+SIGNATURES = {b"#usda ": "usda", b"PXR-USDC": "usdc", b"glTF": "glb"}
 
 # What a damaged archive or a GLB shorter than its header raises while its inputs are made.
 DAMAGED_SEED_ERRORS = (zipfile.BadZipFile, zlib.error, struct.error, EOFError, NotImplementedError)
 
 
+def target_of(path):
+    """The target that a seed file goes to, or None."""
+    name = next((name for name, (extensions, _, _) in TARGETS.items() if path.name.lower().endswith(extensions)), None)
+    if name is None or not path.is_file() or path.stat().st_size >= 4 * MAX_INPUT_SIZE:
+        return None
+    with path.open("rb") as file:
+        start = file.read(max(map(len, SIGNATURES)))
+    return next((target for signature, target in SIGNATURES.items() if start.startswith(signature)), name)
+
+
 def inputs_of_seed(path, inputs_of):
-    """The inputs made of one seed file; none, saying so, when the file is too damaged to take apart."""
+    """The inputs made of one seed file. Of a file too damaged to take apart, saying so, those made before it failed."""
+    inputs = []
     try:
-        return [seed for seed in inputs_of(path) if len(seed) <= MAX_INPUT_SIZE]
+        for seed in inputs_of(path):
+            inputs.append(seed)
     except DAMAGED_SEED_ERRORS as error:
-        print(f"skipped seed {path}: {error or type(error).__name__}", file=sys.stderr, flush=True)
-        return []
+        print(f"seed {path} is only partly taken apart: {error or type(error).__name__}", file=sys.stderr, flush=True)
+    return [seed for seed in inputs if len(seed) <= MAX_INPUT_SIZE]
 
 
 def write_seeds(name, folder):
-    extensions, inputs_of, _ = TARGETS[name]
-    paths = [path for top in SEED_FOLDERS for path in top.rglob("*") if path.name.lower().endswith(extensions)]
-    small = [path for path in paths if path.is_file() and path.stat().st_size < 4 * MAX_INPUT_SIZE]
-    inputs = [seed for path in small for seed in inputs_of_seed(path, inputs_of)]
+    inputs_of = TARGETS[name][1]
+    paths = [path for top in SEED_FOLDERS for path in top.rglob("*") if target_of(path) == name]
+    inputs = [seed for path in paths for seed in inputs_of_seed(path, inputs_of)]
     for number, seed in enumerate(inputs):
         (folder / str(number)).write_bytes(seed)
 
 
 def fuzzer_command(name, scratch):
     (scratch / "model").mkdir()
-    return [BUILD / "model-fuzzer", f"--target={name}", f"--folder={scratch / 'model'}", *LIMITS]
+    (scratch / "reports").mkdir()
+    folders = [f"--folder={scratch / 'model'}", f"--reports={scratch / 'reports'}"]
+    return [BUILD / "model-fuzzer", f"--target={name}", *folders, *LIMITS]
 
 
 def fuzz(name, seconds):

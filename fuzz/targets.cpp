@@ -3,9 +3,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "base/file.hpp"
+#include "base/math.hpp"
 #include "base/path.hpp"
 #include "fuzz/binary.hpp"
 
@@ -26,6 +28,8 @@ constexpr Target targets[] = {
      R"(<Relationships><Relationship Id="r" Target="/3D/3dmodel.model" )"
      R"(Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>)"},
     {"pmx"},
+    {"vmd", Wrapper::Motion},
+    {"mtl", Wrapper::Materials},
     {"usda"},
     {"usdc"},
     {"usdz", Wrapper::Zip, "root.usd"},
@@ -87,6 +91,43 @@ std::string draco_document(std::size_t stream_size) {
            std::to_string(stream_size) + "}]}";
 }
 
+/// Two triangles, each of its own material, with texture coordinates and a normal.
+constexpr std::string_view textured_triangles =
+    "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"
+    "usemtl m\nf 1/1/1 2/2/1 3/3/1\nusemtl n\nf 2/2/1 4/1/1 3/3/1\n";
+
+/// A UTF-8 model with one-byte indices: a chain of four bones named as motions name them, and a triangle whose
+/// corners are bound to one, two and four of them.
+std::string skinned_triangle() {
+    using I8 = std::int8_t;
+    using U8 = std::uint8_t;
+    constexpr U8 bdef1 = 0, bdef2 = 1, bdef4 = 2;
+    constexpr std::string_view bones[] = {"全ての親", "センター", "上半身", "頭"};
+
+    std::string out = "PMX ";
+    const auto put = [&](const auto&... values) { out += binary(values...); };
+    const auto text = [&](std::string_view value) { put(std::int32_t(value.size())), out += value; };
+    const auto name = [&](std::string_view value) { text(value), text(""); };
+    const auto vertex = [&](Vec3 position, U8 deform) { put(position, Vec3(0, 0, 1), Vec2(position), deform); };
+
+    put(2.0f, U8{8}, std::array<U8, 8>{1, 0, 1, 1, 1, 1, 1, 1});
+    name("triangle"), name("");
+    put(std::int32_t{3});
+    vertex(Vec3(0, 0, 0), bdef1), put(I8{0}, 1.0f);
+    vertex(Vec3(1, 0, 0), bdef2), put(I8{1}, I8{2}, 0.5f, 1.0f);
+    vertex(Vec3(0, 1, 0), bdef4), put(std::array<I8, 4>{0, 1, 2, 3}, Vec4(0.25f), 1.0f);
+    put(std::int32_t{3}, std::array<U8, 3>{0, 1, 2});
+    put(std::int32_t{0});
+    put(std::int32_t{1}), name("skin"), put(Vec4(1), Vec3(0), 1.0f, Vec3(0), U8{0}, Vec4(0), 1.0f);
+    put(I8{-1}, I8{-1}, U8{0}, U8{1}, U8{0}), text(""), put(std::int32_t{3});
+    put(std::int32_t{std::size(bones)});
+    for (std::size_t bone = 0; bone < std::size(bones); ++bone)
+        name(bones[bone]), put(Vec3(0, float(bone), 0), I8(int(bone) - 1), std::int32_t{0}, std::uint16_t{0}, Vec3(0));
+    // No morphs, display frames, rigid bodies or joints.
+    put(std::array<std::int32_t, 4>{});
+    return out;
+}
+
 std::vector<NamedFile> files_of(const Target& target, std::string_view input) {
     const auto model_name = fmt::format("model.{}", target.name);
     auto files = split_files(input);
@@ -102,9 +143,17 @@ std::vector<NamedFile> files_of(const Target& target, std::string_view input) {
             return {{model_name, input.starts_with("PK") ? std::string(input) : zip_of(files)}};
         case Wrapper::Draco:
             return {{"model.glb", glb_of({{"", draco_document(input.size())}, {"", std::string(input)}})}};
+        case Wrapper::Materials:
+            files[0].name = "m.mtl";
+            files.insert(files.begin(), {"model.obj", std::string(textured_triangles)});
+            return files;
+        case Wrapper::Motion:
+            files[0].name = "motion.vmd";
+            files.insert(files.begin(), {"model.pmx", skinned_triangle()});
+            return files;
         case Wrapper::Texture: break;
     }
-    return {{"model.obj", "mtllib m.mtl\nusemtl m\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n"},
+    return {{"model.obj", std::string(textured_triangles)},
             {"m.mtl", "newmtl m\nmap_Kd texture\n"},
             {"texture", std::string(input)}};
 }

@@ -16,8 +16,12 @@ enum class Wrapper {
     /// The model is the JSON chunk, and the next file the binary one.
     Glb,
     Zip,
-    /// The input is the texture of an OBJ triangle.
+    /// The input is the texture of a pair of OBJ triangles.
     Texture,
+    /// The input is the material library of a pair of OBJ triangles, followed by the files that it names.
+    Materials,
+    /// The input is a motion beside a skinned PMX triangle, followed by more motions.
+    Motion,
     /// The input is the compressed geometry of a glTF mesh.
     Draco,
 };

@@ -7,15 +7,24 @@
 #include <optional>
 #include <utility>
 
+#include "base/owed.hpp"
+
 namespace kestrune {
 
 namespace detail {
+
+/// A message waiting to be received is owed to the receiver.
+template <class T>
+struct Posted {
+    T message;
+    Owed owed;
+};
 
 template <class T>
 struct ChannelQueue {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<T> messages;
+    std::deque<Posted<T>> messages;
     bool has_senders = true;
     bool has_receiver = true;
 };
@@ -29,6 +38,8 @@ struct ChannelSide {
     ~ChannelSide() {
         const std::scoped_lock lock(queue->mutex);
         (*queue).*is_present = false;
+        // Nobody will take them now.
+        if (is_present == &ChannelQueue<T>::has_receiver) queue->messages.clear();
         queue->changed.notify_all();
     }
 };
@@ -47,13 +58,21 @@ public:
         auto& queue = *side_->queue;
         const std::scoped_lock lock(queue.mutex);
         if (!queue.has_receiver) return false;
-        queue.messages.push_back(std::move(message));
+        queue.messages.push_back({std::move(message), {}});
         queue.changed.notify_one();
         return true;
     }
 
+    /// A copy for a job on a thread of its own: until the job lets it go, the receiver is owed what it will send.
+    Sender for_job() const {
+        Sender copy = *this;
+        copy.at_work_.emplace();
+        return copy;
+    }
+
 private:
     std::shared_ptr<detail::ChannelSide<T>> side_;
+    std::optional<Owed> at_work_;
 };
 
 template <class T>
@@ -68,10 +87,14 @@ public:
         return pop();
     }
 
-    /// Waits for a message; nothing once the channel is closed.
+    /// Waits for a message; nothing once the channel is closed. This is a worker's: it still owes the sender what the
+    /// message asked for until it waits for the next one, by which time it has answered.
     std::optional<T> receive() {
+        at_work_.reset();
         std::unique_lock lock(queue().mutex);
         queue().changed.wait(lock, [&] { return !queue().messages.empty() || !queue().has_senders; });
+        if (queue().messages.empty()) return std::nullopt;
+        at_work_ = std::move(queue().messages.front().owed);
         return pop();
     }
 
@@ -86,12 +109,13 @@ private:
 
     std::optional<T> pop() {
         if (queue().messages.empty()) return std::nullopt;
-        std::optional<T> message(std::move(queue().messages.front()));
+        std::optional<T> message(std::move(queue().messages.front().message));
         queue().messages.pop_front();
         return message;
     }
 
     std::unique_ptr<detail::ChannelSide<T>> side_;
+    std::optional<Owed> at_work_;
 };
 
 /// An unbounded queue from any number of threads to one.

@@ -41,9 +41,7 @@ Result<const char*> c_path(const std::string& path) {
     return path.c_str();
 }
 
-Result<FileStatus> status_by(int (*query)(const char*, struct stat*), const std::string& path) {
-    struct stat status {};
-    TRY(checked(query(TRY(c_path(path)), &status)));
+FileStatus status_of(const struct stat& status) {
 #ifdef __APPLE__
     const auto modified = status.st_mtimespec;
 #else
@@ -56,6 +54,12 @@ Result<FileStatus> status_by(int (*query)(const char*, struct stat*), const std:
                                                 : FileKind::Other;
     return FileStatus{kind, static_cast<std::uint64_t>(status.st_size),
                       WallTime(std::chrono::duration_cast<WallClock::duration>(since_epoch))};
+}
+
+Result<FileStatus> status_by(int (*query)(const char*, struct stat*), const std::string& path) {
+    struct stat status {};
+    TRY(checked(query(TRY(c_path(path)), &status)));
+    return status_of(status);
 }
 
 bool has_kind(const std::string& path, FileKind kind) {
@@ -88,8 +92,8 @@ Result<FileStatus> file_status(const std::string& path) { return status_by(stat,
 
 Result<FileStatus> link_status(const std::string& path) { return status_by(lstat, path); }
 
-Result<> check_unchanged(const std::string& path, const FileStatus& read) {
-    const auto status = file_status(path);
+Result<> check_unchanged(const File& file, const std::string& path, const FileStatus& read) {
+    const auto status = file.status();
     if (!status || status->size != read.size || status->modified != read.modified)
         return fail("{} has changed since it was read", utf8_lossy(path));
     return {};
@@ -192,6 +196,12 @@ File::~File() {
     if (descriptor_ >= 0) close(descriptor_);
 }
 
+Result<FileStatus> File::status() const {
+    struct stat status {};
+    TRY(checked(fstat(descriptor_, &status)));
+    return status_of(status);
+}
+
 Result<> File::read_at(std::uint64_t offset, std::span<std::byte> into) const {
     while (!into.empty()) {
         const auto count = pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
@@ -220,10 +230,11 @@ Result<> File::finish() {
     return checked(close(std::exchange(descriptor_, -1)));
 }
 
-Result<Bytes> read_file(const std::string& path) {
+Result<Bytes> read_file(const std::string& path) { return read_file(TRY(File::open(path))); }
+
+Result<Bytes> read_file(const File& file) {
     constexpr std::size_t chunk_size = std::size_t{4} << 20;
 
-    const auto file = TRY(File::open(path));
     if (file.size() > installed_memory()) return fail_with(system_error(EFBIG));
 
     Bytes bytes(file.size());

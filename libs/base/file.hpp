@@ -26,9 +26,6 @@ Result<FileStatus> file_status(const std::string& path);
 /// Describes a link itself.
 Result<FileStatus> link_status(const std::string& path);
 
-/// Fails when the file is no longer the one that `read` describes: what is read of it again would be another's.
-Result<> check_unchanged(const std::string& path, const FileStatus& read);
-
 /// Follows links. Nothing where the file system keeps no such time.
 std::optional<WallTime> file_creation_time(const std::string& path);
 
@@ -61,6 +58,8 @@ public:
 
     /// The size when it was opened.
     std::uint64_t size() const { return size_; }
+    /// Of the file that is open now, whatever its path has come to name since.
+    Result<FileStatus> status() const;
     /// Fills `into` from `offset` on, or fails. Any number of threads may read at once.
     Result<> read_at(std::uint64_t offset, std::span<std::byte> into) const;
 
@@ -75,6 +74,10 @@ private:
     int descriptor_;
     std::uint64_t size_ = 0;
 };
+
+/// Fails when the open file is no longer the one that `read` describes: what is read of it again would be another's.
+/// `path` is what the message names.
+Result<> check_unchanged(const File& file, const std::string& path, const FileStatus& read);
 
 /// Held by one process at a time, which waits for it, and let go on destruction or when the process ends. The lock
 /// file is created when it is missing and never removed: another process may be waiting on it.
@@ -94,6 +97,8 @@ private:
 
 /// The one way to read a model or a file that a model names: regular files only.
 Result<Bytes> read_file(const std::string& path);
+/// All of an open file, as long as it was when it was opened.
+Result<Bytes> read_file(const File& file);
 Result<std::string> read_text_file(const std::string& path);
 
 /// Creates the file or replaces its content in place.

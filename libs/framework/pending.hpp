@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "base/function.hpp"
+#include "base/owed.hpp"
 #include "base/thread.hpp"
 
 namespace kestrune {
 
-/// The result to come of a job on a thread of its own. Dropping the handle abandons the result, not the job.
+/// The result to come of a job on a thread of its own, owed to the interface until it is collected. Dropping the
+/// handle abandons the result, not the job.
 template <class T>
 class Pending {
 public:
@@ -44,6 +46,7 @@ private:
     Pending() = default;
 
     std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    Owed owed_;
 };
 
 /// Starts `job` into `slot`, unless the slot's last job has not been collected yet.

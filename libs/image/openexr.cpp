@@ -5,7 +5,9 @@
 #include <ImfRgbaFile.h>
 #include <ImfVersion.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace kestrune::codecs {
@@ -31,6 +33,64 @@ private:
     std::uint64_t position_ = 0;
 };
 
+using TypeSize = std::pair<std::string_view, std::size_t>;
+
+/// What the library reads of a value of a type that has a layout of its own, whatever size the file gives it.
+constexpr TypeSize fixed_value_sizes[] = {{"box2i", 16},
+                                          {"box2f", 16},
+                                          {"chromaticities", 32},
+                                          {"compression", 1},
+                                          {"deepImageState", 1},
+                                          {"double", 8},
+                                          {"envmap", 1},
+                                          {"float", 4},
+                                          {"int", 4},
+                                          {"keycode", 28},
+                                          {"lineOrder", 1},
+                                          {"m33d", 72},
+                                          {"m33f", 36},
+                                          {"m44d", 128},
+                                          {"m44f", 64},
+                                          {"rational", 8},
+                                          {"tiledesc", 9},
+                                          {"timecode", 8},
+                                          {"v2d", 16},
+                                          {"v2f", 8},
+                                          {"v2i", 8},
+                                          {"v3d", 24},
+                                          {"v3f", 12},
+                                          {"v3i", 12}};
+
+/// Each channel is a name, its zero and 16 bytes of type and sampling; an empty name ends the list.
+bool is_channel_list(std::string_view value) {
+    constexpr std::size_t channel_facts = 16;
+
+    std::size_t at = 0;
+    while (at < value.size() && value[at] != '\0') {
+        const auto name_end = value.find('\0', at);
+        if (name_end == value.npos) return false;
+        at = name_end + 1 + channel_facts;
+    }
+    return at + 1 == value.size();
+}
+
+/// The library reads a channel list up to its empty name, a preview by the size of its picture and the other types
+/// above by their layouts. Where that ends elsewhere than the file says, it goes on to read bytes that were not
+/// checked as a header, and believes the sizes that they claim.
+bool ends_where_it_says(std::string_view type, std::string_view value) {
+    constexpr std::size_t preview_size_bytes = 8;
+
+    if (type == "chlist") return is_channel_list(value);
+    if (type == "preview") {
+        if (value.size() < preview_size_bytes) return false;
+        const auto pixels = std::uint64_t{field(as_bytes(value), 0, 4)} * field(as_bytes(value), 4, 4);
+        const auto pixel_bytes = value.size() - preview_size_bytes;
+        return pixel_bytes % 4 == 0 && pixel_bytes / 4 == pixels;
+    }
+    const auto* fixed = std::ranges::find(fixed_value_sizes, type, &TypeSize::first);
+    return fixed == std::end(fixed_value_sizes) || fixed->second == value.size();
+}
+
 /// Opening a file sizes tables from its header and attributes from their own claims, so the chain of
 /// attributes (name, type, size, value) is checked against the file first.
 Result<> check_header(ByteSpan bytes) {
@@ -41,10 +101,14 @@ Result<> check_header(ByteSpan bytes) {
     const auto text = as_text(bytes);
     for (std::size_t at = 8; field(bytes, at, 1) != 0;) {
         const auto name_end = std::min(text.find('\0', at), text.size());
-        const auto value = std::min(text.find('\0', name_end + 1), text.size()) + 5;
+        const auto type_end = std::min(text.find('\0', name_end + 1), text.size());
+        const auto value = type_end + 5;
         const auto name = text.substr(at, name_end - at);
         at = value + field(bytes, value - 4, 4);
         if (at >= text.size()) return fail("OpenEXR: truncated");
+        const auto type = text.substr(name_end + 1, type_end - name_end - 1);
+        if (!ends_where_it_says(type, text.substr(value, at - value)))
+            return fail("OpenEXR: the {} attribute {} is not of the size that it gives", type, name);
         if (name != "dataWindow") continue;
 
         const auto side = [&](std::size_t axis) {

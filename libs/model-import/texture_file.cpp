@@ -47,7 +47,7 @@ Result<std::shared_ptr<const Bytes>> EncodedBytes::read() const {
     if (kept_) return kept_;
     if (path_.empty()) return fail("no bytes to read");
     const auto file = TRY(File::open(path_));
-    TRY(check_unchanged(path_, status_));
+    TRY(check_unchanged(file, path_, status_));
     if (offset_ > file.size() || size_ > file.size() - offset_)
         return fail("{} is shorter than before", utf8_lossy(path_));
     Bytes bytes(size_);

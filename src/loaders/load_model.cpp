@@ -22,6 +22,7 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
         case ImportFormat::Glb: return load_gltf_model(std::move(imported), options);
         case ImportFormat::Pmx: return load_pmx_model(std::move(imported), options);
         case ImportFormat::Fbx:
+            show_meshes_if_all_hidden(imported.scene);
             if (needs_fbx_scene_graph(imported.scene)) {
                 return load_fbx_model(imported.scene, std::move(imported.summary), options);
             }
@@ -39,7 +40,7 @@ Result<RuntimeModel> load_by_format(ImportedModel imported, const LoadOptions& o
 }
 
 Result<ImportedModel> import_again(const std::string& path, const FileStatus& loaded) {
-    TRY(check_unchanged(path, loaded));
+    TRY(check_unchanged(TRY(File::open(path)), path, loaded));
     auto again = import_model(path);
     if (!again) return fail("{}", again.error().message);
     return *std::move(again);

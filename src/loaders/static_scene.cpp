@@ -102,8 +102,8 @@ Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSu
 }
 
 Result<RuntimeModel> install_imported_scene(ImportedScene&& scene, ImportSummary summary, ImportFormat format,
-                                            const LoadOptions& options) {
-    return install_scene(scene, std::move(summary), format, options, {}, &scene);
+                                            const LoadOptions& options, const MaterialUpload& upload) {
+    return install_scene(scene, std::move(summary), format, options, upload, &scene);
 }
 
 NodeDrawUnits draw_units_by_node(std::span<const MeshPart> parts) {

@@ -19,7 +19,7 @@ Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSu
 /// The same for a scene that is not needed after, whose primitives are emptied as soon as the mesh is made of them:
 /// the lists of every corner then need not stand beside the vertices.
 Result<RuntimeModel> install_imported_scene(ImportedScene&& scene, ImportSummary summary, ImportFormat format,
-                                            const LoadOptions& options);
+                                            const LoadOptions& options, const MaterialUpload& upload = {});
 
 /// The draw units that stand at each node.
 using NodeDrawUnits = std::unordered_map<std::size_t, std::vector<std::size_t>>;

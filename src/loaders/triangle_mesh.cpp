@@ -239,6 +239,12 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
     });
 }
 
+/// What `place_triangles` reads.
+void keep_triangles_only(ImportedPrimitive& primitive) {
+    primitive = {.indices = std::move(primitive.indices),
+                 .polygon_edge_flags = std::move(primitive.polygon_edge_flags)};
+}
+
 /// The flags of a triangle whose second and third corner have changed places.
 std::uint8_t mirrored_edge_flags(std::uint8_t flags) { return (flags & 1) | (flags & 2) << 1 | (flags & 4) >> 1; }
 
@@ -314,13 +320,14 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     }
     if (primitives_read) primitives_read();
 
+    // The corners' attributes go before the triangles are made, so that the two never stand together.
     mesh.vertices.resize(vertices);
+    parallel_tasks(destinations.size(), [&](std::size_t i) { place_vertices(destinations[i], missing_color, mesh); });
+    for (auto& entry : checked) keep_triangles_only(entry.second.primitive);
     mesh.indices.resize(triangles * 3);
     mesh.edge_flags.resize(triangles);
-    parallel_tasks(destinations.size(), [&](std::size_t i) {
-        place_vertices(destinations[i], missing_color, mesh);
-        place_triangles(destinations[i], mesh.indices, mesh.edge_flags);
-    });
+    parallel_tasks(destinations.size(),
+                   [&](std::size_t i) { place_triangles(destinations[i], mesh.indices, mesh.edge_flags); });
     return mesh;
 }
 

@@ -82,7 +82,7 @@ void request_hdr_environment(EnvironmentLibrary& library, EnvironmentPreset pres
     HdrJob job{.preset = preset,
                .cache_path = cache_path(library, preset),
                .urls = source_urls(library.services, preset),
-               .events = library.channel.sender};
+               .events = library.channel.sender.for_job()};
     const auto report = [preset, events = job.events](const Error& error) {
         events.send({preset, HdrFailure{{}, error.message}});
     };

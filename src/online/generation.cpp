@@ -37,7 +37,7 @@ Result<> start_worker(Generation& generation, const ApiConfig& api, const Servic
         .request = std::move(request),
         .output_folder = generation.output_folder,
         .pacing = generation.pacing,
-        .events = std::move(channel.sender),
+        .events = channel.sender.for_job(),
         .cancelled = cancel_flag};
     TRY(spawn_thread("generation-worker", [job = std::move(job)] { run_generation_task(job); }));
 

@@ -28,11 +28,11 @@ template <class Outcome, class Input>
 UpdateResult<> start_worker(Updater& updater, std::string name, Kind fatal,
                             Outcome (*job)(const Input&, const UpdateContext&, const Sender<UpdaterEvent>&),
                             Input input) {
-    const auto& events = updater.channel.sender;
-    auto work = [job, input = std::move(input), context = updater.context, events] {
+    const auto& sender = updater.channel.sender;
+    auto work = [job, input = std::move(input), context = updater.context, events = sender.for_job()] {
         events.send(job(input, context, events));
     };
-    const auto report = [fatal, events](const Error& error) {
+    const auto report = [fatal, events = sender](const Error& error) {
         events.send(Outcome(fail_update(fatal, error.message)));
     };
     return shown(updater, failing_as(Kind::ThreadSpawn, spawn_thread(std::move(name), std::move(work), report)));

@@ -1,8 +1,5 @@
 #include "render/viewport.hpp"
 
-#include <algorithm>
-#include <ranges>
-
 #include "render/gpu/device.hpp"
 
 #include "render/passes/backdrop.hpp"
@@ -108,11 +105,11 @@ std::optional<GpuPrimitives> triangles_worth_drawing(const Scene& scene, const G
         scene.frame.view.shading_mode == ShadingMode::Wireframe) {
         return std::nullopt;
     }
-    const bool culls_back =
-        std::ranges::all_of(std::views::iota(std::size_t{0}, source.sub_meshes.size()), [&](std::size_t unit) {
-            return !source.sub_meshes[unit].transparent &&
-                   material_look(model, unit, scene.frame).state.cull == gpu::Cull::Back;
-        });
+    bool culls_back = true;
+    for (std::size_t unit = 0; unit < source.sub_meshes.size() && culls_back; ++unit) {
+        culls_back = !source.sub_meshes[unit].transparent &&
+                     material_look(model, unit, scene.frame).state.cull == gpu::Cull::Back;
+    }
     auto covering = sample_covering_triangles(
         source, {scene.camera.view_projection, scene.camera.eye, scene.camera.target_size, samples, culls_back});
     if (!covering) return std::nullopt;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/owed.hpp"
 #include "state/event_loop.hpp"
 #include "state/state.hpp"
 #include "utils/logger.hpp"
@@ -7,56 +8,32 @@
 namespace kestrune {
 namespace {
 
-template <class... Slots>
-bool any_running(const Slots&... slots) {
-    return (slots.has_value() || ...);
-}
-
 bool is_playing(std::span<const RuntimeSceneGraph> graphs) {
     return std::ranges::any_of(graphs, [](const auto& graph) { return graph.playback == PlaybackState::Playing; });
 }
 
-bool is_fetching_environment(const HdrPresetStatuses& statuses) {
-    using Stage = HdrPresetStatus::Stage;
-    return std::ranges::any_of(statuses, [](const auto& status) {
-        return status.stage == Stage::Downloading || status.stage == Stage::Loading;
-    });
+/// A thumbnail that waits for the renderer, or for the board to take a step that it takes once a frame.
+bool has_thumbnail_step(const State& state) {
+    const auto& scheduler = state.thumbnail_scheduler;
+    return scheduler.from_worker || scheduler.of_loaded_model ||
+           has_thumbnails_on_the_way(state.gui.thumbnails, scheduler.worker.has_value());
 }
 
-bool has_thumbnail_job(const ThumbnailScheduler& scheduler) {
-    return scheduler.is_job_in_flight || scheduler.from_worker || scheduler.of_loaded_model;
-}
-
-/// The results that a worker or a native dialog will hand over; a pending slot is emptied when its result is taken.
-bool awaits_a_worker(const State& state) {
-    const auto& gui = state.gui;
-    const auto& dialogs = gui.dialogs;
-    const bool awaits_dialog_or_job =
-        any_running(dialogs.open_model_pending, dialogs.image_picker_pending, dialogs.report_save_pending,
-                    dialogs.raw_export_pending, dialogs.report_saving, dialogs.raw_export_saving,
-                    gui.library_activity.delete_pending, gui.library_activity.path_check_pending,
-                    gui.settings.blender_picker, gui.feedback.upload);
-    const bool loads_preview = std::ranges::any_of(gui.model_info.materials.previews,
-                                                   [](const auto& entry) { return entry.second.loader.has_value(); });
-    return awaits_dialog_or_job || loads_preview || gui.generation.is_running() || is_busy(gui.updater.state) ||
-           is_fetching_environment(state.environment.library.statuses) || state.renderer.has_work_in_flight() ||
-           has_thumbnail_job(state.thumbnail_scheduler) ||
-           has_thumbnails_on_the_way(gui.thumbnails, state.thumbnail_scheduler.worker.has_value());
-}
-
-/// What changes from one frame to the next by itself. A record that a worker logs may open the log panel.
+/// What changes from one frame to the next by itself, on this thread. A record that a worker logs may open the log
+/// panel. What the workers and dialogs will hand over is owed to this thread, and counted where it is owed.
 bool is_moving(const State& state) {
     const auto& gui = state.gui;
     return !state.startup.load_done || gui.splash || !state.commands.empty() || !gui.forwarded_actions.empty() ||
            state.camera.transition || state.sky.progress < 1.0f || is_playing(state.model.scene_graphs()) ||
            gui.preview.pending_preview || gui.widening.width_phase == WidthPhase::Restoring ||
-           state.interface_due == Clock::duration::zero() || has_log_entries();
+           state.interface_due == Clock::duration::zero() || has_log_entries() || state.renderer.has_work_in_flight() ||
+           has_thumbnail_step(state);
 }
 
 }  // namespace
 
 FrameDemand frame_demand(const State& state, Instant now) {
-    if (is_moving(state) || awaits_a_worker(state)) return {.moving = true};
+    if (is_moving(state) || owes_the_interface()) return {.moving = true};
     std::optional<Clock::duration> timer = state.interface_due;
     if (const auto prune = thumbnail_cache_prune_due(state.gui.thumbnails)) {
         const auto until_prune = std::max(*prune - now, Clock::duration::zero());

@@ -25,6 +25,19 @@ TEST(File, ReadsRegularFilesOnly) {
     EXPECT_TRUE(file_text(dir.write("large", large)) == large);
 }
 
+TEST(File, AnOpenFileIsCheckedItselfAndNotWhatItsPathNamesNow) {
+    const test::TempDir dir;
+    const auto path = dir.write("model", "first");
+    const auto read = must(file_status(path));
+    const auto file = must(File::open(path));
+    must(write_file_atomically(path, as_bytes("second, longer")));
+    EXPECT_TRUE(check_unchanged(file, path, read));
+    EXPECT_EQ(as_text(must(read_file(file))), "first");
+
+    const auto replaced = must(File::open(path));
+    EXPECT_THAT(check_unchanged(replaced, path, read).error().message, testing::HasSubstr("has changed since"));
+}
+
 TEST(File, AtomicWriteKeepsLinksAndLeavesNoTemporary) {
     const test::TempDir dir;
     const auto real = dir.write("real", "old");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "base/channel.hpp"
+#include "base/owed.hpp"
 #include "base/parallel.hpp"
 #include "base/thread.hpp"
 
@@ -34,6 +36,42 @@ TEST(Channel, HearsOfADeathWhileOtherSendersLive) {
         "doomed", [] { throw std::runtime_error("on purpose"); },
         [sender = channel.sender](const Error& error) { sender.send(error.message); }));
     EXPECT_EQ(channel.receiver.receive(), "on purpose");
+}
+
+TEST(Channel, OwesTheReceiverWhatIsSentOrStillAtWork) {
+    auto replies = make_channel<int>();
+    {
+        const auto job = replies.sender.for_job();
+        EXPECT_TRUE(owes_the_interface()) << "a job at work";
+    }
+    EXPECT_FALSE(owes_the_interface());
+    replies.sender.send(1);
+    EXPECT_TRUE(owes_the_interface()) << "a message not yet taken";
+    EXPECT_EQ(replies.receiver.try_receive(), 1);
+    EXPECT_FALSE(owes_the_interface());
+
+    // A worker that has taken a request owes its answer until it waits for the next request.
+    auto requests = make_channel<int>();
+    std::promise<void> answer;
+    ASSERT_TRUE(spawn_thread("worker", [receiver = std::move(requests.receiver), sender = std::move(replies.sender),
+                                        go = answer.get_future()]() mutable {
+        while (const auto request = receiver.receive()) {
+            go.wait();
+            sender.send(*request);
+        }
+    }));
+    requests.sender.send(2);
+    EXPECT_TRUE(owes_the_interface()) << "a request being answered";
+    answer.set_value();
+    EXPECT_EQ(replies.receiver.receive(), 2);
+    { const auto gone = std::move(requests.sender); }
+    EXPECT_FALSE(replies.receiver.receive());
+    EXPECT_FALSE(owes_the_interface());
+
+    auto unread = make_channel<int>();
+    unread.sender.send(3);
+    { const auto gone = std::move(unread.receiver); }
+    EXPECT_FALSE(owes_the_interface()) << "nobody is left to take it";
 }
 
 TEST(Channel, SendFailsWithoutAReceiver) {

@@ -1,5 +1,7 @@
 #include "bridge/draco_wrapper.hpp"
 
+#include "bridge/draco_budget.hpp"
+
 #include <draco/compression/encode.h>
 #include <draco/mesh/triangle_soup_mesh_builder.h>
 #include <fcntl.h>
@@ -55,26 +57,27 @@ TEST(DracoWrapper, CopiesWhatFitsAndPadsMissingComponents) {
 }
 
 TEST(DracoWrapper, StopsADecodingThatOutrunsItsTime) {
+    using std::chrono::milliseconds;
     // Draco believes the count of texture coordinate orientations in this stream, 2^31 - 1, and reads as many bits.
     const auto stream = test::file_text(test::project_path("fuzz/cases/draco/false-orientation-count"));
-    std::uint32_t used_ms = 0;
-    EXPECT_FALSE(Decoded(draco_decode_mesh_within(stream.data(), stream.size(), 100, &used_ms)));
-    EXPECT_EQ(used_ms, 100u);
-    EXPECT_FALSE(Decoded(draco_decode_mesh(stream.data(), stream.size())));
+    bridge::DracoBudget budget({.shared_time = milliseconds(100)});
+    draco_status stopped = DRACO_DECODED;
+    EXPECT_FALSE(Decoded(budget.decode(stream, stopped)));
+    EXPECT_EQ(stopped, DRACO_TIMED_OUT);
+    EXPECT_EQ(budget.charged(), milliseconds(120)) << "its own time and all that the file shares";
+    EXPECT_EQ(budget.allowance(), milliseconds(120));
 
-    // The process that it ended is replaced for the next stream.
-    const std::unique_ptr<draco_decoder, decltype(&draco_decoder_free)> decoder(draco_decoder_new(),
-                                                                                draco_decoder_free);
+    // The process that it ended is replaced for the next stream. A stream that announces more than it could hold is
+    // refused for the memory that it would take, not as damaged.
     const auto sound = test::file_text(test::project_path("fuzz/cases/draco/edgebreaker"));
-    const std::pair<std::string, int> outcomes[] = {
-        {stream, DRACO_TIMED_OUT},
-        {sound, DRACO_DECODED},
-        {sound.substr(0, sound.size() / 2), DRACO_MALFORMED},
-        {sound, DRACO_DECODED},
+    const auto hoarding = test::file_text(test::project_path("fuzz/cases/draco/announces-a-billion-faces"));
+    const std::pair<std::string, draco_status> outcomes[] = {
+        {stream, DRACO_TIMED_OUT}, {sound, DRACO_DECODED},        {sound.substr(0, sound.size() / 2), DRACO_MALFORMED},
+        {sound, DRACO_DECODED},    {hoarding, DRACO_OVER_MEMORY}, {sound, DRACO_LEFT_OUT},
     };
     for (const auto& [bytes, expected] : outcomes) {
-        int status = -1;
-        const Decoded mesh(draco_decoder_decode(decoder.get(), bytes.data(), bytes.size(), 100, nullptr, &status));
+        draco_status status = DRACO_DECODED;
+        const Decoded mesh(budget.decode(bytes, status));
         EXPECT_EQ(status, expected);
         EXPECT_EQ(mesh != nullptr, expected == DRACO_DECODED);
     }
@@ -95,7 +98,8 @@ TEST(DracoWrapper, StopsADecodingThatOutrunsItsTime) {
                                          draco::MESH_PREDICTION_TEX_COORDS_PORTABLE);
     draco::EncoderBuffer bytes;
     ASSERT_TRUE(encoder.EncodeMeshToBuffer(*mesh, &bytes).ok());
-    const Decoded decoded(draco_decode_mesh_within(bytes.data(), bytes.size(), 0, &used_ms));
+    draco_status status = DRACO_MALFORMED;
+    const Decoded decoded(bridge::DracoBudget({.shared_time = {}}).decode({bytes.data(), bytes.size()}, status));
     ASSERT_TRUE(decoded);
 
     std::vector<float> positions(9), values(6);
@@ -171,11 +175,11 @@ TEST(DracoWrapperDeathTest, AMeshThatDoesNotFitHereLeavesNoChildBehind) {
             // hold what it sends back.
             auto* decoder = draco_decoder_new();
             const bool is_started =
-                Decoded(draco_decoder_decode(decoder, small.data(), small.size(), 0, nullptr, nullptr)) != nullptr;
+                Decoded(draco_decoder_decode(decoder, small.data(), small.size(), nullptr)) != nullptr;
             leave_memory(512 << 10);
             int status = DRACO_DECODED;
             const bool is_decoded =
-                Decoded(draco_decoder_decode(decoder, bytes.data(), bytes.size(), 1000, nullptr, &status)) != nullptr;
+                Decoded(draco_decoder_decode(decoder, bytes.data(), bytes.size(), &status)) != nullptr;
             draco_decoder_free(decoder);
             const bool is_reaped = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
             _exit(is_started && !is_decoded && status == DRACO_OVER_MEMORY && is_reaped && has_reaped_a_child() ? 0
@@ -190,7 +194,7 @@ TEST(DracoWrapper, AProcessThatEndedBetweenStreamsIsReplaced) {
     const auto sound = test::file_text(test::project_path("fuzz/cases/draco/edgebreaker"));
     const auto decode = [&] {
         int status = -1;
-        Decoded(draco_decoder_decode(decoder.get(), sound.data(), sound.size(), 0, nullptr, &status));
+        Decoded(draco_decoder_decode(decoder.get(), sound.data(), sound.size(), &status));
         return status;
     };
     ASSERT_EQ(decode(), DRACO_DECODED);

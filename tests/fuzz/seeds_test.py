@@ -1,4 +1,4 @@
-"""The fuzzers' seeds: a seed file too damaged to take apart is skipped, and the others still seed."""
+"""The fuzzers' seeds: each goes to the reader that its signature names, and a damaged one is kept whole."""
 
 import importlib.util
 import io
@@ -43,7 +43,7 @@ class Seeds(unittest.TestCase):
                 run.write_seeds(target, out)
             return sorted(path.read_bytes() for path in out.iterdir()), said.getvalue()
 
-    def test_a_damaged_archive_is_skipped(self):
+    def test_a_damaged_archive_is_kept_whole(self):
         model = b"<model>" + b"<vertex x='1'/>" * 40 + b"</model>"
         sound = archive(model)
         # The member's checksum as the central directory has it, and a byte of its compressed data.
@@ -52,18 +52,27 @@ class Seeds(unittest.TestCase):
             "bad-stream.3mf": with_flipped_byte(sound, 30 + len("3D/3dmodel.model") + 2),
         }
         seeds, said = self.seeds_of("3mf", {"sound.3mf": sound, **damaged})
-        self.assertIn(model, seeds)
+        self.assertEqual(seeds, sorted([sound, model, *damaged.values()]))
         for name in damaged:
             self.assertIn(name, said)
-        self.assertEqual(said.count("skipped seed"), len(damaged))
 
-    def test_a_glb_shorter_than_its_header_is_skipped(self):
+    def test_a_glb_shorter_than_its_header_is_kept_whole(self):
         json = b'{"asset":{"version":"2.0"}}   '
         whole = b"glTF" + struct.pack("<II", 2, 20 + len(json)) + struct.pack("<I", len(json)) + b"JSON" + json
-        seeds, said = self.seeds_of("glb", {"sound.glb": whole, "short.glb": b"glTF\x02\x00\x00\x00"})
+        short = b"glTF\x02\x00\x00\x00"
+        seeds, said = self.seeds_of("glb", {"sound.glb": whole, "short.glb": short})
         self.assertIn(whole, seeds)
-        self.assertIn("skipped seed", said)
+        self.assertIn(short, seeds)
         self.assertIn("short.glb", said)
+
+    def test_a_seed_goes_to_the_reader_that_its_signature_names(self):
+        text, crate = b"#usda 1.0\ndef Mesh \"m\" {}\n", b"PXR-USDC" + bytes(80)
+        binary_gltf = b"glTF" + struct.pack("<II", 2, 12)
+        files = {"text.usd": text, "crate.usd": crate, "crate.usda": crate, "binary.gltf": binary_gltf}
+        self.assertEqual(self.seeds_of("usda", files)[0], [text])
+        self.assertEqual(self.seeds_of("usdc", files)[0], [crate, crate])
+        self.assertEqual(self.seeds_of("gltf", files)[0], [])
+        self.assertIn(binary_gltf, self.seeds_of("glb", files)[0])
 
 
 if __name__ == "__main__":

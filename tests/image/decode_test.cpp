@@ -170,6 +170,29 @@ TEST(DecodeImage, RefusesSizesThatTheDataOrTheBudgetCannotHold) {
     }
 }
 
+TEST(DecodeImage, RefusesAnOpenExrHeaderWhoseValuesEndElsewhereThanItSays) {
+    const auto whole = openexr_file();
+    const auto at_value = [&](std::string_view attribute) { return whole.find(attribute) + attribute.size() + 1; };
+    auto long_float = whole;
+    // Eight bytes, of which the library reads four and takes the next for the end of the header.
+    long_float.replace(at_value("pixelAspectRatio\0float"s), 8, "\x08\0\0\0\0\0\x80\x3f\0\0\0\0"s);
+    auto large_preview = whole;
+    // A thousand by a thousand pixels in no bytes.
+    large_preview.insert(at_value("lineOrder\0lineOrder"s) + 5,
+                         "preview\0preview\0\x08\0\0\0\xe8\x03\0\0\xe8\x03\0\0"s);
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"channel list, kept", test::file_text(test::project_path("fuzz/cases/image/channel-list-past-its-size.exr"))},
+        {"float", long_float},
+        {"preview", large_preview},
+    };
+    for (const auto& [name, file] : cases) {
+        const auto image = decode_image_bytes(as_bytes(file));
+        ASSERT_FALSE(image) << name;
+        EXPECT_THAT(image.error().message, testing::HasSubstr("not of the size that it gives")) << name;
+    }
+}
+
 TEST(DecodeImage, AsksForNoRoomBeforeTheDataCouldHoldTheImage) {
     // Each claims 4096 x 4096 pixels, or a million for the compressed ones, and holds a few bytes of them.
     const auto wide_png = std::string(as_text(must(encode_png({1024, 1024, Bulk<std::uint8_t>(1024 * 1024 * 4)}))));

@@ -11,6 +11,7 @@
 #include "scene/playback.hpp"
 #include "support/fbx_file.hpp"
 #include "support/loaded_model.hpp"
+#include "support/log.hpp"
 #include "support/near.hpp"
 
 namespace kestrune {
@@ -20,6 +21,7 @@ using namespace test::fbx;
 using test::IsNear;
 using test::must;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 void pose(RuntimeModel& model, std::size_t clip, float seconds) {
     auto& graph = model.scene_graphs.at(0);
@@ -420,6 +422,20 @@ TEST(FbxLoader, AHiddenModelDrawsNothingButStaysInTheHierarchy) {
     const auto posed = must(load(rigged));
     EXPECT_EQ(posed.sub_meshes.size(), 2u);
     EXPECT_EQ(posed.inspection.hierarchy.size(), 4u);
+}
+
+TEST(FbxLoader, AFileWhoseEveryMeshIsHiddenShowsThemAndSaysSo) {
+    const auto hidden = property("Visibility", 0.0);
+    Scene still;
+    add_prop(still, 20, 0, {hidden});
+    add_prop(still, 22, 20, {});
+    EXPECT_EQ(must(load(still)).sub_meshes.size(), 2u);
+    EXPECT_THAT(test::take_log(), HasSubstr("is hidden in it: they are shown all the same"));
+
+    auto rigged = rigged_scene();
+    rigged.objects[2].children.push_back(properties({hidden}));
+    EXPECT_EQ(must(load(rigged)).sub_meshes.size(), 1u);
+    EXPECT_THAT(test::take_log(), HasSubstr("is hidden in it"));
 }
 
 TEST(FbxLoader, SaysWhyASceneCannotBeLoaded) {

@@ -302,6 +302,30 @@ TEST(Fbx, FindsTexturesInVideosAndFilesAndKeepsEqualOnesOnce) {
     EXPECT_EQ(model.summary.has_embedded_media, true);
 }
 
+TEST(Fbx, DrawsALayeredTextureAsItsFirstLayer) {
+    const test::TempDir folder;
+    const auto checker = folder.write("textures/checkerboard_diffuse.png", png(1));
+    folder.write("dirt.png", png(2));
+    Scene scene;
+    scene.add("Material", 1, "", "");
+    scene.add("LayeredTexture", 30, "", "");
+    scene.connect(30, 1, "DiffuseColor");
+    scene.add("Texture", 31, "", "", {{"FileName", {"D:\\art\\sausage\\textures\\checkerboard_diffuse.png"}}});
+    scene.add("Texture", 32, "", "", {{"FileName", {"D:\\art\\dirt.png"}}});
+    scene.add("Texture", 33, "", "", {{"FileName", {"missing.png"}}});
+    for (const int layer : {31, 32}) scene.connect(layer, 30);
+    scene.add("LayeredTexture", 40, "", "");
+    scene.connect(40, 1, "NormalMap");
+    scene.connect(33, 40);
+    const auto model = must(import_bytes(scene.bytes(), folder));
+
+    const auto& material = model.scene.materials.at(0);
+    ASSERT_TRUE(material.base_color_texture);
+    EXPECT_EQ(model.scene.textures.at(*material.base_color_texture).key, checker);
+    EXPECT_EQ(material.normal_texture, std::nullopt);
+    EXPECT_TRUE(material.texture_connected.normal);
+}
+
 TEST(Fbx, OrdersJointsByDepthAndKeepsTheFourStrongest) {
     Scene scene;
     scene.add_mesh(1);

@@ -7,6 +7,7 @@
 #include "state/command_line.hpp"
 #include "state/event_loop.hpp"
 #include "support/recording_script.hpp"
+#include "support/web_server.hpp"
 #include "utils/translate.hpp"
 
 namespace kestrune {
@@ -238,6 +239,40 @@ TEST_F(Application,
     ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
     perform(action::PauseAnimation{});
     EXPECT_TRUE(comes_to_rest(app, 200));
+}
+
+TEST_F(Application, OnlyWhatAWorkerADialogADownloadAThumbnailOrALogRecordHasToShowWakesTheRestingWindow) {
+    auto& app = start({.updater = {.check_on_startup = false}, .services = {.hdri_library_host = test::refusing_host}});
+    app.renderer.wait_for_environments();
+    ASSERT_TRUE(comes_to_rest(app, 200));
+
+    const struct {
+        const char* what;
+        std::function<void()> begin;
+        bool wakes;
+    } cases[] = {
+        {"a worker finishing",
+         [&] {
+             spawn_pending(app.gui.dialogs.report_saving,
+                           [] { return SavedDocument{.path = "report.json", .written = {}}; });
+         },
+         true},
+        {"a dialog returning", [&] { spawn_pending(app.gui.dialogs.open_model_pending, [] { return std::nullopt; }); },
+         true},
+        {"a download", [&] { request_hdr_environment(app.environment.library, EnvironmentPreset::Apartment); }, true},
+        {"a thumbnail", [&] { app.thumbnail_scheduler.worker->jobs.send({.path = figurine}); }, true},
+        {"a log record", [] { std::thread([] { log_error("a worker failed"); }).join(); }, true},
+        {"an installer that has started",
+         [&] {
+             app.gui.updater.state = updater_state::InstallerStarted{"2.0.0", "notice"};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        c.begin();
+        EXPECT_EQ(frame_demand(app, Clock::now()).moving, c.wakes) << c.what;
+        EXPECT_TRUE(comes_to_rest(app, 200)) << c.what;
+    }
 }
 
 TEST_F(Application, ClipsThatMoveNodesWithoutASkinPlayInTheWindow) {

@@ -33,7 +33,7 @@ TEST(Translations, EveryLocaleKeepsTheShapeOfTheEnglishTexts) {
     const std::set<std::string> untranslated{"animation.pause",    "animation.play",  "menu.operations",
                                              "uv_editor.no_model", "uv_editor.title", "uv_editor.zoom_hint"};
     const auto english = source_texts("en");
-    ASSERT_EQ(english.size(), 395u);
+    ASSERT_EQ(english.size(), 396u);
 
     for (const std::string locale : {"de", "en", "es", "fr", "ja", "ko", "ru", "zh-CN"}) {
         const auto texts = source_texts(locale);

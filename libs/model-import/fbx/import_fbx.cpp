@@ -94,8 +94,9 @@ OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool nor
 /// The file as it was imported, read again: it is much smaller than its decoded arrays, and the import does not keep
 /// it. Fails once the file has changed.
 Result<SharedArray<std::byte>> read_again(const std::string& path, const std::optional<FileStatus>& imported) {
-    if (imported) TRY(check_unchanged(path, *imported));
-    return SharedArray<std::byte>(TRY(read_file(path)));
+    const auto file = TRY(File::open(path));
+    if (imported) TRY(check_unchanged(file, path, *imported));
+    return SharedArray<std::byte>(TRY(read_file(file)));
 }
 
 std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t version,

@@ -57,6 +57,13 @@ Vec3 read_emission(const Properties70Table& table) {
     return table.first_vector({"EmissiveColor", "Emissive"}).value_or(Vec3(0.0f));
 }
 
+/// A layered texture is drawn as its first layer, the first texture connected to it.
+const FbxObjectRecord* texture_of(const FbxObjectRecord& object, const FbxDocumentIndex& index) {
+    if (object.kind != "LayeredTexture") return &object;
+    const auto layers = index.children_of(object.id, {"Texture"});
+    return layers.empty() ? &object : layers.front();
+}
+
 void link_texture(Material& material, const TextureRole& role, std::size_t texture) {
     if (role.link == &Material::metallic_roughness_texture) {
         if (material.metallic_roughness_texture != texture) material.packed_roles = {};
@@ -80,9 +87,10 @@ ImportedMaterial read_fbx_material(const FbxObjectRecord& object, const FbxDocum
     for (const auto& connection : index.connections_to(object.id)) {
         const auto* role = find_role(connection);
         if (!role) continue;
-        if (const auto texture = texture_index_map.find(connection.child->id); texture != texture_index_map.end()) {
+        const auto* linked = texture_of(*connection.child, index);
+        if (const auto texture = texture_index_map.find(linked->id); texture != texture_index_map.end()) {
             link_texture(material, *role, texture->second);
-        } else if (connection.child->kind == "Texture") {
+        } else if (linked->kind == "Texture") {
             material.texture_connected.*role->connected = true;
         }
     }

@@ -11,6 +11,8 @@
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/static_mesh.hpp"
+#include "utils/logger.hpp"
+#include "utils/translate.hpp"
 
 namespace kestrune {
 namespace {
@@ -191,7 +193,24 @@ Result<> check_vertex_buffer(const InstanceList& list, const LoadOptions& option
                              fmt::format(", {} vertices", count));
 }
 
+/// Whether some node names a mesh and every one that does is hidden.
+bool hides_every_mesh(const ImportedScene& scene) {
+    bool names_a_mesh = false;
+    for (const auto& node : scene.nodes) {
+        if (node.meshes.empty()) continue;
+        if (!node.is_hidden) return false;
+        names_a_mesh = true;
+    }
+    return names_a_mesh;
+}
+
 }  // namespace
+
+void show_meshes_if_all_hidden(ImportedScene& scene) {
+    if (!hides_every_mesh(scene)) return;
+    for (auto& node : scene.nodes) node.is_hidden = false;
+    log_warn("{}", tr("log.fbx_meshes_all_hidden"));
+}
 
 bool needs_fbx_scene_graph(const ImportedScene& scene) {
     return !scene.skins.empty() || std::ranges::any_of(scene.animations, [](const ImportedAnimation& animation) {

@@ -1,7 +1,6 @@
 #include "loaders/gltf/draco.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/function.hpp"
 #include "bridge/draco_wrapper.hpp"
@@ -43,63 +42,41 @@ Bulk<UVec4> joint_indices(const Bulk<Vec4>& values) {
     return joints;
 }
 
-/// Less by one unless it is 0 already, which other threads may have made it. True for the one call that makes it 0.
-bool take_one(std::atomic<std::uint32_t>& count) {
-    auto left = count.load();
-    while (left > 0 && !count.compare_exchange_weak(left, left - 1)) {
-    }
-    return left == 1;
-}
-
-std::string_view failure_reason(int status) {
+std::string_view failure_reason(draco_status status) {
     switch (status) {
         case DRACO_TIMED_OUT: return "it took longer than it may";
         case DRACO_OVER_MEMORY: return "it needed more memory than it may take";
-        case DRACO_NOT_STARTED: return "the decoder could not be started";
         default: return "it is damaged or not a triangle mesh";
     }
 }
 
-/// Made for the file's first stream, by the thread that decodes it.
-draco_decoder* decoder_of(DracoBudget& budget) {
-    std::call_once(budget.decoder_made, [&] { budget.decoder.reset(draco_decoder_new()); });
-    return budget.decoder.get();
+/// Says why a stream gave no mesh; what holds for all of the file's streams, once.
+void log_left_out(ByteSpan bytes, draco_status status, DracoStreams& streams) {
+    if (status == DRACO_NOT_STARTED) {
+        if (!streams.is_missing_decoder_said.exchange(true))
+            log_warn("GLTF: the file's Draco streams are left out: the decoder could not be started");
+    } else if (status == DRACO_LEFT_OUT) {
+        if (!streams.is_leaving_out_said.exchange(true))
+            log_warn("GLTF: the file's Draco streams keep failing to decode; the rest of them are left out");
+    } else {
+        log_warn("GLTF: a Draco stream of {} bytes is left out: {}", bytes.size(), failure_reason(status));
+    }
 }
 
-draco_mesh* decode_within(ByteSpan bytes, DracoBudget& budget) {
-    // What one stream may take of the file's time: as much as a stream has to itself.
-    constexpr std::uint32_t max_extra_ms = 1000;
-
-    if (budget.failures_left == 0) return nullptr;
-    auto* decoder = decoder_of(budget);
-
-    // Taken before the decoding, so that streams decoded at the same time cannot take more than there is together.
-    auto left = budget.extra_ms.load();
-    std::uint32_t extra_ms = 0;
-    do {
-        extra_ms = std::min(left, max_extra_ms);
-    } while (!budget.extra_ms.compare_exchange_weak(left, left - extra_ms));
-
-    std::uint32_t used_ms = 0;
-    int status = DRACO_DECODED;
-    auto* mesh = draco_decoder_decode(decoder, bytes.data(), bytes.size(), extra_ms, &used_ms, &status);
-    budget.extra_ms += extra_ms - std::min(used_ms, extra_ms);
-    if (mesh) return mesh;
-    log_warn("GLTF: a Draco stream of {} bytes is left out: {}", bytes.size(), failure_reason(status));
-    if (take_one(budget.failures_left))
-        log_warn("GLTF: the file's Draco streams keep failing to decode; the rest of them are left out");
-    return nullptr;
+draco_mesh* decode_stream(ByteSpan bytes, DracoStreams& streams) {
+    draco_status status = DRACO_DECODED;
+    auto* mesh = streams.budget.decode({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, status);
+    if (!mesh) log_left_out(bytes, status, streams);
+    return mesh;
 }
 
 }  // namespace
 
-void DracoDecoderRelease::operator()(draco_decoder* decoder) const { draco_decoder_free(decoder); }
-
 std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source, const Primitive& primitive,
-                                                        DracoBudget& budget) {
+                                                        DracoStreams& streams) {
     const auto bytes = primitive.draco ? view_bytes(source, primitive.draco->view) : std::nullopt;
     if (!bytes) return std::nullopt;
-    const Owned<draco_mesh, draco_mesh_free> mesh(decode_within(*bytes, budget));
+    const Owned<draco_mesh, draco_mesh_free> mesh(decode_stream(*bytes, streams));
     if (!mesh) return std::nullopt;
 
     const auto& ids = primitive.draco->attribute_ids;

@@ -48,8 +48,8 @@ std::vector<PrimitiveJob> primitive_jobs(const Document& document, std::span<con
 }
 
 std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const Primitive& primitive,
-                                               std::span<const float> weights, DracoBudget& budget) {
-    auto geometry = decode_draco_primitive(source, primitive, budget);
+                                               std::span<const float> weights, DracoStreams& streams) {
+    auto geometry = decode_draco_primitive(source, primitive, streams);
     // The morph targets of a compressed primitive are plain accessors beside its stream.
     if (geometry) apply_morph_weights(source, primitive, weights, *geometry);
     if (!geometry) geometry = read_gltf_primitive(source, primitive, weights);
@@ -79,10 +79,10 @@ Result<DrawnScene> read_drawn_scene(const GltfSource& source, const LoadOptions&
     // Any number of primitives may name the same data, and compressed ones show their size only once decoded.
     std::atomic<std::uint64_t> vertex_bytes = 0;
     std::atomic<std::uint64_t> index_bytes = 0;
-    DracoBudget draco_budget;
+    DracoStreams draco_streams;
     parallel_tasks(jobs.size(), [&](std::size_t i) {
         if (vertex_bytes > options.max_buffer_size || index_bytes > options.max_buffer_size) return;
-        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, jobs[i].weights, draco_budget);
+        const auto& result = jobs[i].result = read_geometry(source, *jobs[i].primitive, jobs[i].weights, draco_streams);
         if (result) vertex_bytes += result->positions.size() * sizeof(StaticVertex);
         if (result && result->indices) index_bytes += result->indices->size() * sizeof(std::uint32_t);
     });

@@ -134,6 +134,16 @@ Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& sou
     return load_gltf_rigged(scene, source_axis, std::move(summary), options);
 }
 
+/// What the materials read once the scene holds the geometry: the document, and the images with where they were
+/// decoded from. The bytes of the file and its buffers are not among it.
+std::shared_ptr<const GltfSource> without_buffers(const GltfSource& source) {
+    auto lighter = std::make_shared<GltfSource>();
+    lighter->document = source.document;
+    lighter->images = source.images;
+    lighter->encoded_images = source.encoded_images;
+    return lighter;
+}
+
 }  // namespace
 
 Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& options) {
@@ -143,8 +153,10 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
         give_points_their_materials(*retained, imported.scene);
-        return install_imported_scene(imported.scene, std::move(summary), imported.format, options,
-                                      gltf_material_upload(imported));
+        // The file's bytes go before the vertices are made, and each primitive's lists once they are read.
+        imported.source_document = without_buffers(*retained);
+        auto upload = gltf_material_upload(imported);
+        return install_imported_scene(std::move(imported.scene), std::move(summary), imported.format, options, upload);
     }
 
     log_debug("glTF drawn from its document: it has animation, skinning or primitives that the import leaves out");

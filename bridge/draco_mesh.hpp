@@ -1,0 +1,7 @@
+#pragma once
+
+#include "bridge/draco_process.hpp"
+
+struct draco_mesh {
+    kestrune::bridge::DecodedMesh decoded;
+};
