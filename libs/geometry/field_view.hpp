@@ -5,7 +5,8 @@
 
 namespace kestrune {
 
-/// One field of each record of a list, or the values of a plain list, read where they lie.
+/// One field of each record of a list, or the values of a plain list, read where they lie: a strided view, a pointer
+/// with a stride in bytes, so that interleaved vertex attributes are not copied out.
 template <class T>
 class FieldView {
 public:

@@ -9,9 +9,9 @@
 
 namespace kestrune {
 
-/// Sets of the numbers below a count, which many threads may join at once. Each set is named by its lowest member: a
-/// set is only ever hung below one with a lower name. So the names, once the joins are done, do not depend on their
-/// order.
+/// Sets of the numbers below a count, which many threads may join at once: a disjoint-set forest (union-find) with
+/// path halving and lock-free joins. Each set is named by its lowest member: a set is only ever hung below one with a
+/// lower name. So the names, once the joins are done, do not depend on their order.
 class JoinedSets {
 public:
     explicit JoinedSets(std::size_t count) : parent_(count) {

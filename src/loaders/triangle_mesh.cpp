@@ -6,7 +6,7 @@
 
 #include "base/parallel.hpp"
 #include "geometry/split_weld.hpp"
-#include "geometry/triangle_filter.hpp"
+#include "geometry/valid_triangles.hpp"
 #include "geometry/weld.hpp"
 #include "loaders/materials.hpp"
 #include "model-import/normals.hpp"

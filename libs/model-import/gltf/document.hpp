@@ -115,12 +115,25 @@ struct ImageSource {
     Link view;
 };
 
-/// The codes of glTF 2.0, which are those of OpenGL. Absent where the file leaves the choice to the viewer.
+/// The filter and wrap codes of a glTF sampler, which are OpenGL's (`GL_NEAREST`, `GL_REPEAT` and so on).
+namespace sampler_code {
+inline constexpr std::uint32_t nearest = 9728;
+inline constexpr std::uint32_t linear = 9729;
+inline constexpr std::uint32_t nearest_mipmap_nearest = 9984;
+inline constexpr std::uint32_t linear_mipmap_nearest = 9985;
+inline constexpr std::uint32_t nearest_mipmap_linear = 9986;
+inline constexpr std::uint32_t linear_mipmap_linear = 9987;
+inline constexpr std::uint32_t repeat = 10497;
+inline constexpr std::uint32_t clamp_to_edge = 33071;
+inline constexpr std::uint32_t mirrored_repeat = 33648;
+}  // namespace sampler_code
+
+/// As the file wrote the codes, which may be any number. Absent where the file leaves the choice to the viewer.
 struct Sampler {
     std::optional<std::uint32_t> mag_filter;
     std::optional<std::uint32_t> min_filter;
-    std::uint32_t wrap_s = 10497;
-    std::uint32_t wrap_t = 10497;
+    std::uint32_t wrap_s = sampler_code::repeat;
+    std::uint32_t wrap_t = sampler_code::repeat;
 };
 
 /// Both are as the file wrote them and **may lie outside** `images`.

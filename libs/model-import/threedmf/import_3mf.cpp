@@ -7,7 +7,7 @@
 #include "base/file.hpp"
 #include "base/graph_walk.hpp"
 #include "base/text.hpp"
-#include "geometry/triangle_filter.hpp"
+#include "geometry/valid_triangles.hpp"
 #include "model-import/flat_scene.hpp"
 #include "model-import/normals.hpp"
 #include "model-import/threedmf/model_part.hpp"

@@ -10,11 +10,6 @@ namespace {
 
 using enum TextureSlot;
 
-// The codes of a glTF sampler, which are those of OpenGL.
-constexpr std::uint32_t nearest_code = 9728;
-constexpr std::uint32_t clamp_to_edge_code = 33071;
-constexpr std::uint32_t mirrored_repeat_code = 33648;
-
 struct MinFilter {
     std::uint32_t code;
     TextureFilter filter;
@@ -22,20 +17,24 @@ struct MinFilter {
 };
 
 constexpr MinFilter min_filters[] = {
-    {9728, TextureFilter::Nearest, std::nullopt},           {9729, TextureFilter::Linear, std::nullopt},
-    {9984, TextureFilter::Nearest, TextureFilter::Nearest}, {9985, TextureFilter::Linear, TextureFilter::Nearest},
-    {9986, TextureFilter::Nearest, TextureFilter::Linear},  {9987, TextureFilter::Linear, TextureFilter::Linear},
+    {sampler_code::nearest, TextureFilter::Nearest, std::nullopt},
+    {sampler_code::linear, TextureFilter::Linear, std::nullopt},
+    {sampler_code::nearest_mipmap_nearest, TextureFilter::Nearest, TextureFilter::Nearest},
+    {sampler_code::linear_mipmap_nearest, TextureFilter::Linear, TextureFilter::Nearest},
+    {sampler_code::nearest_mipmap_linear, TextureFilter::Nearest, TextureFilter::Linear},
+    {sampler_code::linear_mipmap_linear, TextureFilter::Linear, TextureFilter::Linear},
 };
 
+/// Any code that is not one of the other two repeats, as a missing one does.
 TextureWrap wrap_of(std::uint32_t code) {
-    if (code == clamp_to_edge_code) return TextureWrap::ClampToEdge;
-    return code == mirrored_repeat_code ? TextureWrap::MirroredRepeat : TextureWrap::Repeat;
+    if (code == sampler_code::clamp_to_edge) return TextureWrap::ClampToEdge;
+    return code == sampler_code::mirrored_repeat ? TextureWrap::MirroredRepeat : TextureWrap::Repeat;
 }
 
 /// Repeating and trilinear where the file leaves it open.
 TextureSampling sampling_of(const Sampler& sampler) {
     TextureSampling sampling{.wrap_s = wrap_of(sampler.wrap_s), .wrap_t = wrap_of(sampler.wrap_t)};
-    if (sampler.mag_filter == nearest_code) sampling.mag_filter = TextureFilter::Nearest;
+    if (sampler.mag_filter == sampler_code::nearest) sampling.mag_filter = TextureFilter::Nearest;
     for (const auto& [code, filter, mipmap_filter] : min_filters) {
         if (sampler.min_filter != code) continue;
         sampling.min_filter = filter;

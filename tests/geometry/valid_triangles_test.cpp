@@ -1,4 +1,4 @@
-#include "geometry/triangle_filter.hpp"
+#include "geometry/valid_triangles.hpp"
 
 #include <gmock/gmock.h>
 
