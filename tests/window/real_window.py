@@ -10,6 +10,7 @@ fails prints the program's output and leaves a screenshot in the current folder.
 import base64
 import collections
 import contextlib
+import fcntl
 import json
 import mmap
 import os
@@ -250,10 +251,14 @@ class Viewer:
         self.wait_for_title(f"Molvar Kestrune - {name}")
         self.wait_until("the window to make room for the sidebar", lambda: self.geometry()[2:] == [WIDTH, HEIGHT])
 
-    def geometry(self):
+    def geometry(self, names=("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")):
         lines = self.desktop.run("xwininfo", "-id", self.window).stdout.splitlines()
         fields = dict(line.strip().split(":", 1) for line in lines if ":" in line)
-        return [int(fields[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return [int(fields[name]) for name in names]
+
+    def frame_offset(self):
+        """The width of the window manager's frame at the left, and the height of its title bar."""
+        return self.geometry(("Relative upper-left X", "Relative upper-left Y"))
 
     def on_screen(self, x, y):
         left, top, _, _ = self.geometry()
@@ -450,6 +455,22 @@ class RealWindow(unittest.TestCase):
         tags = {Path(entry["file_path"]).name: entry["tags"] for entry in entries}
         self.assertEqual(tags, {model.name: ["character"], DEFAULT_MODEL: []})
 
+    def test_keeps_drawing_while_another_window_holds_the_library(self):
+        model = self.desktop.write("tetrahedron.obj", GREEN_TETRAHEDRON)
+        library = self.desktop.user_files / "model_library.json"
+        library.parent.mkdir(parents=True)
+        with open(f"{library}.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            with self.running(model) as viewer:
+                viewer.wait_for_model(model.name)
+                viewer.wait_for_log("The model library is in use by another window")
+                viewer.click(VIEW_TAB, STUDIO_THEME)
+                viewer.wait_for_color(SIDEBAR, is_light, share=0.5)
+                self.assertFalse(library.exists())
+
+                fcntl.flock(lock, fcntl.LOCK_UN)
+                viewer.wait_until("the library entry", lambda: library.exists() and model.name in library.read_text())
+
     def test_keeps_the_library_entry_of_a_drive_that_is_away(self):
         # A drive's folder goes with it, or stays behind empty where the drive was mounted.
         for name, take_away in [("folder gone", lambda model: model.parent.rename(self.home / "elsewhere")),
@@ -471,6 +492,17 @@ class RealWindow(unittest.TestCase):
                 self.assertIn({"file_path": str(model), "tags": ["character"]},
                               [{name: entry[name] for name in ("file_path", "tags")} for entry in entries])
                 (self.desktop.user_files / "model_library.json").unlink()
+
+    def test_opens_inside_the_screen_at_twice_the_density(self):
+        self.desktop.environment["GDK_SCALE"] = "2"
+        with self.running() as viewer:
+            viewer.wait_for_log("Model loaded: ")
+            viewer.wait_for_frames(2)
+            (left, top, width, height), (frame_left, title_bar) = viewer.geometry(), viewer.frame_offset()
+            self.assertGreaterEqual(left - frame_left, 0)
+            self.assertGreaterEqual(top - title_bar, 0)
+            self.assertLessEqual(left + width, SCREEN_WIDTH)
+            self.assertLessEqual(top + height, SCREEN_HEIGHT)
 
     def test_runs_from_an_installed_tree_that_was_moved(self):
         self.desktop.run(self.cmake, "--install", self.program.parent, "--prefix", self.home / "installed")
