@@ -117,9 +117,10 @@ TEST(StaticScene, VerticesCarryOnlyWhatIsDrawn) {
         const auto model = must(load(scene_of({primitive, triangle()})));
         ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
         const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
-        EXPECT_EQ(vertices[0].color, primitive.colors.empty() ? default_vertex_color : Vec3(1, 0, 0));
+        EXPECT_EQ(vertices[0].color, primitive.colors.empty() ? Vec4(default_vertex_color, 1) : Vec4(1, 0, 0, 1));
         EXPECT_EQ(vertices[0].second_uv, primitive.uv_sets.size() > 1 ? Vec2(0.5f) : Vec2(0));
-        EXPECT_EQ(vertices[3].color, default_vertex_color) << "the other primitive's corners have the defaults";
+        EXPECT_EQ(vertices[3].color, Vec4(default_vertex_color, 1))
+            << "the other primitive's corners have the defaults";
     }
 }
 

@@ -194,7 +194,7 @@ TEST_F(Shading, EverySlotCountsUntilItIsSwitchedOff) {
 TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
     const auto model =
         ModelBuilder().square(origin, 1, unlit({1, 1, 0})).square({0, 1, 0}, 1, unlit({0, 0, 1})).build();
-    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0};
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0, 1};
     model->sub_meshes[0].uses_vertex_colors = true;
     renderer.install_model(model);
 
@@ -203,6 +203,20 @@ TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
     EXPECT_THAT(color_at(origin), is_near({255, 255, 0, 255}));
     frame.switches.mesh_visibility = {false};
     EXPECT_THAT(color_at(origin), is_near(blue));
+}
+
+TEST_F(Shading, VertexAlphaCountsWhereTheMaterialBlends) {
+    auto blending = unlit({1, 0, 0});
+    blending.alpha_mode = AlphaMode::Blend;
+    paint_sky({0, 1, 0});
+    const auto model = ModelBuilder().square({-1, 0, 0}, 1, blending).square({1, 0, 0}, 1, unlit({1, 0, 0})).build();
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 1, 1, 0.25f};
+    for (auto& sub_mesh : model->sub_meshes) sub_mesh.uses_vertex_colors = true;
+    renderer.install_model(model);
+
+    // A quarter of red over green.
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near({64, 191, 0, 255}));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(red));
 }
 
 TEST_F(Shading, MasksCutHolesAndBlendsGoFromBackToFront) {

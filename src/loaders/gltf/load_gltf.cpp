@@ -36,6 +36,14 @@ bool is_drawn_from_scene(const ImportedScene& scene, const Document& document) {
            !any_primitive(document.meshes, is_compressed) && !std::ranges::any_of(document.nodes, has_copies_or_shape);
 }
 
+void give_points_their_materials(const GltfSource& source, ImportedScene& scene) {
+    for (auto& mesh : scene.meshes) {
+        for (auto& primitive : mesh.primitives) {
+            if (primitive.is_points) give_points_their_material(source, primitive);
+        }
+    }
+}
+
 /// Clips that change only morph weights have nothing to move here.
 bool moves_nodes(const Document& document) {
     return std::ranges::any_of(document.animations, [](const Animation& animation) {
@@ -144,6 +152,7 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     warn_of_unread_extensions(retained->document);
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
+        give_points_their_materials(*retained, imported.scene);
         // The file's bytes go before the vertices are made, and each primitive's lists once they are read.
         imported.source_document = without_buffers(*retained);
         auto upload = gltf_material_upload(imported);
