@@ -218,12 +218,13 @@ struct EarClipping {
     }
 };
 
-/// An ear found, with the length of the edge its cut leaves and how often its corner's neighbours had changed then.
+/// An ear found, with the square of the length of the edge its cut leaves and how often its corner's neighbours had
+/// changed then.
 struct Ear {
-    double cut_length;
+    double cut_squared;
     std::uint32_t corner, changes;
 
-    bool operator>(const Ear& other) const { return cut_length > other.cut_length; }
+    bool operator>(const Ear& other) const { return cut_squared > other.cut_squared; }
 };
 
 /// What the cut works in, kept by each thread from one polygon to the next.
