@@ -311,11 +311,12 @@ private:
 }  // namespace
 
 Result<ImportedModel> import_3mf(const std::string& path) {
-    const auto bytes = TRY(read_file(path));
-    auto package = TRY(Package::open(bytes));
+    auto file = TRY(File::open(path));
+    const auto size = file.size();
+    auto package = TRY(Package::open(std::move(file)));
     SceneBuilder builder(package);
     TRY(builder.add_model(TRY(find_start_part(package))));
-    const auto instances = TRY(builder.place(bytes.size()));
+    const auto instances = TRY(builder.place(size));
     builder.measure_build(instances);
 
     auto scene = builder.take_scene();

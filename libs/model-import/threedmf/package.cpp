@@ -4,6 +4,9 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+
+#include "base/file.hpp"
 #include "base/function.hpp"
 #include "base/text.hpp"
 
@@ -83,14 +86,67 @@ Result<std::optional<std::string>> model_target(std::string_view xml) {
     return std::move(reader.target);
 }
 
+/// The archive read where it lies, so that its bytes are not held beside what is unpacked of them.
+struct FileSource {
+    File file;
+    std::uint64_t offset = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t give_error(zip_error_t& error, int code) {
+    zip_error_set(&error, code, 0);
+    return -1;
+}
+
+zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& source = *static_cast<FileSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN: source.offset = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            const auto count = std::min<std::uint64_t>(length, source.file.size() - source.offset);
+            const std::span into(static_cast<std::byte*>(data), count);
+            if (!source.file.read_at(source.offset, into)) return give_error(source.error, ZIP_ER_READ);
+            source.offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+            if (!stat) return -1;
+            zip_stat_init(stat);
+            stat->size = source.file.size();
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SEEK: {
+            const auto to =
+                zip_source_seek_compute_offset(source.offset, source.file.size(), data, length, &source.error);
+            if (to < 0) return -1;
+            source.offset = static_cast<std::uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source.offset);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_FREE: delete &source; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default: return give_error(source.error, ZIP_ER_OPNOTSUPP);
+    }
+}
+
 }  // namespace
 
-Result<Package> Package::open(ByteSpan bytes) {
+Result<Package> Package::open(File file) {
     zip_error_t error;
     zip_error_init(&error);
     const ScopeExit release_error([&] { zip_error_fini(&error); });
 
-    auto* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    const auto size = file.size();
+    auto* state = new FileSource{std::move(file)};
+    auto* source = zip_source_function_create(read_file_source, state, &error);
+    if (!source) delete state;
     Package package;
     package.archive_.reset(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
     if (!package.archive_) {
@@ -98,7 +154,7 @@ Result<Package> Package::open(ByteSpan bytes) {
         return fail("Invalid 3MF package: {}", zip_error_strerror(&error));
     }
     package.room_ = max_unpacked_size;
-    package.packed_room_ = bytes.size();
+    package.packed_room_ = size;
     auto* archive = package.archive_.get();
     const auto count = zip_get_num_entries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/file.hpp"
 #include "base/function.hpp"
 #include "base/result.hpp"
 
 namespace kestrune::threedmf {
 
 /// The entries of a ZIP archive, unpacked one at a time. Refuses entries before they together expand beyond what any
-/// real model needs. The bytes that it opens must outlive it.
+/// real model needs. It reads the file where it lies, as each entry is asked for.
 class Package {
 public:
-    static Result<Package> open(ByteSpan bytes);
+    static Result<Package> open(File file);
 
     /// Every entry's name, in archive order.
     const std::vector<std::string>& names() const { return names_; }
