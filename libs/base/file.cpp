@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "base/environment.hpp"
 #include "base/function.hpp"
@@ -153,14 +154,21 @@ Result<bool> is_empty_directory(const std::string& path) {
     return !next_name(folder.get());
 }
 
-Result<FileLock> FileLock::take(const std::string& path) {
-    const int descriptor = open(TRY(c_path(path)), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+Result<FileLock> FileLock::take(const std::string& path, Clock::duration patience) {
+    // Another process may hold it for as long as it likes, so it is asked for again now and then instead of waited on.
+    constexpr auto asking_interval = std::chrono::milliseconds(2);
+    const auto* name = TRY(c_path(path));
+    int descriptor = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // flock needs no write access.
+    if (descriptor < 0 && (errno == EACCES || errno == EROFS)) descriptor = open(name, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return fail_with_errno();
     FileLock lock(descriptor);
-    while (flock(descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR) return fail_with_errno();
+    for (const auto give_up = Clock::now() + patience;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return lock;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || Clock::now() >= give_up) return fail_with_errno();
+        std::this_thread::sleep_for(asking_interval);
     }
-    return lock;
 }
 
 FileLock::~FileLock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,11 +80,14 @@ private:
 /// `path` is what the message names.
 Result<> check_unchanged(const File& file, const std::string& path, const FileStatus& read);
 
-/// Held by one process at a time, which waits for it, and let go on destruction or when the process ends. The lock
-/// file is created when it is missing and never removed: another process may be waiting on it.
+/// Held by one process at a time, and let go on destruction or when the process ends. The lock file is created when it
+/// is missing and never removed: another process may be waiting on it.
 class FileLock {
 public:
-    static Result<FileLock> take(const std::string& path);
+    /// Waits at most `patience` for another holder to let go, and then fails with `EWOULDBLOCK`. A lock file that this
+    /// user cannot write, or that lies where nothing can be written, is still taken.
+    static Result<FileLock> take(const std::string& path, Clock::duration patience);
+    static bool is_held_elsewhere(const Error& error) { return error.system_code == EWOULDBLOCK; }
 
     FileLock(FileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
     FileLock& operator=(FileLock&&) = delete;

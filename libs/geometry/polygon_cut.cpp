@@ -1,13 +1,24 @@
 #include "geometry/polygon_cut.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace kestrune {
 namespace {
 
 using Point = glm::dvec2;
+
+/// Ear clipping finds the corners near an ear through a tree, looking at a few of them on each of its levels. A
+/// polygon that makes it look at many times more, for each of its corners and each level, is one that no cut is worth
+/// a frozen load for.
+constexpr std::size_t checks_per_level = 32;
+
+std::size_t check_budget(std::size_t corner_count) {
+    return checks_per_level * corner_count * static_cast<std::size_t>(std::bit_width(corner_count));
+}
 
 void write_fan(std::span<std::uint32_t> triangles) {
     for (std::uint32_t i = 0; 3 * i < triangles.size(); ++i) {
@@ -20,7 +31,8 @@ void write_fan(std::span<std::uint32_t> triangles) {
 /// Twice the area of the triangle, positive where it turns counter-clockwise.
 double turn(Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
-/// Newell's normal, which a polygon that is not flat or not convex has too.
+/// Newell's normal, which a polygon that is not flat or not convex has too: it is the polygon's area vector, the same
+/// whichever way the polygon is cut.
 glm::dvec3 polygon_normal(std::span<const Vec3> corners) {
     glm::dvec3 normal(0.0);
     for (std::size_t i = 0; i < corners.size(); ++i) {
@@ -30,84 +42,280 @@ glm::dvec3 polygon_normal(std::span<const Vec3> corners) {
     return normal;
 }
 
-/// The corners in the plane across the normal's largest component, turning counter-clockwise. False for a polygon
-/// without area.
+/// The corners in the plane across the polygon's normal, turning counter-clockwise. There a triangle turns the
+/// polygon's way exactly where it faces the normal's way, flat or not. False for a polygon without area or with a
+/// corner that is not finite.
 bool flatten(std::span<const Vec3> corners, std::vector<Point>& points) {
     const auto normal = polygon_normal(corners);
-    const auto magnitude = glm::abs(normal);
-    const int across =
-        magnitude.x > magnitude.y ? (magnitude.x > magnitude.z ? 0 : 2) : (magnitude.y > magnitude.z ? 1 : 2);
-    if (!(magnitude[across] > 0.0) || !std::isfinite(magnitude[across])) return false;
-    const int u = (across + 1) % 3, v = (across + 2) % 3;
-    const double side = normal[across] < 0.0 ? -1.0 : 1.0;
+    const auto length = glm::length(normal);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    const auto across = normal / length;
+    // Crossed with the axis least along the normal, which is far from parallel to it; a polygon in a plane of two
+    // axes keeps its coordinates exactly.
+    const auto magnitude = glm::abs(across);
+    const int least =
+        magnitude.x < magnitude.y ? (magnitude.x < magnitude.z ? 0 : 2) : (magnitude.y < magnitude.z ? 1 : 2);
+    glm::dvec3 axis(0.0);
+    axis[least] = 1.0;
+    const auto u = glm::normalize(glm::cross(axis, across));
+    const auto v = glm::cross(across, u);
+    const glm::dvec3 origin = corners[0];
     points.clear();
-    for (const auto corner : corners) points.emplace_back(corner[u], side * corner[v]);
-    return true;
-}
-
-bool is_convex(const std::vector<Point>& points) {
-    const auto n = points.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (turn(points[(i + n - 1) % n], points[i], points[(i + 1) % n]) < 0.0) return false;
+    for (const auto corner : corners) {
+        const auto offset = glm::dvec3(corner) - origin;
+        const Point point(glm::dot(offset, u), glm::dot(offset, v));
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+        points.push_back(point);
     }
     return true;
 }
 
-/// Clips ears off the polygon until one triangle is left. False where no corner is an ear, which a polygon that
-/// crosses itself comes to, or where the checks run beyond their budget.
-bool clip_ears(const std::vector<Point>& points, std::span<std::uint32_t> triangles) {
-    const auto n = static_cast<std::uint32_t>(points.size());
-    std::vector<std::uint32_t> next(n), previous(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        next[i] = (i + 1) % n;
-        previous[i] = (i + n - 1) % n;
+/// The fan is right where none of its triangles turns against the polygon: then each point inside the polygon is
+/// covered once, whether the polygon is convex or not.
+bool fan_covers(const std::vector<Point>& points) {
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        if (turn(points[0], points[i], points[i + 1]) < 0.0) return false;
     }
-    std::size_t checks_left = 8 * std::size_t{n} * n;
-    const auto is_ear = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        if (!(turn(points[a], points[b], points[c]) > 0.0)) return false;
-        for (auto other = next[c]; other != a; other = next[other]) {
-            if (checks_left-- == 0) return false;
-            const auto p = points[other];
-            // A corner where the polygon touches itself, as along the cut into a hole, does not block.
-            if (p == points[a] || p == points[b] || p == points[c]) continue;
-            if (turn(points[a], points[b], p) >= 0.0 && turn(points[b], points[c], p) >= 0.0 &&
-                turn(points[c], points[a], p) >= 0.0) {
-                return false;
-            }
+    return true;
+}
+
+/// The corners that are left, linked round the polygon.
+struct Ring {
+    std::vector<std::uint32_t> next, previous;
+    std::vector<std::uint8_t> is_cut;
+};
+
+bool is_reflex(const std::vector<Point>& points, const Ring& ring, std::uint32_t i) {
+    return turn(points[ring.previous[i]], points[i], points[ring.next[i]]) <= 0.0;
+}
+
+struct Box {
+    Point low, high;
+};
+
+/// Whether the box may hold a point of the triangle (a, b, c), which turns counter-clockwise: it lies neither beyond
+/// the triangle's bounds nor wholly to the right of one of its edges. A thin triangle across the polygon has bounds
+/// that hold many corners, and only the edges keep a look among them short.
+bool may_meet(const Box& box, Point a, Point b, Point c) {
+    if (box.low.x > std::max({a.x, b.x, c.x}) || box.high.x < std::min({a.x, b.x, c.x}) ||
+        box.low.y > std::max({a.y, b.y, c.y}) || box.high.y < std::min({a.y, b.y, c.y})) {
+        return false;
+    }
+    const auto reaches_left_of = [&](Point from, Point to) {
+        const Point farthest(to.y > from.y ? box.low.x : box.high.x, to.x > from.x ? box.high.y : box.low.y);
+        return turn(from, to, farthest) >= 0.0;
+    };
+    return reaches_left_of(a, b) && reaches_left_of(b, c) && reaches_left_of(c, a);
+}
+
+/// A reflex or straight corner with its place, and the box round the range of the tree that it splits.
+struct TreeNode {
+    Box box;
+    Point point;
+    std::uint32_t corner;
+};
+
+/// The reflex and straight corners, halved by place again and again: only they can lie inside an ear of a polygon that
+/// does not cross itself. Each range of nodes is split at its middle one across the axis it is longer in. A corner
+/// stays in the tree when it is cut or turns convex, which a corner never turns back from, until the tree is made
+/// again for what is left. The nodes hold their places, so that a look through them reads one array.
+using CornerTree = std::vector<TreeNode>;
+
+/// A range of the tree's corners, left unset until used: the walks through the tree keep them by the dozen.
+struct Range {
+    std::uint32_t first, last;
+};
+
+/// A walk through the tree keeps at most one range waiting on each of its levels, and halving leaves no more levels
+/// than a count has bits.
+using RangeStack = std::array<Range, 2 * 32>;
+
+void split_range(CornerTree& tree, std::uint32_t begin, std::uint32_t end) {
+    RangeStack ranges;
+    std::size_t pending = 0;
+    ranges[pending++] = {begin, end};
+    while (pending > 0) {
+        const auto [first, last] = ranges[--pending];
+        if (last == first) continue;
+        Box box{Point(INFINITY), Point(-INFINITY)};
+        for (auto i = first; i < last; ++i) {
+            box.low = glm::min(box.low, tree[i].point);
+            box.high = glm::max(box.high, tree[i].point);
         }
-        return true;
+        const auto middle = first + (last - first) / 2;
+        if (last - first > 1) {
+            const int axis = box.high.y - box.low.y > box.high.x - box.low.x ? 1 : 0;
+            std::nth_element(tree.begin() + first, tree.begin() + middle, tree.begin() + last,
+                             [&](const TreeNode& a, const TreeNode& b) { return a.point[axis] < b.point[axis]; });
+            ranges[pending++] = {first, middle};
+            ranges[pending++] = {middle + 1, last};
+        }
+        tree[middle].box = box;
+    }
+}
+
+/// Puts the reflex corners of what is left of the polygon, from `start` round, into the tree.
+void fill_tree(const std::vector<Point>& points, const Ring& ring, std::uint32_t start, CornerTree& tree) {
+    tree.clear();
+    auto corner = start;
+    do {
+        if (is_reflex(points, ring, corner)) tree.push_back({{}, points[corner], corner});
+        corner = ring.next[corner];
+    } while (corner != start);
+    split_range(tree, 0, static_cast<std::uint32_t>(tree.size()));
+}
+
+struct EarClipping {
+    const std::vector<Point>& points;
+    Ring& ring;
+    CornerTree& tree;
+    std::size_t checks_left = 0;
+
+    /// Whether a reflex corner other than the triangle's own lies in it or on its edges. A corner where the polygon
+    /// touches itself, as along the cut into a hole, does not block.
+    bool is_blocked(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const auto pa = points[a], pb = points[b], pc = points[c];
+        RangeStack ranges;
+        std::size_t pending = 0;
+        ranges[pending++] = {0, static_cast<std::uint32_t>(tree.size())};
+        while (pending > 0) {
+            const auto [first, last] = ranges[--pending];
+            if (first == last) continue;
+            if (checks_left == 0) return true;
+            --checks_left;
+            const auto middle = first + (last - first) / 2;
+            const auto& node = tree[middle];
+            if (!may_meet(node.box, pa, pb, pc)) continue;
+            ranges[pending++] = {first, middle};
+            ranges[pending++] = {middle + 1, last};
+            const auto p = node.point;
+            if (turn(pa, pb, p) < 0.0 || turn(pb, pc, p) < 0.0 || turn(pc, pa, p) < 0.0) continue;
+            if (p == pa || p == pb || p == pc || ring.is_cut[node.corner]) continue;
+            if (is_reflex(points, ring, node.corner)) return true;
+        }
+        return false;
+    }
+
+    /// A corner where the polygon runs straight on, or turns back on itself, is cut off as a triangle without area.
+    bool is_ear(std::uint32_t b) {
+        if (checks_left == 0) return false;
+        --checks_left;
+        const auto a = ring.previous[b], c = ring.next[b];
+        const auto area = turn(points[a], points[b], points[c]);
+        return area == 0.0 || (area > 0.0 && !is_blocked(a, b, c));
+    }
+};
+
+/// An ear found, with the length of the edge its cut leaves and how often its corner's neighbours had changed then.
+struct Ear {
+    double cut_length;
+    std::uint32_t corner, changes;
+
+    bool operator>(const Ear& other) const { return cut_length > other.cut_length; }
+};
+
+/// What the cut works in, kept by each thread from one polygon to the next.
+struct Scratch {
+    std::vector<Point> points;
+    Ring ring;
+    CornerTree tree;
+    std::vector<std::uint32_t> changes;
+    std::vector<Ear> ears;
+};
+
+/// A thread lets its scratch go after a polygon of more corners than this, rather than hold it to the end.
+constexpr std::size_t kept_scratch_corners = 1 << 16;
+
+/// Clips the shortest ear first, so that ears stay small and few corners lie near them. A corner is looked at again
+/// when its neighbours change, and every corner when no ear is known. Where none is an ear, which a polygon that
+/// crosses itself comes to, or where the checks run beyond their budget, what is left becomes a fan round its first
+/// corner.
+void clip_ears(Scratch& scratch, std::span<std::uint32_t> triangles) {
+    const auto& points = scratch.points;
+    auto& ring = scratch.ring;
+    auto& tree = scratch.tree;
+    auto& changes = scratch.changes;
+    auto& ears = scratch.ears;
+    const auto n = static_cast<std::uint32_t>(points.size());
+    EarClipping clipping{.points = points, .ring = ring, .tree = tree, .checks_left = check_budget(n)};
+    ring.next.resize(n);
+    ring.previous.resize(n);
+    ring.is_cut.assign(n, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        ring.next[i] = i + 1;
+        ring.previous[i] = i - 1;
+    }
+    ring.next[n - 1] = 0;
+    ring.previous[0] = n - 1;
+    changes.assign(n, 0);
+    ears.clear();
+    fill_tree(points, ring, 0, tree);
+
+    const auto consider = [&](std::uint32_t corner) {
+        if (!clipping.is_ear(corner)) return;
+        const auto cut = points[ring.next[corner]] - points[ring.previous[corner]];
+        ears.push_back({glm::dot(cut, cut), corner, changes[corner]});
+        std::ranges::push_heap(ears, std::greater{});
+    };
+    const auto consider_all = [&](std::uint32_t start) {
+        auto corner = start;
+        do {
+            consider(corner);
+            corner = ring.next[corner];
+        } while (corner != start && clipping.checks_left > 0);
     };
 
     auto* out = triangles.data();
     const auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) { *out++ = a, *out++ = b, *out++ = c; };
-    std::uint32_t corner = 0;
-    std::size_t left = n, misses = 0;
-    while (left > 3) {
-        const auto before = previous[corner], after = next[corner];
-        if (is_ear(before, corner, after)) {
-            emit(before, corner, after);
-            next[before] = after;
-            previous[after] = before;
-            --left;
-            misses = 0;
-        } else if (++misses > left || checks_left == 0) {
-            return false;
+    std::uint32_t some_corner = 0;
+    std::size_t left = n, refill_at = n / 2;
+    consider_all(some_corner);
+    while (left > 3 && clipping.checks_left > 0) {
+        if (ears.empty()) {
+            consider_all(some_corner);
+            if (ears.empty()) break;
         }
-        corner = after;
+        std::ranges::pop_heap(ears, std::greater{});
+        const auto ear = ears.back();
+        ears.pop_back();
+        if (ring.is_cut[ear.corner] || changes[ear.corner] != ear.changes) continue;
+        const auto before = ring.previous[ear.corner], after = ring.next[ear.corner];
+        emit(before, ear.corner, after);
+        ring.next[before] = after;
+        ring.previous[after] = before;
+        ring.is_cut[ear.corner] = 1;
+        ++changes[before];
+        ++changes[after];
+        --left;
+        some_corner = after;
+        // The corners that are cut or convex now would have ears look at them again and again.
+        if (left <= refill_at) {
+            fill_tree(points, ring, some_corner, tree);
+            refill_at = left / 2;
+        }
+        if (left > 3) {
+            consider(before);
+            consider(after);
+        }
     }
-    emit(previous[corner], corner, next[corner]);
-    return true;
+    auto first = some_corner;
+    for (auto other = ring.next[first]; other != some_corner; other = ring.next[other]) first = std::min(first, other);
+    for (auto second = ring.next[first]; ring.next[second] != first; second = ring.next[second]) {
+        emit(first, second, ring.next[second]);
+    }
 }
 
-/// A quad has two ways to be cut, and the fan's is right where its triangles face the same way. Where neither is, it
-/// crosses itself.
+/// A quad has two ways to be cut. The fan's is right where both its triangles face the way of the quad's area, and
+/// the other is taken only where it is right and the fan's is not; where neither is, the quad crosses itself.
 void cut_quad(std::span<const Vec3> corners, std::span<std::uint32_t> triangles) {
-    const auto same_way = [&](int a, int b, int c, int d) {
-        const auto first = glm::cross(corners[b] - corners[a], corners[c] - corners[a]);
-        const auto second = glm::cross(corners[c] - corners[a], corners[d] - corners[a]);
-        return glm::dot(first, second) > 0.0f;
+    const auto area = [&](int a, int b, int c) {
+        return glm::cross(glm::dvec3(corners[b]) - glm::dvec3(corners[a]),
+                          glm::dvec3(corners[c]) - glm::dvec3(corners[a]));
     };
-    if (same_way(0, 1, 2, 3) || !same_way(1, 2, 3, 0)) return write_fan(triangles);
+    const auto first = area(0, 1, 2), second = area(0, 2, 3);
+    const auto normal = first + second;
+    if (glm::dot(first, normal) > 0.0 && glm::dot(second, normal) > 0.0) return write_fan(triangles);
+    if (!(glm::dot(area(1, 2, 3), normal) > 0.0 && glm::dot(area(1, 3, 0), normal) > 0.0)) return write_fan(triangles);
     constexpr std::uint32_t across[] = {1, 2, 3, 1, 3, 0};
     std::ranges::copy(across, triangles.begin());
 }
@@ -115,10 +323,15 @@ void cut_quad(std::span<const Vec3> corners, std::span<std::uint32_t> triangles)
 }  // namespace
 
 void cut_polygon(std::span<const Vec3> corners, std::span<std::uint32_t> triangles) {
-    if (corners.size() <= 3 || corners.size() > max_clipped_corners) return write_fan(triangles);
+    if (corners.size() <= 3) return write_fan(triangles);
     if (corners.size() == 4) return cut_quad(corners, triangles);
-    thread_local std::vector<Point> points;
-    if (!flatten(corners, points) || is_convex(points) || !clip_ears(points, triangles)) write_fan(triangles);
+    thread_local Scratch scratch;
+    if (!flatten(corners, scratch.points) || fan_covers(scratch.points)) {
+        write_fan(triangles);
+    } else {
+        clip_ears(scratch, triangles);
+    }
+    if (corners.size() > kept_scratch_corners) scratch = Scratch{};
 }
 
 std::uint8_t polygon_edges_of(const std::array<std::uint32_t, 3>& triangle, std::size_t corner_count) {

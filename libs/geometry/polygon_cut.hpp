@@ -9,15 +9,13 @@
 
 namespace kestrune {
 
-/// Ear clipping takes time that grows with the square of a polygon's corners, so larger polygons are cut into fans
-/// whatever their shape.
-inline constexpr std::size_t max_clipped_corners = 512;
-
 /// Cuts a polygon of n >= 3 corners into its n - 2 triangles, written to `triangles` (3 (n - 2) entries) as positions
-/// in the polygon, each turning the way the polygon does. A convex polygon becomes the fan round its first corner. One
-/// that is not is cut by ear clipping in its own plane, so that no triangle covers what lies outside it. One that
-/// ear clipping cannot cut, because it crosses itself or has no area, or that has more than `max_clipped_corners`,
-/// becomes the fan too.
+/// in the polygon, each turning the way the polygon does. The fan round the first corner is kept wherever none of its
+/// triangles turns against the polygon in the polygon's own plane, as for every convex one, so a polygon that is not
+/// flat keeps the surface its fan gave it. Any other is cut by ear clipping in that plane, so that no triangle covers
+/// what lies outside it, in time that grows with its corners about as a sort does. Where ear clipping finds no ear, as
+/// in a polygon that crosses itself, or runs beyond its budget, what is left becomes a fan; a polygon without area, or
+/// with a corner that is not finite, is the fan.
 void cut_polygon(std::span<const Vec3> corners, std::span<std::uint32_t> triangles);
 
 /// Which edges of a triangle cut from a polygon of `corner_count` corners are edges of the polygon: bit k stands for

@@ -89,6 +89,16 @@ struct ImportedTexture {
     std::shared_ptr<const Image> image;
 };
 
+/// How the scale of a node's parent reaches the node.
+enum class InheritMode : std::uint8_t {
+    /// The plain matrix product.
+    Full,
+    /// The parent's scale moves the node but does not resize it.
+    IgnoreParentScale,
+    /// The parent's scale multiplies the node's own, along the node's axes, so nothing is sheared.
+    ComponentwiseScale,
+};
+
 /// The parts that an FBX node's local matrix is made of. A clip replaces the first three and leaves the others.
 struct FbxNodeTransform {
     Vec3 translation{0.0f};
@@ -100,8 +110,7 @@ struct FbxNodeTransform {
     Vec3 scaling_pivot{0.0f};
     Vec3 rotation_offset{0.0f};
     Vec3 scaling_offset{0.0f};
-    /// How the parent's scale reaches the node: 0 along the node's own axes, 1 in full, 2 not at all.
-    std::uint8_t inherit_type = 0;
+    InheritMode inherit_mode = InheritMode::ComponentwiseScale;
 };
 
 /// The rest data of one joint of an FBX skin.

@@ -47,6 +47,7 @@ float show_library(GuiState& gui) {
 
 void end_library_frame(GuiState& gui) {
     if (std::exchange(gui.library_view.library_save_requested, false)) save_library_or_log(gui.library);
+    save_library_when_due(gui.library, Clock::now());
     collect_library_jobs(gui.library, gui.library_activity);
     process_thumbnail_forget_events(gui.thumbnails, gui.library, Clock::now());
 }

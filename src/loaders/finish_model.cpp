@@ -131,20 +131,48 @@ Bulk<Vec2> part_at_mirrored_seams(RuntimeModel& model, Bulk<Vertex>& vertices) {
     return uvs;
 }
 
-Aabb bounds_with_points(std::span<const StaticVertex> vertices, std::span<const PointVertex> points) {
+template <class Vertex>
+Aabb bounds_with_points(std::span<const Vertex> vertices, std::span<const PointVertex> points) {
     auto bounds = vertex_bounds(vertices);
     if (!points.empty()) bounds.add(vertex_bounds(points));
     return bounds;
 }
 
 /// The triangles and the points beside them keep their places to each other.
-Aabb fit_into_unit_box(std::span<StaticVertex> vertices, std::span<PointVertex> points) {
+template <class Vertex>
+Aabb fit_into_unit_box(std::span<Vertex> vertices, std::span<PointVertex> points) {
     if (points.empty()) return normalize_vertices_by_aabb(vertices);
-    const auto bounds = bounds_with_points(vertices, points);
+    const auto bounds = bounds_with_points(std::span<const Vertex>(vertices), points);
     const UnitBoxFit fit = fit_unit_box(bounds);
     parallel_for(vertices.size(), [&](std::size_t i) { vertices[i].position = fit(vertices[i].position); });
     parallel_for(points.size(), [&](std::size_t i) { points[i].position = fit(points[i].position); });
     return fit(bounds);
+}
+
+/// The same corners with room for tangents, and what a static vertex has beyond a plain one at its default.
+Bulk<StaticVertex> widened(const Bulk<PlainVertex>& plain) {
+    Bulk<StaticVertex> vertices(plain.size());
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        const auto& [position, normal, uv] = plain[i];
+        vertices[i] = {position, normal, default_vertex_color, uv, default_tangent, Vec2(0.0f)};
+    });
+    return vertices;
+}
+
+template <class Vertex>
+void finish_static_vertices(RuntimeModel& model, Bulk<Vertex>& vertices, const LoadOptions& options) {
+    weld_vertices(model, vertices);
+    const std::span<const Vertex> placed(vertices);
+    model.bounds = usable_bounds(options.normalize ? fit_into_unit_box(std::span<Vertex>(vertices), model.points)
+                                                   : bounds_with_points(placed, model.points));
+    model.is_normalized = options.normalize;
+    if constexpr (std::is_same_v<Vertex, StaticVertex>) {
+        if (makes_tangents(model)) {
+            const auto uvs = part_at_mirrored_seams(model, vertices);
+            compute_static_tangents(vertices, model.indices, uvs);
+        }
+    }
+    find_closed_surfaces(model);
 }
 
 }  // namespace
@@ -176,16 +204,14 @@ bool makes_tangents(const RuntimeModel& model) {
 }
 
 void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
-    auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
-    weld_vertices(model, vertices);
-    model.bounds = usable_bounds(options.normalize ? fit_into_unit_box(vertices, model.points)
-                                                   : bounds_with_points(vertices, model.points));
-    model.is_normalized = options.normalize;
-    if (makes_tangents(model)) {
-        const auto uvs = part_at_mirrored_seams(model, vertices);
-        compute_static_tangents(vertices, model.indices, uvs);
+    // Tangents need the room that plain vertices leave out.
+    const auto* plain = std::get_if<Bulk<PlainVertex>>(&model.vertices);
+    if (plain && makes_tangents(model)) model.vertices = widened(*plain);
+    if (auto* vertices = std::get_if<Bulk<PlainVertex>>(&model.vertices)) {
+        finish_static_vertices(model, *vertices, options);
+    } else {
+        finish_static_vertices(model, std::get<Bulk<StaticVertex>>(model.vertices), options);
     }
-    find_closed_surfaces(model);
 }
 
 void finish_skinned_model(RuntimeModel& model, const Mat4& source_axis, const LoadOptions& options) {

@@ -1,5 +1,7 @@
 #include "loaders/static_mesh.hpp"
 
+#include <algorithm>
+
 #include "base/graph_walk.hpp"
 #include "model-import/hierarchy.hpp"
 
@@ -52,13 +54,26 @@ std::optional<std::size_t> material_at_node(const ImportedPrimitive& primitive, 
     return position < node.materials.size() ? std::optional(node.materials[position]) : std::nullopt;
 }
 
-Result<StaticTriangleMesh> build_static_triangle_mesh(const ImportedScene& scene, ImportFormat format,
-                                                      const LoadOptions& options,
-                                                      const std::function<void()>& primitives_read) {
-    const auto list = TRY(collect_primitives(scene, format));
-    auto mesh = TRY(merge_primitives<StaticVertex>(list, default_vertex_color, options, primitives_read));
+bool fits_plain_vertices(const InstanceList& list) {
+    return std::ranges::none_of(list.instances(), [](const PrimitiveInstance& instance) {
+        const auto& primitive = *instance.primitive;
+        return !primitive.is_points && (primitive.uses_vertex_colors || primitive.uv_sets.size() > 1);
+    });
+}
+
+template <class Vertex>
+Result<TriangleMesh<Vertex>> build_static_triangle_mesh(const ImportedScene& scene, const InstanceList& list,
+                                                        const LoadOptions& options,
+                                                        const std::function<void()>& primitives_read) {
+    auto mesh = TRY(merge_primitives<Vertex>(list, default_vertex_color, options, primitives_read));
     if (mesh.parts.empty() && !scene.meshes.empty()) return fail("{}", no_triangles_message);
     return mesh;
 }
+
+template Result<TriangleMesh<PlainVertex>> build_static_triangle_mesh(const ImportedScene&, const InstanceList&,
+                                                                      const LoadOptions&, const std::function<void()>&);
+template Result<TriangleMesh<StaticVertex>> build_static_triangle_mesh(const ImportedScene&, const InstanceList&,
+                                                                       const LoadOptions&,
+                                                                       const std::function<void()>&);
 
 }  // namespace kestrune

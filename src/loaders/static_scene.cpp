@@ -63,17 +63,22 @@ void keep_positions_only(ImportedScene& scene) {
     }
 }
 
-Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, Bulk<PointVertex> points, ImportSummary summary,
-                                        ImportFormat format, const LoadOptions& options, const MaterialUpload& upload,
-                                        ImportedScene* to_empty) {
+template <class Vertex>
+Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, const InstanceList& list, Bulk<PointVertex> points,
+                                        ImportSummary summary, ImportFormat format, const LoadOptions& options,
+                                        const MaterialUpload& upload, ImportedScene* to_empty) {
     std::function<void()> primitives_read;
     if (to_empty) primitives_read = [to_empty] { empty_primitives(*to_empty); };
-    auto mesh = TRY(build_static_triangle_mesh(scene, format, options, primitives_read));
+    auto mesh = TRY(build_static_triangle_mesh<Vertex>(scene, list, options, primitives_read));
     std::optional<std::vector<HierarchyNode>> hierarchy;
     if (!scene.nodes.empty()) hierarchy = TRY(build_runtime_hierarchy(scene, draw_units_by_node(mesh.parts)));
 
     auto [materials, infos] = upload ? upload(mesh.parts) : upload_scene_materials(scene, format);
     auto model = assemble_model(std::move(mesh), std::move(materials));
+    if (std::is_same_v<Vertex, PlainVertex> && makes_tangents(model)) {
+        // The vertices grow by the room for tangents.
+        TRY(check_buffer_size("Model vertex buffer", model.vertex_count() * sizeof(StaticVertex), options));
+    }
     model.points = std::move(points);
     finish_static_model(model, options);
     model.inspection = build_model_inspection(std::move(summary), std::move(infos), std::move(hierarchy));
@@ -91,7 +96,8 @@ Result<RuntimeModel> install_scene(const ImportedScene& scene, ImportSummary sum
     }
     // The points are placed before the triangles, whose road may free the primitives' lists.
     auto points = TRY(place_points(list, options));
-    return load_triangle_mesh(scene, std::move(points), std::move(summary), format, options, upload, to_empty);
+    const auto load = fits_plain_vertices(list) ? load_triangle_mesh<PlainVertex> : load_triangle_mesh<StaticVertex>;
+    return load(scene, list, std::move(points), std::move(summary), format, options, upload, to_empty);
 }
 
 }  // namespace

@@ -225,10 +225,12 @@ void place_vertices(const Destination& destination, Vec3 missing_color, Triangle
         Vertex& vertex = mesh.vertices[destination.first_vertex + k];
         vertex.position = transform_point(matrix, primitive.positions[i]);
         vertex.normal = normalize_or_zero(for_normals * primitive.normals.at_or(i, default_normal));
-        vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
         vertex.uv = uvs.at_or(i, Vec2(0.0f));
-        vertex.tangent = default_tangent;
-        vertex.second_uv = second_uvs.at_or(i, Vec2(0.0f));
+        if constexpr (!std::is_same_v<Vertex, PlainVertex>) {
+            vertex.color = primitive.colors.at_or(i, Vec4(missing_color, 1.0f));
+            vertex.tangent = default_tangent;
+            vertex.second_uv = second_uvs.at_or(i, Vec2(0.0f));
+        }
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) bind_vertex(vertex, destination, i);
     });
 }
@@ -340,10 +342,13 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
     return model;
 }
 
+template Result<TriangleMesh<PlainVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
+                                                            const std::function<void()>&);
 template Result<TriangleMesh<StaticVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
                                                              const std::function<void()>&);
 template Result<TriangleMesh<SkinnedVertex>> merge_primitives(const InstanceList&, Vec3, const LoadOptions&,
                                                               const std::function<void()>&);
+template RuntimeModel assemble_model(TriangleMesh<PlainVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<StaticVertex>, std::vector<RuntimeMaterial>);
 template RuntimeModel assemble_model(TriangleMesh<SkinnedVertex>, std::vector<RuntimeMaterial>);
 

@@ -61,7 +61,8 @@ struct TriangleMesh {
     std::vector<MeshPart> parts;
 };
 
-/// Merges the instances into one mesh of `StaticVertex` or `SkinnedVertex`, with a part for each that has a triangle.
+/// Merges the instances into one mesh of `PlainVertex`, `StaticVertex` or `SkinnedVertex`, with a part for each that
+/// has a triangle.
 ///
 /// Triangles with an index outside their primitive are dropped, and the corners of a primitive that agree in position,
 /// first two sets of texture coordinates, colour, joints and weights, and whose normals point the same way to within

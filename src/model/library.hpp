@@ -66,6 +66,10 @@ struct ModelLibrary : ModelLibraryData {
     /// What the file held when this process last read or wrote it. What the entries and the catalog have that it lacks,
     /// or lack that it has, is this process's own change, which a save applies to what the file holds by then.
     ModelLibraryData stored;
+    /// How long a save waits for another process to let go of the file.
+    Clock::duration lock_patience = std::chrono::milliseconds(50);
+    /// Set while another process held the file at the last save, whose changes are still to be written then.
+    std::optional<Instant> save_due;
 
     std::string filter_text;
     /// Sorted. An entry passes the filter with any one of them.

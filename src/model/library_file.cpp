@@ -10,6 +10,8 @@
 namespace kestrune {
 namespace {
 
+constexpr std::chrono::milliseconds save_retry_interval{500};
+
 void canonicalize_tags(Tags& tags) {
     for (auto& tag : tags) tag = canonical_tag(tag);
 }
@@ -96,10 +98,11 @@ ModelLibrary load_model_library(std::string path) {
 
 Result<> save_model_library(ModelLibrary& library) {
     TRY(create_directories(std::string(parent_path(library.path))));
-    const auto lock = TRY(FileLock::take(library.path + ".lock"));
+    const auto lock = TRY(FileLock::take(library.path + ".lock", library.lock_patience));
     auto data = TRY(library_to_save(library));
     TRY(write_file_atomically(library.path, as_bytes(write_library_json(data))));
     library.stored = data;
+    library.save_due.reset();
     adopt_library_data(library, std::move(data));
     return {};
 }
@@ -115,7 +118,16 @@ void refresh_model_library(ModelLibrary& library) {
 
 void save_library_or_log(ModelLibrary& library) {
     const auto saved = save_model_library(library);
-    if (!saved) log_error("Failed to save model library: {}", saved.error().message);
+    if (saved) return;
+    if (!FileLock::is_held_elsewhere(saved.error()))
+        return log_error("Failed to save model library: {}", saved.error().message);
+    if (!library.save_due)
+        log_warn("The model library is in use by another window; the changes are saved once it is free");
+    library.save_due = Clock::now() + save_retry_interval;
+}
+
+void save_library_when_due(ModelLibrary& library, Instant now) {
+    if (library.save_due && now >= *library.save_due) save_library_or_log(library);
 }
 
 }  // namespace kestrune

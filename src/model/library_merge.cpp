@@ -47,6 +47,14 @@ void merge_entry(const ModelLibraryEntry& stored, const ModelLibraryEntry& ours,
     merge_tags(stored.tags, ours.tags, theirs.tags);
 }
 
+/// Both processes added the model: the loads of both count, and its name and time of adding are the first saver's.
+void merge_added_twice(const ModelLibraryEntry& ours, ModelLibraryEntry& theirs) {
+    theirs.load_count = merge_counts(0, ours.load_count, theirs.load_count);
+    // The time format sorts as the times do, and a time sorts after none.
+    theirs.last_loaded_at = std::max(ours.last_loaded_at, theirs.last_loaded_at);
+    merge_tags({}, ours.tags, theirs.tags);
+}
+
 }  // namespace
 
 ModelLibraryData merge_library_changes(const ModelLibraryData& stored, const ModelLibraryData& ours,
@@ -61,6 +69,7 @@ ModelLibraryData merge_library_changes(const ModelLibraryData& stored, const Mod
         const auto* before = find_in(stored_entries, entry.file_path);
         const auto* after = find_in(our_entries, entry.file_path);
         if (before && after && *before != *after) merge_entry(*before, *after, entry);
+        if (!before && after) merge_added_twice(*after, entry);
     }
     std::vector<ModelLibraryEntry> added;
     for (const auto& entry : ours.entries) {

@@ -1,5 +1,6 @@
 #include "model/thumbnail_worker.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/file.hpp"
@@ -26,6 +27,15 @@ ThumbnailFailure unreadable(const std::string& path, std::string_view reason) {
     return Failed;
 }
 
+bool has_triangles(const ImportedScene& scene) {
+    return std::ranges::any_of(scene.meshes, [](const ImportedMesh& mesh) {
+        return std::ranges::any_of(mesh.primitives, [](const ImportedPrimitive& primitive) {
+            const auto corners = primitive.indices ? primitive.indices->size() : primitive.positions.size();
+            return !primitive.is_points && !primitive.positions.empty() && corners >= 3;
+        });
+    });
+}
+
 /// These are drawn only once they are opened, but a file that cannot be read says so at once.
 ThumbnailFailure refuse_readable(const std::string& path, ImportFormat format) {
     if (format == ImportFormat::Usd) {
@@ -33,7 +43,8 @@ ThumbnailFailure refuse_readable(const std::string& path, ImportFormat format) {
         return loaded ? Unsupported : unreadable(path, loaded.error().message);
     }
     const auto imported = import_model(path);
-    return imported ? Unsupported : unreadable(path, imported.error().message);
+    if (!imported) return unreadable(path, imported.error().message);
+    return has_triangles(imported->scene) ? Unsupported : NoMesh;
 }
 
 Result<ImportedModel, ThumbnailFailure> import_for_thumbnail(const std::string& path) {

@@ -19,7 +19,7 @@ constexpr std::string_view update_dir_name = "molvar-kestrune-updater";
 
 /// Passes a result on, and shows its error to the user.
 UpdateResult<> shown(Updater& updater, UpdateResult<> result) {
-    if (!result) updater.state = Failed{update_error_message(result.error())};
+    if (!result) updater.state = Failed{result.error()};
     return result;
 }
 
@@ -66,7 +66,7 @@ UpdateResult<> install_downloaded_update(Updater& updater, DownloadedUpdate upda
     TRY(failing_as(Kind::Installer, open_after_exit(updater.open_program, update.path)));
 
     updater.exit_after_installer = true;
-    updater.state = InstallerStarted{update.version, std::string(tr("updater.installer_dmg_notice"))};
+    updater.state = InstallerStarted{update.version, "updater.installer_dmg_notice"};
     return {};
 }
 
@@ -78,9 +78,8 @@ UpdateResult<> install(Updater& updater) {
 }
 
 void report_failure(Updater& updater, std::string_view log_key, const UpdateError& error, std::string advice = {}) {
-    const auto message = update_error_message(error);
-    log_info("{}", tr(log_key, {{"message", message}}));
-    updater.state = Failed{message, std::move(advice)};
+    log_info("{}", tr(log_key, {{"message", update_error_message(error)}}));
+    updater.state = Failed{error, std::move(advice)};
 }
 
 void log_refusal(std::string_view log_key, const UpdateResult<>& result) {

@@ -20,11 +20,12 @@ using Downloading = DownloadProgress;
 using Downloaded = DownloadedUpdate;
 struct InstallerStarted {
     std::string version;
-    std::string notice;
+    /// The key of its translation, which is looked up as it is shown, in the language of the moment.
+    std::string_view notice_key;
 };
 struct Failed {
-    /// Translated.
-    std::string message;
+    /// Shown through `update_error_message`, in the language of the moment.
+    UpdateError error;
     /// In English. Names the setting, where one is at fault.
     std::string advice;
 };

@@ -18,6 +18,12 @@ constexpr gpu::VertexAttribute point_attributes[] = {
     {Color, Component::Float, 3, offsetof(PointVertex, color)},
 };
 
+constexpr gpu::VertexAttribute plain_attributes[] = {
+    {Position, Component::Float, 3, offsetof(PlainVertex, position)},
+    {Normal, Component::Float, 3, offsetof(PlainVertex, normal)},
+    {Uv, Component::Float, 2, offsetof(PlainVertex, uv)},
+};
+
 /// The simple and the static vertex are the first three and the first six of these.
 constexpr gpu::VertexAttribute mesh_attributes[] = {
     {Position, Component::Float, 3, offsetof(SkinnedVertex, position)},
@@ -42,6 +48,7 @@ struct VertexFormat {
 constexpr VertexFormat vertex_formats[] = {
     {{sizeof(PointVertex), point_attributes}, "Model Vertex Buffer (Point Cloud)", "Empty Index Buffer (Point Cloud)"},
     {{sizeof(SimpleVertex), {mesh_attributes, 3}}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
+    {{sizeof(PlainVertex), plain_attributes}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(StaticVertex), {mesh_attributes, 6}}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(SkinnedVertex), mesh_attributes}, "Model Skinned Vertex Buffer", "Model Skinned Index Buffer"},
 };

@@ -35,14 +35,6 @@ UnitBoxFit fit_unit_box(const Aabb& bounds) {
     return {bounds.centre(), extent > min_extent ? 1.0f / extent : 1.0f};
 }
 
-Aabb normalize_vertices_by_aabb(std::span<StaticVertex> vertices) {
-    if (vertices.empty()) return {};
-    const Aabb bounds = vertex_bounds(vertices);
-    const UnitBoxFit fit = fit_unit_box(bounds);
-    parallel_for(vertices.size(), [&](std::size_t i) { vertices[i].position = fit(vertices[i].position); });
-    return fit(bounds);
-}
-
 void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix) {
     if (matrix == identity_matrix) return;
     const Mat3 for_normals = normal_matrix(matrix);

@@ -45,7 +45,14 @@ struct UnitBoxFit {
 UnitBoxFit fit_unit_box(const Aabb& bounds);
 
 /// Fits the positions into the unit box and returns their bounds there.
-Aabb normalize_vertices_by_aabb(std::span<StaticVertex> vertices);
+template <class Vertices>
+Aabb normalize_vertices_by_aabb(Vertices&& vertices) {
+    if (vertices.empty()) return {};
+    const Aabb bounds = vertex_bounds(vertices);
+    const UnitBoxFit fit = fit_unit_box(bounds);
+    parallel_for(vertices.size(), [&](std::size_t i) { vertices[i].position = fit(vertices[i].position); });
+    return fit(bounds);
+}
 
 /// Moves positions and normals. The identity leaves every bit as it is.
 void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix);

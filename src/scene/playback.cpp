@@ -67,19 +67,14 @@ void apply_channel(const AnimationChannel& channel, float time, std::span<SceneN
     const Vec4 value = value_at(channel, count, time);
     SceneNode& node = nodes[channel.target_node];
     switch (channel.kind) {
-        case ChannelKind::Translation: node.translation = value; break;
-        case ChannelKind::Rotation: node.rotation = unit_quaternion(value); break;
-        case ChannelKind::Scale: node.scale = value; break;
+        case ChannelKind::Translation: node.pose.translation = value; break;
+        case ChannelKind::Rotation: node.pose.rotation = unit_quaternion(value); break;
+        case ChannelKind::Scale: node.pose.scale = value; break;
     }
 }
 
 void restore_rest_pose(RuntimeSceneGraph& graph) {
-    for (SceneNode& node : graph.nodes) {
-        node.translation = node.rest_translation;
-        node.rotation = node.rest_rotation;
-        node.scale = node.rest_scale;
-        node.world_matrix = node.rest_world_matrix;
-    }
+    return_to_rest_pose(graph);
     graph.posed_time.reset();
     ++graph.pose_revision;
 }

@@ -9,14 +9,14 @@ namespace {
 
 /// Where the node's origin lies in its parent's space, with all pivots and offsets applied.
 Vec3 local_origin(const SceneNode& node, const Mat4& rotation) {
-    const Vec3 scaled = node.scaling_offset + (node.scaling_pivot - node.scale * node.scaling_pivot);
-    return node.translation + node.rotation_offset + node.rotation_pivot +
+    const Vec3 scaled = node.scaling_offset + (node.scaling_pivot - node.pose.scale * node.scaling_pivot);
+    return node.pose.translation + node.rotation_offset + node.rotation_pivot +
            transform_vector(rotation, scaled - node.rotation_pivot);
 }
 
 void compute_node_transform(RuntimeSceneGraph& graph, std::size_t index) {
     SceneNode& node = graph.nodes[index];
-    Mat4 local = rotation_matrix(node.pre_rotation * node.rotation * node.post_rotation);
+    Mat4 local = rotation_matrix(node.pre_rotation * node.pose.rotation * node.post_rotation);
     const Vec3 origin = local_origin(node, local);
 
     Mat4& frame = graph.unscaled_world_matrices[index];
@@ -27,12 +27,12 @@ void compute_node_transform(RuntimeSceneGraph& graph, std::size_t index) {
         factor = Vec3(1.0f);
     } else {
         const Vec3 parent_factor = graph.inherited_scales[*node.parent];
-        const Vec3 parent_scale = graph.nodes[*node.parent].scale * parent_factor;
+        const Vec3 parent_scale = graph.nodes[*node.parent].pose.scale * parent_factor;
         local[3] = Vec4(origin * parent_scale, 1.0f);
         frame = mat4_mul(graph.unscaled_world_matrices[*node.parent], local);
         factor = node.inherit_mode == InheritMode::IgnoreParentScale ? parent_factor : parent_scale;
     }
-    const Vec3 scale = node.scale * factor;
+    const Vec3 scale = node.pose.scale * factor;
     node.world_matrix = {frame[0] * scale.x, frame[1] * scale.y, frame[2] * scale.z, frame[3]};
 }
 
@@ -69,10 +69,15 @@ RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::v
 
 void rest_in_current_pose(RuntimeSceneGraph& graph) {
     for (SceneNode& node : graph.nodes) {
-        node.rest_translation = node.translation;
-        node.rest_rotation = node.rotation;
-        node.rest_scale = node.scale;
+        node.rest = node.pose;
         node.rest_world_matrix = node.world_matrix;
+    }
+}
+
+void return_to_rest_pose(RuntimeSceneGraph& graph) {
+    for (SceneNode& node : graph.nodes) {
+        node.pose = node.rest;
+        node.world_matrix = node.rest_world_matrix;
     }
 }
 

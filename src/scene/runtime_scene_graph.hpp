@@ -15,14 +15,11 @@ namespace kestrune {
 /// The size of a skin's joint palette on the GPU.
 inline constexpr std::size_t max_skin_joints = 1024;
 
-/// How the scale of a node's parent reaches the node.
-enum class InheritMode : std::uint8_t {
-    /// The plain matrix product.
-    Full,
-    /// The parent's scale moves the node but does not resize it.
-    IgnoreParentScale,
-    /// The parent's scale multiplies the node's own, along the node's axes, so nothing is sheared.
-    ComponentwiseScale,
+/// A node's own transform: what the channels of a clip write.
+struct Pose {
+    Vec3 translation{0.0f};
+    Quat rotation = identity_rotation;
+    Vec3 scale{1.0f};
 };
 
 struct SceneNode {
@@ -33,14 +30,11 @@ struct SceneNode {
     Mat4 root_parent_matrix{1.0f};
     bool is_joint = false;
 
-    // What the channels of a clip write.
-    Vec3 translation{0.0f};
-    Quat rotation = identity_rotation;
-    Vec3 scale{1.0f};
+    Pose pose;
 
     // The fixed parts of an FBX transform. Other formats leave them neutral.
     Quat pre_rotation = identity_rotation;
-    /// The right-hand factor of `rotation`.
+    /// The right-hand factor of the pose's rotation.
     Quat post_rotation = identity_rotation;
     Vec3 rotation_pivot{0.0f};
     Vec3 scaling_pivot{0.0f};
@@ -50,10 +44,8 @@ struct SceneNode {
 
     Mat4 world_matrix{1.0f};
 
-    // The pose that stopping returns to.
-    Vec3 rest_translation{0.0f};
-    Quat rest_rotation = identity_rotation;
-    Vec3 rest_scale{1.0f};
+    /// What stopping returns to.
+    Pose rest;
     Mat4 rest_world_matrix{1.0f};
 };
 
@@ -138,6 +130,8 @@ void compute_node_transforms(RuntimeSceneGraph& graph);
 
 /// Makes the nodes' pose, with their world matrices, the one that stopping returns to.
 void rest_in_current_pose(RuntimeSceneGraph& graph);
+/// Puts the nodes back in their rest pose, with their world matrices.
+void return_to_rest_pose(RuntimeSceneGraph& graph);
 
 /// The entries of a skin's joint palette, before the GPU's limit.
 std::size_t palette_size(const RuntimeSceneGraph& graph, std::size_t skin_index);

@@ -19,6 +19,14 @@ struct SimpleVertex {
     Vec3 color;
 };
 
+/// What most files give for a corner. A static model whose corners have no colour that is drawn, no second set of
+/// texture coordinates and no normal map to need tangents has these, at less than half the bytes of a `StaticVertex`.
+struct PlainVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+};
+
 struct StaticVertex {
     Vec3 position;
     Vec3 normal;
@@ -47,7 +55,7 @@ inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
 /// The weights of a vertex that follows its first joint alone.
 inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
-static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36);
+static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32);
 static_assert(sizeof(StaticVertex) == 68 && sizeof(SkinnedVertex) == 100);
 
 }  // namespace kestrune

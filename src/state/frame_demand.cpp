@@ -35,9 +35,10 @@ bool is_moving(const State& state) {
 FrameDemand frame_demand(const State& state, Instant now) {
     if (is_moving(state) || owes_the_interface()) return {.moving = true};
     std::optional<Clock::duration> timer = state.interface_due;
-    if (const auto prune = thumbnail_cache_prune_due(state.gui.thumbnails)) {
-        const auto until_prune = std::max(*prune - now, Clock::duration::zero());
-        timer = std::min(timer.value_or(until_prune), until_prune);
+    for (const auto due : {thumbnail_cache_prune_due(state.gui.thumbnails), state.gui.library.save_due}) {
+        if (!due) continue;
+        const auto until_due = std::max(*due - now, Clock::duration::zero());
+        timer = std::min(timer.value_or(until_due), until_due);
     }
     return {.timer = timer};
 }

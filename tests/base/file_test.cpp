@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/files.hpp"
+#include "support/restricted.hpp"
 
 namespace kestrune {
 namespace {
@@ -69,6 +70,20 @@ TEST(File, PrivateDirectoryRefusesLinksAndOpenFolders) {
     EXPECT_FALSE(ensure_private_directory(dir / "link"));
     chmod((dir / "own").c_str(), 0777);
     EXPECT_FALSE(ensure_private_directory(dir / "own"));
+}
+
+TEST(File, ALockIsRefusedWhileHeldAndTakenWhereItCannotBeWritten) {
+    const test::TempDir dir;
+    const auto path = dir / "lock";
+    std::optional held{must(FileLock::take(path, Clock::duration::zero()))};
+    const auto refused = FileLock::take(path, std::chrono::milliseconds(5));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(FileLock::is_held_elsewhere(refused.error()));
+
+    held.reset();
+    const test::Restricted read_only(dir, "lock", 0444);
+    held.emplace(must(FileLock::take(path, Clock::duration::zero())));
+    EXPECT_FALSE(FileLock::take(path, Clock::duration::zero()));
 }
 
 }  // namespace

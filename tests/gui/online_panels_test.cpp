@@ -7,6 +7,7 @@
 #include "support/log.hpp"
 #include "support/recording_script.hpp"
 #include "support/web_server.hpp"
+#include "utils/translate.hpp"
 
 namespace kestrune {
 namespace {
@@ -51,9 +52,27 @@ TEST_F(OnlinePanels, TheUpdateSectionOffersWhatEachStateAllows) {
     gui.updater.state = Downloaded{"9.0.0"};
     EXPECT_THAT(steps_after_click("Install"), ElementsAre(Install));
 
-    gui.updater.state = Failed{"It broke"};
+    gui.updater.state = Failed{{UpdateError::Kind::Network, "It broke"}};
     EXPECT_THAT(steps_after_click("Retry"), ElementsAre(Check));
     EXPECT_THAT(steps_after_click("Dismiss"), ElementsAre(Dismiss));
+}
+
+TEST_F(OnlinePanels, TheUpdateSectionSpeaksTheLanguageOfTheMoment) {
+    using namespace updater_state;
+    gui.updater.config.enabled = true;
+    show_only([&] { show_update_section(gui.updater, gui.actions); });
+    const std::pair<UpdaterState, std::string_view> cases[] = {
+        {Failed{{UpdateError::Kind::Network, "refused"}}, "updater.error_network"},
+        {InstallerStarted{"9.0.0", "updater.installer_dmg_notice"}, "updater.installer_dmg_notice"},
+    };
+    for (const auto& [state, key] : cases) {
+        gui.updater.state = state;
+        for (const auto* language : {"ja", "en"}) {
+            set_locale(language);
+            settle();
+            EXPECT_TRUE(shows(*translate(language, key))) << language << " " << key;
+        }
+    }
 }
 
 TEST_F(OnlinePanels, TheRailFollowsAnUpdateAndAsksForItsInstallation) {

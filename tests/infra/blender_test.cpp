@@ -67,11 +67,15 @@ TEST(Blender, WhatItPrintsAndHowItEndsAreLogged) {
     test::take_log();
     constexpr std::chrono::milliseconds interval{1};
 
-    const auto failing = stand_in_blender(dir, "Read prefs\\nError: File format is not supported\\n", 0);
+    const auto failing = stand_in_blender(dir, "Read prefs\\nError: File format is not supported\\nQuit\\n", 1);
     test::must(start_blender_import(failing, "/m/a.pmx", interval));
     EXPECT_EQ(log_until("[ERROR]"),
-              "[INFO] Blender: Read prefs\n[INFO] Blender: Error: File format is not supported\n"
-              "[ERROR] Blender reported an error: Error: File format is not supported\n");
+              "[INFO] Blender: Read prefs\n[INFO] Blender: Quit\n"
+              "[ERROR] Blender ended with exit code 1: Error: File format is not supported\n");
+
+    const auto complaining = stand_in_blender(dir, "Error: File format is not supported\\n", 0);
+    test::must(start_blender_import(complaining, "/m/a.pmx", interval));
+    EXPECT_EQ(log_until("[ERROR]"), "[ERROR] Blender reported an error: Error: File format is not supported\n");
 
     const auto crashing = stand_in_blender(dir, "Blender 4.2\\nsegmentation fault", 139);
     test::must(start_blender_import(crashing, "/m/a.glb", interval));

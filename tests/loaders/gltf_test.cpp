@@ -182,8 +182,7 @@ TEST(GltfStatic, MorphWeightsAloneLeaveTheModelStill) {
 
 /// Where a static model puts a corner of a draw unit.
 Vec3 static_corner(const RuntimeModel& model, std::size_t draw_unit, std::size_t corner) {
-    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
-    return vertices.at(model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
+    return plain_vertex(model, model.indices.at(model.sub_meshes.at(draw_unit).first + corner)).position;
 }
 
 /// glTF's +Y up becomes the viewer's +Z up.
@@ -414,7 +413,7 @@ TEST(GltfMaterial, IsTheSameOnEveryRoad) {
                                      encode_base64(png));
     const auto still = must(load_gltf(members));
     const auto animated = must(load_gltf(one_clip + members));
-    ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(still.vertices));
+    ASSERT_TRUE(std::holds_alternative<Bulk<PlainVertex>>(still.vertices));
     ASSERT_THAT(animated.scene_graphs, Not(IsEmpty()));
 
     const auto slot = still.sub_meshes.at(0).material;

@@ -66,6 +66,22 @@ TEST(PmxLoader, AModelThatFollowsNoBoneIsStaticAndTurnedToFaceTheHomeView) {
     EXPECT_EQ(first_texel(model.materials[1], TextureSlot::Roughness), 13);
 }
 
+TEST(PmxLoader, ATextureLeftOutSaysWhetherItsFileIsMissing) {
+    const TempDir dir;
+    const auto junk = dir.write("tex/junk.png", "not an image");
+    auto pmx = triangle();
+    pmx.textures = {"tex\\absent.png", "tex\\junk.png", "unlisted.png"};
+    ImportedModel imported{.source_path = dir / "model.pmx",
+                           .format = ImportFormat::Pmx,
+                           .source_document = std::make_shared<const PmxModel>(std::move(pmx))};
+    imported.scene.textures = {{"tex\\absent.png"}, {"tex\\junk.png"}};
+    take_log();
+    must(load_pmx_model(std::move(imported), as_authored));
+    EXPECT_THAT(take_log(), AllOf(HasSubstr("[WARN] PMX texture file is missing: " + dir / "tex/absent.png\n"),
+                                  HasSubstr("[WARN] PMX texture could not be read or decoded: " + junk + "\n"),
+                                  Not(HasSubstr("unlisted"))));
+}
+
 TEST(PmxLoader, TheHomeViewSeesTheFrontOfSkinnedAndStaticModels) {
     // A character looks down its own -Z: the corner in front must come nearer the camera than the one behind.
     auto pmx = triangle();

@@ -42,7 +42,8 @@ Result<RuntimeModel> load(const ImportedScene& scene, ImportFormat format = Impo
     EXPECT_EQ(model->edge_flags, again->edge_flags);
     EXPECT_EQ(model->placed_vertices(), again->placed_vertices());
     EXPECT_EQ(model->bounds, again->bounds);
-    if (std::holds_alternative<Bulk<StaticVertex>>(model->vertices)) {
+    if (std::holds_alternative<Bulk<PlainVertex>>(model->vertices) ||
+        std::holds_alternative<Bulk<StaticVertex>>(model->vertices)) {
         // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
         for (const auto& primitive : spent.meshes.at(0).primitives) EXPECT_TRUE(primitive.positions.empty());
     }
@@ -70,7 +71,7 @@ TEST(StaticScene, PlacesEachUseOfAMeshAndNamesItsDrawUnitInTheTree) {
         {.name = "mirror", .meshes = {0, 9}, .children = {0}, .local_matrix = scale_matrix({-1, 1, 1})});
 
     const auto model = must(load(scene, ImportFormat::Obj, {}));
-    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    const auto& vertices = std::get<Bulk<PlainVertex>>(model.vertices);
     EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 3, 5, 4));
     EXPECT_THAT(model.edge_flags, ElementsAre(0b011, 0b101));
     EXPECT_EQ(model.bounds, (Aabb{{-0.5f, 0, -0.125f}, {0.5f, 0, 0.125f}}));
@@ -100,7 +101,26 @@ TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {
     auto scene = scene_of({{.positions = Bulk<Vec3>(30'000, Vec3(0))}});
     scene.nodes[0].meshes.assign(100'000, 0);
     EXPECT_EQ(load(scene).error().message,
-              "Model vertex buffer (194549.6 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+              "Model vertex buffer (91552.7 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+}
+
+TEST(StaticScene, VerticesCarryOnlyWhatIsDrawn) {
+    const auto plain = must(load(scene_of({triangle()})));
+    EXPECT_THAT(std::get<Bulk<PlainVertex>>(plain.vertices), Contains(Field(&PlainVertex::uv, Vec2(0, 1))));
+
+    auto colored = triangle();
+    colored.colors = {{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+    colored.uses_vertex_colors = true;
+    auto two_sets = triangle();
+    two_sets.uv_sets.push_back({{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}});
+    for (const auto& primitive : {colored, two_sets}) {
+        const auto model = must(load(scene_of({primitive, triangle()})));
+        ASSERT_TRUE(std::holds_alternative<Bulk<StaticVertex>>(model.vertices));
+        const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+        EXPECT_EQ(vertices[0].color, primitive.colors.empty() ? default_vertex_color : Vec3(1, 0, 0));
+        EXPECT_EQ(vertices[0].second_uv, primitive.uv_sets.size() > 1 ? Vec2(0.5f) : Vec2(0));
+        EXPECT_EQ(vertices[3].color, default_vertex_color) << "the other primitive's corners have the defaults";
+    }
 }
 
 TEST(StaticScene, ChoosesItsRoadByContentAndFormat) {
@@ -133,7 +153,7 @@ TEST(StaticScene, CornersThatAgreeInEverythingDrawnShareAVertex) {
     square.polygon_edge_flags = {0b101, 0b110};
 
     const auto model = must(load(scene_of({square})));
-    const auto& vertices = std::get<Bulk<StaticVertex>>(model.vertices);
+    const auto& vertices = std::get<Bulk<PlainVertex>>(model.vertices);
     EXPECT_EQ(vertices.size(), 5u);
     EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 3, 4));
     EXPECT_EQ(vertices[3].uv, Vec2(0.5f, 1));

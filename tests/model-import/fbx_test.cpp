@@ -14,6 +14,7 @@ namespace kestrune {
 namespace {
 
 using namespace test::fbx;
+using enum fbx::KeyFlag;
 using test::IsNear;
 using test::must;
 using testing::ElementsAre;
@@ -378,15 +379,15 @@ TEST(Fbx, AnAxisWithoutACurveKeepsTheCurveNodesValueOrTheModels) {
 TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
     const auto weighted = std::bit_cast<float>(10000 << 16 | 10000);
     const std::tuple<int, std::vector<float>, float> value_a_quarter_from_0_to_8[] = {
-        {0x4, {}, 2},
-        {0x2, {}, 0},
-        {0x102, {}, 8},
+        {IsLinear, {}, 2},
+        {IsConstant, {}, 0},
+        {IsConstant | TakesNextValue, {}, 8},
         // Automatic: the mean of the secants at the inner key, and the secant at the last.
-        {0x8, {}, 1.4375f},
+        {IsCubic, {}, 1.4375f},
         // User slopes as stored: the right one of this key and the left one of the next.
-        {0x408, {0, 9}, 0.828125f},
-        {0xC08, {0, 16}, 0.5f},
-        {0x0300'0408, {0, 0, weighted}, 0.2380f},
+        {IsCubic | HasUserTangents, {0, 9}, 0.828125f},
+        {IsCubic | HasUserTangents | HasBrokenTangents, {0, 16}, 0.5f},
+        {IsCubic | HasUserTangents | HasRightWeight | HasNextWeight, {0, 0, weighted}, 0.2380f},
     };
     for (const auto& [flags, data, expected] : value_a_quarter_from_0_to_8) {
         Scene scene;
@@ -397,7 +398,7 @@ TEST(Fbx, EvaluatesACurveAtTheKeysOfTheOtherAxes) {
         auto all_data = data;
         all_data.insert(all_data.begin(), 4, 0.0f);
         scene.add_curve(21, 20, "d|X", {-2, -1, 0, 1}, {0, 0, 0, 8},
-                        {{"KeyAttrFlags", {ints({0x2, flags})}},
+                        {{"KeyAttrFlags", {ints({IsConstant, flags})}},
                          {"KeyAttrRefCount", {ints({2, 2})}},
                          {"KeyAttrDataFloat", {floats(all_data)}}});
         scene.add_curve(22, 20, "d|Y", {0.25, 1.0000005}, {0, 0});
@@ -435,38 +436,43 @@ TEST(Fbx, SolvesTheSlopesThatACurveLeavesToItsKeys) {
         float seconds, expected;
     };
     const Case cases[] = {
-        {"linear", {0, 4, 6}, {0x4}, {}, 0.5f, 2},
-        {"automatic: the secants' mean weighted by nearness, 2.5", {0, 4, 6}, {0x8}, {}, 0.5f, 2.1875f},
-        {"time-independent: the secant across the key, 2", {0, 4, 6}, {0x2008}, {}, 0.5f, 2.25f},
-        {"biased halfway to the next secant", {0, 4, 6}, {0x8}, {50, -50}, 0.5f, 2.28125f},
-        {"clamped where a neighbour is level", {0, 4, 4}, {0x1008}, {}, 0.5f, 2.5f},
+        {"linear", {0, 4, 6}, {IsLinear}, {}, 0.5f, 2},
+        {"automatic: the secants' mean weighted by nearness, 2.5", {0, 4, 6}, {IsCubic}, {}, 0.5f, 2.1875f},
+        {"time-independent: the secant across the key, 2", {0, 4, 6}, {IsCubic | IsTimeIndependent}, {}, 0.5f, 2.25f},
+        {"biased halfway to the next secant", {0, 4, 6}, {IsCubic}, {50, -50}, 0.5f, 2.28125f},
+        {"clamped where a neighbour is level", {0, 4, 4}, {IsCubic | IsClamped}, {}, 0.5f, 2.5f},
         {"the middle key's own clamp flattens the side that the key before it shapes",
          {0, 4, 4},
-         {0x8, 0x1008, 0x1008},
+         {IsCubic, IsCubic | IsClamped, IsCubic | IsClamped},
          {},
          0.5f,
          2.5f},
         {"progressively clamped: flat at the first key, no handle past the next value",
          {0, 4, 4.5f},
-         {0x4008},
+         {IsCubic | IsProgressivelyClamped},
          {},
          0.5f,
          1.90625f},
-        {"TCB: a straight line stays straight", {0, 1, 3}, {0x208}, {}, 2.0f, 2.0f},
+        {"TCB: a straight line stays straight", {0, 1, 3}, {IsCubic | HasTcbTangents}, {}, 2.0f, 2.0f},
         {"TCB: the mean of the secants out of the middle key, the secant into the last",
          {0, 4, 6},
-         {0x208},
+         {IsCubic | HasTcbTangents},
          {},
          2.0f,
          5.375f},
-        {"TCB: continuity turns the two sides of a key apart", {0, 4, 6}, {0x208}, {0, 0.5f}, 0.5f, 2.03125f},
+        {"TCB: continuity turns the two sides of a key apart",
+         {0, 4, 6},
+         {IsCubic | HasTcbTangents},
+         {0, 0.5f},
+         0.5f,
+         2.03125f},
         {"a user key after a TCB key starts its left side flat, not at the tension stored there",
          {0, 4, 4},
-         {0x208, 0x408, 0x408},
+         {IsCubic | HasTcbTangents, IsCubic | HasUserTangents, IsCubic | HasUserTangents},
          {0, 0.5f},
          0.5f,
          2.25f},
-        {"constant", {0, 4, 6}, {0x2}, {}, 0.999f, 0},
+        {"constant", {0, 4, 6}, {IsConstant}, {}, 0.999f, 0},
     };
     for (const auto& [what, values, flags, data, seconds, expected] : cases) {
         EXPECT_NEAR(curve_value(values, flags, data, seconds), expected, 1e-4f) << what;

@@ -162,6 +162,47 @@ TEST_F(LibraryFile, TwoWindowsOnOneFileKeepEachOthersChanges) {
     EXPECT_EQ(test::take_log(), "");
 }
 
+TEST_F(LibraryFile, AModelThatTwoWindowsAddedCountsTheLoadsOfBoth) {
+    auto first = load("{}");
+    auto second = load_model_library(path);
+    const auto loaded_at = [](std::string time, std::uint32_t count, Tags tags) {
+        auto entry = entry_of("/n", std::move(tags), count);
+        entry.last_loaded_at = std::move(time);
+        return entry;
+    };
+    first.entries.push_back(loaded_at("2025-03-01T09:15:42.120+00:00", 2, {"a"}));
+    second.entries.push_back(loaded_at("2025-03-01T09:15:42.500+00:00", 1, {"b"}));
+    must(save_model_library(second));
+    must(save_model_library(first));
+
+    EXPECT_THAT(load_model_library(path).entries,
+                ElementsAre(loaded_at("2025-03-01T09:15:42.500+00:00", 3, {"b", "a"})));
+}
+
+TEST_F(LibraryFile, ChangesThatAnotherProcessHoldsUpAreSavedOnceItLetsGo) {
+    auto library = load("{}");
+    library.lock_patience = Clock::duration::zero();
+    std::optional held{must(FileLock::take(path + ".lock", Clock::duration::zero()))};
+
+    library.entries.push_back(entry_of("/a"));
+    save_library_or_log(library);
+    library.entries.push_back(entry_of("/b"));
+    save_library_or_log(library);
+    EXPECT_EQ(test::take_log(),
+              "[WARN] The model library is in use by another window; the changes are saved once it is free\n");
+    EXPECT_TRUE(load_model_library(path).entries.empty());
+    ASSERT_TRUE(library.save_due);
+
+    save_library_when_due(library, *library.save_due - std::chrono::nanoseconds(1));
+    held.reset();
+    save_library_when_due(library, *library.save_due - std::chrono::nanoseconds(1));
+    EXPECT_TRUE(load_model_library(path).entries.empty()) << "not yet due";
+    save_library_when_due(library, *library.save_due);
+    EXPECT_THAT(library_entry_paths(load_model_library(path)), ElementsAre("/a", "/b"));
+    EXPECT_FALSE(library.save_due);
+    EXPECT_EQ(test::take_log(), "");
+}
+
 TEST_F(LibraryFile, ProcessesThatSaveAtOnceTakeTurns) {
     test::take_log();
     auto empty = load_model_library(path);
@@ -174,7 +215,10 @@ TEST_F(LibraryFile, ProcessesThatSaveAtOnceTakeTurns) {
             auto library = load_model_library(path);
             for (int save = 0; save < saves; ++save) {
                 library.entries.push_back(entry_of(fmt::format("/{}-{}", writer, save)));
-                if (!save_model_library(library)) _exit(1);
+                // Another writer may hold the file for longer than a save waits, and the change then waits too.
+                for (auto saved = save_model_library(library); !saved; saved = save_model_library(library)) {
+                    if (!FileLock::is_held_elsewhere(saved.error())) _exit(1);
+                }
             }
             _exit(0);
         }

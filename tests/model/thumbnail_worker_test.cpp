@@ -12,6 +12,15 @@ namespace {
 using enum ThumbnailFailure;
 using testing::HasSubstr;
 
+/// A PMX 2.0 model with no vertices, faces or materials.
+std::string empty_pmx() {
+    std::string bytes = "PMX ";
+    test::append_binary(bytes, 2.0f, std::uint8_t{8}, std::array<std::uint8_t, 8>{1, 0, 1, 1, 1, 1, 1, 1});
+    for (int i = 0; i < 4; ++i) test::append_binary(bytes, std::int32_t{0});
+    for (int section = 0; section < 9; ++section) test::append_binary(bytes, std::int32_t{0});
+    return bytes;
+}
+
 TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
     const test::TempDir dir;
     const auto huge = dir.write("huge.stl", "");
@@ -25,6 +34,7 @@ TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
                    " point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n"),
          Unsupported},
         {dir / "absent.txt", NoMesh},
+        {dir.write("empty.pmx", empty_pmx()), NoMesh},
         {dir / "absent.obj", Failed},
         {huge, Unsupported},
         {dir.write("broken.glb", "glTF junk"), Failed},
@@ -47,6 +57,7 @@ TEST(ThumbnailWorker, AnswersEveryJobAndOutlivesBadModels) {
     EXPECT_THAT(log, HasSubstr("Thumbnail not drawn for " + dir / "triangle.usda" +
                                ": the model is too large, or "
                                "drawn only once it is opened"));
+    EXPECT_THAT(log, HasSubstr("Thumbnail not drawn for " + dir / "empty.pmx" + ": the model has no surface to draw"));
 }
 
 TEST(ThumbnailWorker, DrawsAnStlFileAsTheWindowDoes) {

@@ -94,7 +94,7 @@ struct UpdaterTest : Test {
         run_update_action(updater, UpdateAction::Check);
         settle();
         const auto* downloaded = std::get_if<Downloaded>(&updater.state);
-        return downloaded ? downloaded->path : std::get<Failed>(updater.state).message;
+        return downloaded ? downloaded->path : update_error_message(std::get<Failed>(updater.state).error);
     }
 };
 
@@ -169,7 +169,7 @@ TEST_F(UpdaterTest, AnInstallerThatChangedSinceItWasVerifiedIsNotOpened) {
     test::must(write_file(check(), as_bytes("tampered")));
     run_update_action(updater, UpdateAction::Install);
     EXPECT_FALSE(updater.exit_after_installer);
-    EXPECT_EQ(std::get<Failed>(updater.state).message, "File verification failed");
+    EXPECT_EQ(update_error_message(std::get<Failed>(updater.state).error), "File verification failed");
 }
 
 TEST_F(UpdaterTest, ALinkInPlaceOfTheDownloadFolderIsNotFollowed) {

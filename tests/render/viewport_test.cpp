@@ -40,7 +40,7 @@ TEST_F(Picture, SkinnedVerticesFollowThePoseUnlessTheyHaveNoWeights) {
     EXPECT_THAT(color_at({-1, 0, 0}), is_near(red));
 
     auto& graph = model->scene_graphs[0];
-    graph.nodes[1].translation = {0, 0, 1.5f};
+    graph.nodes[1].pose.translation = {0, 0, 1.5f};
     compute_node_transforms(graph);
     ++graph.pose_revision;
     EXPECT_THAT(color_at({-1, 0, 0}), is_near(black));

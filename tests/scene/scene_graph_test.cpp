@@ -19,13 +19,13 @@ TEST(SceneGraph, ComposesPivotsOffsetsAndFixedRotations) {
     const Quat half_turn{0, 0, 0, 1};
     const Quat quarter_turn_about_x{std::sqrt(0.5f), std::sqrt(0.5f), 0, 0};
     const std::pair<SceneNode, Vec3> cases[] = {
-        {{.translation = {1, 2, 3}, .scale = Vec3(2)}, {1, 4, 3}},
-        {{.rotation = half_turn, .rotation_pivot = {1, 0, 0}}, {2, -1, 0}},
-        {{.scale = Vec3(3), .scaling_pivot = {0, 2, 0}}, {0, -1, 0}},
-        {{.rotation = half_turn, .rotation_offset = {1, 0, 0}, .scaling_offset = {5, 0, 0}}, {-4, -1, 0}},
-        {{.rotation = quarter_turn_about_z, .pre_rotation = quarter_turn_about_x}, {-1, 0, 0}},
-        {{.rotation = quarter_turn_about_z, .post_rotation = quarter_turn_about_x}, {0, 0, 1}},
-        {{.root_parent_matrix = scale_matrix(Vec3(2)), .translation = {1, 0, 0}}, {2, 2, 0}},
+        {{.pose = {.translation = {1, 2, 3}, .scale = Vec3(2)}}, {1, 4, 3}},
+        {{.pose = {.rotation = half_turn}, .rotation_pivot = {1, 0, 0}}, {2, -1, 0}},
+        {{.pose = {.scale = Vec3(3)}, .scaling_pivot = {0, 2, 0}}, {0, -1, 0}},
+        {{.pose = {.rotation = half_turn}, .rotation_offset = {1, 0, 0}, .scaling_offset = {5, 0, 0}}, {-4, -1, 0}},
+        {{.pose = {.rotation = quarter_turn_about_z}, .pre_rotation = quarter_turn_about_x}, {-1, 0, 0}},
+        {{.pose = {.rotation = quarter_turn_about_z}, .post_rotation = quarter_turn_about_x}, {0, 0, 1}},
+        {{.root_parent_matrix = scale_matrix(Vec3(2)), .pose = {.translation = {1, 0, 0}}}, {2, 2, 0}},
     };
     for (const auto& [node, expected] : cases) EXPECT_THAT(placed({node}, {0, 1, 0}), IsNear(expected));
 }
@@ -38,18 +38,18 @@ TEST(SceneGraph, InheritModeDecidesHowAParentsScaleArrives) {
     };
     for (const auto& [mode, x_axis_tip] : cases) {
         const std::vector<SceneNode> nodes{
-            {.scale = {2, 1, 1}},
-            {.parent = 0, .translation = {1, 0, 0}, .rotation = quarter_turn_about_z, .inherit_mode = mode}};
+            {.pose = {.scale = {2, 1, 1}}},
+            {.parent = 0, .pose = {.translation = {1, 0, 0}, .rotation = quarter_turn_about_z}, .inherit_mode = mode}};
         EXPECT_THAT(placed(nodes, {1, 0, 0}), IsNear(x_axis_tip));
         EXPECT_THAT(placed(nodes, {0, 1, 0}), IsNear(Vec3(mode == InheritMode::Full ? 0 : 1, 0, 0)));
     }
 }
 
 TEST(SceneGraph, BonesJoinEachJointToTheNearestJointAboveIt) {
-    const auto graph = build_runtime_scene_graph({{.translation = {0, 0, 1}},
-                                                  {.parent = 0, .is_joint = true, .translation = {1, 0, 0}},
-                                                  {.parent = 1, .translation = {1, 0, 0}},
-                                                  {.parent = 2, .is_joint = true, .translation = {1, 0, 0}}},
+    const auto graph = build_runtime_scene_graph({{.pose = {.translation = {0, 0, 1}}},
+                                                  {.parent = 0, .is_joint = true, .pose = {.translation = {1, 0, 0}}},
+                                                  {.parent = 1, .pose = {.translation = {1, 0, 0}}},
+                                                  {.parent = 2, .is_joint = true, .pose = {.translation = {1, 0, 0}}}},
                                                  {}, {});
     EXPECT_THAT(collect_skeleton_line_points(graph, scale_matrix(Vec3(2))), ElementsAre(Vec3(2, 0, 2), Vec3(6, 0, 2)));
 }
@@ -59,7 +59,7 @@ RuntimeSceneGraph animated_graph() {
     const AnimationChannel slide{ChannelKind::Translation, 0, {1, 2}, {{10, 0, 0, 0}, {20, 0, 0, 0}}};
     const AnimationChannel turn{ChannelKind::Rotation, 0, {0, 1}, {{0, 0, 0, 1}, -quat_to_xyzw(quarter_turn_about_z)}};
     const AnimationChannel stray{ChannelKind::Scale, 9, {0}, {Vec4(2)}};
-    return build_runtime_scene_graph({{.translation = {0, 7, 0}}}, {{{0, 0}, {identity_matrix}}},
+    return build_runtime_scene_graph({{.pose = {.translation = {0, 7, 0}}}}, {{{0, 0}, {identity_matrix}}},
                                      {{"slide", {slide, stray, {}}, 4}, {"turn", {turn}, 1}, {"empty"}});
 }
 

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <thread>
 
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "model/library_file.hpp"
 #include "state/application.hpp"
 #include "state/command_line.hpp"
 #include "state/event_loop.hpp"
@@ -239,6 +242,31 @@ TEST_F(Application,
     ASSERT_FALSE(comes_to_rest(app, 50)) << "the clip plays";
     perform(action::PauseAnimation{});
     EXPECT_TRUE(comes_to_rest(app, 200));
+}
+
+TEST_F(Application, AModelOpenedWhileAnotherWindowHoldsTheLibraryIsEnteredOnceItLetsGo) {
+    auto& app = start();
+    app.renderer.wait_for_environments();
+    auto& library = app.gui.library;
+    library.lock_patience = Clock::duration::zero();
+    test::must(create_directories(std::string(parent_path(library.path))));
+    std::optional held{test::must(FileLock::take(library.path + ".lock", Clock::duration::zero()))};
+
+    app.commands.push_back(LoadModelFile{figurine});
+    ASSERT_TRUE(comes_to_rest(app, 200));
+    EXPECT_TRUE(app.model.runtime);
+    EXPECT_TRUE(load_model_library(library.path).entries.empty());
+    ASSERT_TRUE(library.save_due);
+    const auto now = Clock::now();
+    const auto timer = frame_demand(app, now).timer;
+    ASSERT_TRUE(timer) << "the retry wakes the window";
+    EXPECT_LE(*timer, *library.save_due - now);
+
+    held.reset();
+    library.save_due = Clock::now();
+    run_frames(1);
+    EXPECT_THAT(library_entry_paths(load_model_library(library.path)), testing::ElementsAre(library_path_of(figurine)));
+    EXPECT_FALSE(library.save_due);
 }
 
 TEST_F(Application, OnlyWhatAWorkerADialogADownloadAThumbnailOrALogRecordHasToShowWakesTheRestingWindow) {

@@ -27,6 +27,19 @@ inline Vec3 skinned_corner(const RuntimeModel& model, std::size_t draw_unit, std
     return sum;
 }
 
+/// A vertex of a static model, as far as its plain part goes, whichever record its vertices are.
+inline PlainVertex plain_vertex(const RuntimeModel& model, std::size_t index) {
+    return std::visit(
+        [&]<class Vertex>(const Bulk<Vertex>& vertices) -> PlainVertex {
+            if constexpr (std::is_same_v<Vertex, PlainVertex> || std::is_same_v<Vertex, StaticVertex>) {
+                const auto& vertex = vertices.at(index);
+                return {vertex.position, vertex.normal, vertex.uv};
+            }
+            throw std::bad_variant_access();
+        },
+        model.vertices);
+}
+
 /// The first channel of a slot's first texel, or -1 for an empty slot.
 inline int first_texel(const RuntimeMaterial& material, TextureSlot slot) {
     return material.textures[slot] ? material.textures[slot]->pixels.get()->front() : -1;

@@ -10,6 +10,7 @@ fails prints the program's output and leaves a screenshot in the current folder.
 import base64
 import collections
 import contextlib
+import fcntl
 import json
 import mmap
 import os
@@ -449,6 +450,22 @@ class RealWindow(unittest.TestCase):
         entries = json.loads((self.desktop.user_files / "model_library.json").read_text())["entries"]
         tags = {Path(entry["file_path"]).name: entry["tags"] for entry in entries}
         self.assertEqual(tags, {model.name: ["character"], DEFAULT_MODEL: []})
+
+    def test_keeps_drawing_while_another_window_holds_the_library(self):
+        model = self.desktop.write("tetrahedron.obj", GREEN_TETRAHEDRON)
+        library = self.desktop.user_files / "model_library.json"
+        library.parent.mkdir(parents=True)
+        with open(f"{library}.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            with self.running(model) as viewer:
+                viewer.wait_for_model(model.name)
+                viewer.wait_for_log("The model library is in use by another window")
+                viewer.click(VIEW_TAB, STUDIO_THEME)
+                viewer.wait_for_color(SIDEBAR, is_light, share=0.5)
+                self.assertFalse(library.exists())
+
+                fcntl.flock(lock, fcntl.LOCK_UN)
+                viewer.wait_until("the library entry", lambda: library.exists() and model.name in library.read_text())
 
     def test_keeps_the_library_entry_of_a_drive_that_is_away(self):
         # A drive's folder goes with it, or stays behind empty where the drive was mounted.

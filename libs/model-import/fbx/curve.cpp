@@ -15,19 +15,6 @@ constexpr int newton_steps = 11;
 constexpr float flattest_slope = 1e-12f;
 constexpr float solved_parameter = 1e-7f;
 
-enum KeyFlag : std::uint32_t {
-    IsConstant = 0x2,
-    IsCubic = 0x8,
-    TakesNextValue = 0x100,
-    HasTcbTangents = 0x200,
-    HasUserTangents = 0x400,
-    IsClamped = 0x1000,
-    IsTimeIndependent = 0x2000,
-    IsProgressivelyClamped = 0x4000,
-    HasRightWeight = 0x0100'0000,
-    HasNextWeight = 0x0200'0000,
-};
-
 /// What a key's attribute says of the segment from the key to the next.
 struct KeyAttribute {
     std::uint32_t flags;

@@ -4,6 +4,23 @@
 
 namespace kestrune::fbx {
 
+/// The bits of a key's "KeyAttrFlags" entry that the curve reads.
+enum KeyFlag : std::uint32_t {
+    IsConstant = 0x2,
+    IsLinear = 0x4,
+    IsCubic = 0x8,
+    /// Of a constant key.
+    TakesNextValue = 0x100,
+    HasTcbTangents = 0x200,
+    HasUserTangents = 0x400,
+    HasBrokenTangents = 0x800,
+    IsClamped = 0x1000,
+    IsTimeIndependent = 0x2000,
+    IsProgressivelyClamped = 0x4000,
+    HasRightWeight = 0x0100'0000,
+    HasNextWeight = 0x0200'0000,
+};
+
 /// How a curve runs from a key to the next.
 enum class SegmentMode : std::uint8_t { Constant, ConstantNext, Linear, Cubic };
 

@@ -30,6 +30,15 @@ Vec3 invertible_scale(Vec3 scale) {
     return scale;
 }
 
+/// "InheritType": 0 scales along the node's own axes, 1 is the plain product, 2 leaves the parent's scale out.
+InheritMode inherit_mode(std::uint8_t inherit_type) {
+    switch (inherit_type) {
+        case 0: return InheritMode::ComponentwiseScale;
+        case 2: return InheritMode::IgnoreParentScale;
+        default: return InheritMode::Full;
+    }
+}
+
 Mat4 product(std::initializer_list<Mat4> factors) {
     Mat4 result = identity_matrix;
     for (const auto& factor : factors) result = mat4_mul(result, factor);
@@ -66,7 +75,7 @@ FbxTransformProperties read_transform_properties(const FbxNode& model) {
         .geometric_translation = vector("GeometricTranslation"),
         .geometric_rotation = vector("GeometricRotation"),
         .geometric_scaling = vector("GeometricScaling", 1.0f),
-        .inherit_type = code("InheritType"),
+        .inherit_mode = inherit_mode(code("InheritType")),
     };
 }
 
@@ -101,7 +110,7 @@ FbxNodeTransform to_node_transform(const FbxTransformProperties& properties) {
         .scaling_pivot = properties.scaling_pivot,
         .rotation_offset = properties.rotation_offset,
         .scaling_offset = properties.scaling_offset,
-        .inherit_type = properties.inherit_type,
+        .inherit_mode = properties.inherit_mode,
     };
 }
 

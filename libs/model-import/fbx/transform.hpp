@@ -24,7 +24,7 @@ struct FbxTransformProperties {
     Vec3 geometric_translation{0.0f};
     Vec3 geometric_rotation{0.0f};
     Vec3 geometric_scaling{1.0f};
-    std::uint8_t inherit_type = 0;
+    InheritMode inherit_mode = InheritMode::ComponentwiseScale;
 };
 
 FbxTransformProperties read_transform_properties(const FbxNode& model);

@@ -34,7 +34,7 @@ void show_downloaded(const Downloaded& update, UiActions& actions) {
 }
 
 void show_failure(const Failed& failure, UiActions& actions) {
-    error_label(failure.message);
+    error_label(update_error_message(failure.error));
     if (!failure.advice.empty()) hint_label(failure.advice);
     ui::space(gap);
     step_button("about.retry", UpdateAction::Check, actions);
@@ -55,7 +55,7 @@ void show_updater_state(const UpdaterState& state, UiActions& actions) {
         [&](const Downloaded& update) { show_downloaded(update, actions); },
         [](const InstallerStarted& installer) {
             version_label("about.installer_started", installer.version);
-            hint_label(installer.notice);
+            hint_label(tr(installer.notice_key));
         },
         [&](const Failed& failure) { show_failure(failure, actions); },
     };

@@ -106,12 +106,15 @@ Result<> start_blender_import(const std::string& executable, std::string_view mo
                               std::chrono::milliseconds interval) {
     // Only the watching thread touches it.
     auto scan = std::make_shared<BlenderOutputScan>();
+    // Blender's first error is told once, when it has ended, together with how it ended.
     const auto on_line = [scan](std::string_view line) {
-        log_info("Blender: {}", line);
-        if (scan_blender_line(*scan, line)) log_error("Blender reported an error: {}", line);
+        if (!scan_blender_line(*scan, line)) log_info("Blender: {}", line);
     };
     const auto on_end = [scan](std::optional<int> exit_code) {
-        if (exit_code == 0) return;
+        if (exit_code == 0) {
+            if (scan->first_error) log_error("Blender reported an error: {}", *scan->first_error);
+            return;
+        }
         const auto how = exit_code ? fmt::format("with exit code {}", *exit_code) : std::string("by a signal");
         log_error("Blender ended {}: {}", how, scan->first_error.value_or(scan->last_line));
     };

@@ -34,25 +34,15 @@ std::vector<const FbxJointTransform*> joints_by_node(const ImportedScene& scene)
     return joints;
 }
 
-InheritMode inherit_mode_of(std::uint8_t inherit_type) {
-    switch (inherit_type) {
-        case 0: return InheritMode::ComponentwiseScale;
-        case 2: return InheritMode::IgnoreParentScale;
-        default: return InheritMode::Full;
-    }
-}
-
 void set_transform(SceneNode& node, const FbxNodeTransform& transform) {
-    node.translation = transform.translation;
-    node.rotation = transform.rotation;
-    node.scale = transform.scaling;
+    node.pose = {transform.translation, transform.rotation, transform.scaling};
     node.pre_rotation = transform.pre_rotation;
     node.post_rotation = transform.post_rotation_inverse;
     node.rotation_pivot = transform.rotation_pivot;
     node.scaling_pivot = transform.scaling_pivot;
     node.rotation_offset = transform.rotation_offset;
     node.scaling_offset = transform.scaling_offset;
-    node.inherit_mode = inherit_mode_of(transform.inherit_type);
+    node.inherit_mode = transform.inherit_mode;
 }
 
 SceneNode make_node(const ImportedNode& source, const FbxJointTransform* joint, std::optional<std::size_t> parent) {

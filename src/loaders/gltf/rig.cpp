@@ -45,11 +45,7 @@ SceneNode scene_node(const Node& source, Link parent) {
     constexpr int mirrored_axis = 2;
     const auto [translation, rotation, scale] = source.matrix ? decompose_trs(*source.matrix, mirrored_axis)
                                                               : Trs{source.translation, source.rotation, source.scale};
-    return {.name = source.name.value_or("<node>"),
-            .parent = parent,
-            .translation = translation,
-            .rotation = rotation,
-            .scale = scale};
+    return {.name = source.name.value_or("<node>"), .parent = parent, .pose = {translation, rotation, scale}};
 }
 
 /// Cuts graphs out of a document.

@@ -3,25 +3,36 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/file.hpp"
+#include "base/path.hpp"
 #include "loaders/finish_model.hpp"
 #include "loaders/materials.hpp"
 #include "loaders/pmx/skeleton.hpp"
 #include "model-import/pmx/import_pmx.hpp"
+#include "model-import/texture_file.hpp"
 #include "scene/placement.hpp"
 #include "utils/logger.hpp"
 
 namespace kestrune {
 namespace {
 
+/// The import leaves a texture without pixels both where its file is missing and where the file holds no image it
+/// can decode.
+void log_texture_left_out(std::string_view folder, std::string_view key) {
+    const auto path = side_file_path(folder, key);
+    if (!path_exists(path)) return log_warn("PMX texture file is missing: {}", path);
+    log_warn("PMX texture could not be read or decoded: {}", path);
+}
+
 /// The image that the import decoded for each of the model's texture paths, or null.
-std::vector<SharedImage> reuse_textures(const PmxModel& pmx, std::span<const ImportedTexture> textures) {
+std::vector<SharedImage> reuse_textures(const PmxModel& pmx, const ImportedModel& imported) {
     std::unordered_map<std::string_view, SharedImage> by_key;
-    for (const auto& [key, image] : textures) by_key[key] = image;
+    for (const auto& [key, image] : imported.scene.textures) by_key[key] = image;
 
     std::vector<SharedImage> images;
     for (const auto& path : pmx.textures) {
         const auto found = by_key.find(path);
-        if (found != by_key.end() && !found->second) log_warn("PMX texture was not decoded by core: {}", path);
+        if (found != by_key.end() && !found->second) log_texture_left_out(parent_path(imported.source_path), path);
         images.push_back(found != by_key.end() ? found->second : nullptr);
     }
     log_debug("PMX textures decoded by the import: {}", std::ssize(images) - std::ranges::count(images, nullptr));
@@ -137,7 +148,7 @@ Result<RuntimeModel> load_pmx_model(ImportedModel imported, const LoadOptions& o
     const PmxModel& pmx = *retained;
     log_info("[PMX] v{:.1f} \"{}\" — {} vertices, {} faces, {} materials, {} bones, {} morphs", pmx.version, pmx.name,
              pmx.vertices.size(), pmx.indices.size() / 3, pmx.materials.size(), pmx.bones.size(), pmx.morph_count);
-    const auto images = reuse_textures(pmx, imported.scene.textures);
+    const auto images = reuse_textures(pmx, imported);
     TRY(check_material_ranges(pmx));
 
     auto [materials, infos] = load_materials(pmx, images);

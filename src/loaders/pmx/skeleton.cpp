@@ -26,10 +26,11 @@ std::vector<SceneNode> bone_nodes(std::span<const PmxBone> bones, const NodeFore
     std::vector<SceneNode> nodes;
     for (const auto index : forest.order) {
         const auto& bone = bones[index];
-        auto& node = nodes.emplace_back(SceneNode{.name = bone.name, .is_joint = true, .translation = bone.position});
+        auto& node =
+            nodes.emplace_back(SceneNode{.name = bone.name, .is_joint = true, .pose = {.translation = bone.position}});
         if (forest.depth[index] == 0) continue;
         node.parent = forest.rank[bone.parent_index];
-        node.translation -= bones[bone.parent_index].position;
+        node.pose.translation -= bones[bone.parent_index].position;
     }
     return nodes;
 }
@@ -50,7 +51,7 @@ std::optional<AnimationClip> build_vmd_clip(const VmdMotion& motion, const Nodes
         AnimationChannel rotation{ChannelKind::Rotation, node};
         for (const auto* key : keys) {
             translation.key_times.push_back(static_cast<float>(key->frame) / vmd_frames_per_second);
-            translation.values.emplace_back(nodes[node].translation + key->position, 0.0f);
+            translation.values.emplace_back(nodes[node].pose.translation + key->position, 0.0f);
             rotation.values.push_back(quat_to_xyzw(key->rotation));
         }
         rotation.key_times = translation.key_times;

@@ -48,9 +48,7 @@ std::vector<SceneNode> usd_nodes_from_joints(std::span<const usd_joint_info> joi
         nodes.push_back({.name = utf8_lossy(copy_usd_string(joint.name)),
                          .parent = parent < nodes.size() ? std::optional<std::size_t>(parent) : std::nullopt,
                          .is_joint = true,
-                         .translation = rest.translation,
-                         .rotation = rest.rotation,
-                         .scale = rest.scale});
+                         .pose = {.translation = rest.translation, .rotation = rest.rotation, .scale = rest.scale}});
     }
     return nodes;
 }
