@@ -17,8 +17,7 @@ Result<> spawn_thread(std::string name, std::function<void()> work);
 /// exception ends the thread alone: the senders that it owned are dropped, which is how the other side learns of it.
 template <class Work>
 Result<> spawn_thread(std::string name, Work work) {
-    std::function<void()> run = [shared = std::make_shared<Work>(std::move(work))] { (*shared)(); };
-    return detail::spawn_thread(std::move(name), std::move(run));
+    return detail::spawn_thread(std::move(name), [shared = std::make_shared<Work>(std::move(work))] { (*shared)(); });
 }
 
 /// The same for a listener that keeps a sender of its own, and so would never learn: after an exception, the thread
