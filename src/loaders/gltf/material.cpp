@@ -146,8 +146,8 @@ std::size_t texel_at(float coordinate, TextureWrap wrap, std::uint32_t size) {
     if (wrap == TextureWrap::Repeat) within = coordinate - std::floor(coordinate);
     if (wrap == TextureWrap::MirroredRepeat)
         within = 1.0f - std::abs(coordinate - 2.0f * std::floor(coordinate / 2.0f) - 1.0f);
-    const auto texel = std::floor(std::clamp(within, 0.0f, 1.0f) * static_cast<float>(size));
-    return std::min<std::size_t>(static_cast<std::size_t>(std::max(texel, 0.0f)), size - 1);
+    // A coordinate that is not a number gives the first texel.
+    return std::min<std::size_t>(saturating_cast<std::size_t>(within * static_cast<float>(size)), size - 1);
 }
 
 /// The nearest texel, in linear light.
