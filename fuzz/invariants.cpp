@@ -16,11 +16,25 @@ Result<> check_texture(const MaterialTexture& texture) {
     return {};
 }
 
+Result<> check_curve(const AnimationCurve& curve) {
+    const auto keys = curve.times.size();
+    REQUIRE(keys > 0 && curve.width >= 1 && curve.width <= 4);
+    REQUIRE(curve.values.size() == curve.width * keys);
+    REQUIRE(curve.keys.empty() || curve.keys.size() == keys);
+    const bool bezier = std::ranges::any_of(
+        curve.keys, [](const CurveKey& key) { return key.interpolation == CurveInterpolation::Bezier; });
+    REQUIRE(!bezier || curve.slopes.size() == 2 * curve.width * keys);
+    return {};
+}
+
 Result<> check_clip(const AnimationClip& clip, std::size_t node_count) {
     REQUIRE(std::isfinite(clip.duration));
     for (const auto& channel : clip.channels) {
-        REQUIRE(channel.target_node < node_count);
-        REQUIRE(channel.values.size() == channel.key_times.size());
+        REQUIRE(channel.target_node < node_count && channel.track);
+        for (const auto& layer : channel.track->layers) {
+            TRY(check_curve(layer.weight));
+            for (const auto& curve : layer.curves) TRY(check_curve(curve));
+        }
     }
     return {};
 }

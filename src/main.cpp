@@ -58,6 +58,8 @@ void register_as_viewer(const Platform& platform) {
     keep_window_on_monitor(state.window, 0);
     const auto widened = widen_for_open_drawers(state.gui, state.window);
     state.window.show();
+    // Only a window that shows has the window system's frame round it, which must fit on the monitor too.
+    keep_window_on_monitor(state.window, 0);
     if (widened) state.window.wait_for_size(*widened);
     end_process(run_event_loop(state));
 }

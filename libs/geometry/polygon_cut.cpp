@@ -93,19 +93,30 @@ struct Box {
     Point low, high;
 };
 
-/// Whether the box may hold a point of the triangle (a, b, c), which turns counter-clockwise: it lies neither beyond
-/// the triangle's bounds nor wholly to the right of one of its edges. A thin triangle across the polygon has bounds
-/// that hold many corners, and only the edges keep a look among them short.
-bool may_meet(const Box& box, Point a, Point b, Point c) {
-    if (box.low.x > std::max({a.x, b.x, c.x}) || box.high.x < std::min({a.x, b.x, c.x}) ||
-        box.low.y > std::max({a.y, b.y, c.y}) || box.high.y < std::min({a.y, b.y, c.y})) {
+/// The triangle (a, b, c), which turns counter-clockwise, with its bounds.
+struct Triangle {
+    Point a, b, c;
+    Box bounds;
+};
+
+Triangle triangle_of(Point a, Point b, Point c) {
+    return {a, b, c, {glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))}};
+}
+
+/// Whether the box may hold a point of the triangle: it lies neither beyond the triangle's bounds nor wholly to the
+/// right of one of its edges. A thin triangle across the polygon has bounds that hold many corners, and only the edges
+/// keep a look among them short.
+bool may_meet(const Box& box, const Triangle& triangle) {
+    if (box.low.x > triangle.bounds.high.x || box.high.x < triangle.bounds.low.x ||
+        box.low.y > triangle.bounds.high.y || box.high.y < triangle.bounds.low.y) {
         return false;
     }
     const auto reaches_left_of = [&](Point from, Point to) {
         const Point farthest(to.y > from.y ? box.low.x : box.high.x, to.x > from.x ? box.high.y : box.low.y);
         return turn(from, to, farthest) >= 0.0;
     };
-    return reaches_left_of(a, b) && reaches_left_of(b, c) && reaches_left_of(c, a);
+    return reaches_left_of(triangle.a, triangle.b) && reaches_left_of(triangle.b, triangle.c) &&
+           reaches_left_of(triangle.c, triangle.a);
 }
 
 /// A reflex or straight corner with its place, and the box round the range of the tree that it splits.
@@ -175,6 +186,7 @@ struct EarClipping {
     /// touches itself, as along the cut into a hole, does not block.
     bool is_blocked(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const auto pa = points[a], pb = points[b], pc = points[c];
+        const auto triangle = triangle_of(pa, pb, pc);
         RangeStack ranges;
         std::size_t pending = 0;
         ranges[pending++] = {0, static_cast<std::uint32_t>(tree.size())};
@@ -185,7 +197,7 @@ struct EarClipping {
             --checks_left;
             const auto middle = first + (last - first) / 2;
             const auto& node = tree[middle];
-            if (!may_meet(node.box, pa, pb, pc)) continue;
+            if (!may_meet(node.box, triangle)) continue;
             ranges[pending++] = {first, middle};
             ranges[pending++] = {middle + 1, last};
             const auto p = node.point;
@@ -206,12 +218,13 @@ struct EarClipping {
     }
 };
 
-/// An ear found, with the length of the edge its cut leaves and how often its corner's neighbours had changed then.
+/// An ear found, with the square of the length of the edge its cut leaves and how often its corner's neighbours had
+/// changed then.
 struct Ear {
-    double cut_length;
+    double cut_squared;
     std::uint32_t corner, changes;
 
-    bool operator>(const Ear& other) const { return cut_length > other.cut_length; }
+    bool operator>(const Ear& other) const { return cut_squared > other.cut_squared; }
 };
 
 /// What the cut works in, kept by each thread from one polygon to the next.

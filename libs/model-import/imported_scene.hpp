@@ -9,6 +9,7 @@
 #include "base/math.hpp"
 #include "base/shared_array.hpp"
 #include "image/image.hpp"
+#include "model-import/animation_curve.hpp"
 
 namespace kestrune {
 
@@ -149,12 +150,6 @@ struct ImportedSkin {
     std::vector<FbxJointTransform> joint_transforms;
 };
 
-enum class ChannelKind : std::uint32_t { Translation, Rotation, Scale };
-
-namespace fbx {
-struct LayeredCurves;
-}
-
 struct ImportedAnimationChannel {
     std::size_t node = 0;
     ChannelKind kind = ChannelKind::Translation;
@@ -162,8 +157,8 @@ struct ImportedAnimationChannel {
     std::vector<float> key_times;
     /// At the key times: (x, y, z, 0), or a unit quaternion as (x, y, z, w).
     std::vector<Vec4> values;
-    /// The curves that make the values, to be evaluated at any time.
-    std::shared_ptr<const fbx::LayeredCurves> curves;
+    /// What makes the values, to be evaluated at any time.
+    std::shared_ptr<const AnimationTrack> track;
 };
 
 struct ImportedAnimation {

@@ -154,7 +154,7 @@ Bulk<StaticVertex> widened(const Bulk<PlainVertex>& plain) {
     Bulk<StaticVertex> vertices(plain.size());
     parallel_for(vertices.size(), [&](std::size_t i) {
         const auto& [position, normal, uv] = plain[i];
-        vertices[i] = {position, normal, default_vertex_color, uv, default_tangent, Vec2(0.0f)};
+        vertices[i] = {position, normal, Vec4(default_vertex_color, 1.0f), uv, default_tangent, Vec2(0.0f)};
     });
     return vertices;
 }

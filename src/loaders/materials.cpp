@@ -96,13 +96,15 @@ SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat f
 }
 
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,
-                               std::uint32_t first, std::uint32_t count, bool uses_vertex_colors) {
+                               std::uint32_t first, std::uint32_t count, bool uses_vertex_colors,
+                               bool has_vertex_alpha) {
     const auto slot = std::min(material.value_or(materials.size()), materials.size() - 1);
+    const auto& chosen = materials[slot];
     return {.first = first,
             .count = count,
             .material = slot,
             .uses_vertex_colors = uses_vertex_colors,
-            .transparent = is_transparent(materials[slot])};
+            .transparent = is_transparent(chosen) || (has_vertex_alpha && chosen.alpha_mode == AlphaMode::Blend)};
 }
 
 }  // namespace kestrune

@@ -27,8 +27,10 @@ LoadedMaterial upload_material_textures(const ImportedMaterial& source, std::spa
 /// For every format but glTF, whose materials come from its document.
 SceneMaterials upload_scene_materials(const ImportedScene& scene, ImportFormat format);
 
-/// A draw unit over a range. Without a `material`, or with one out of range, it takes the last of the list.
+/// A draw unit over a range. Without a `material`, or with one out of range, it takes the last of the list. Translucent
+/// vertex colours make a blending material's unit transparent.
 SubMesh build_submesh_material(std::span<const RuntimeMaterial> materials, std::optional<std::size_t> material,
-                               std::uint32_t first, std::uint32_t count, bool uses_vertex_colors);
+                               std::uint32_t first, std::uint32_t count, bool uses_vertex_colors,
+                               bool has_vertex_alpha = false);
 
 }  // namespace kestrune

@@ -25,6 +25,7 @@ struct CheckedPrimitive {
     std::size_t triangles = 0;
     std::size_t corners = 0;
     bool holds_kept_corners = false;
+    bool has_vertex_alpha = false;
 };
 
 /// An instance of a checked primitive and where it goes in the merged lists.
@@ -202,8 +203,13 @@ CheckedPrimitive checked_primitive(ImportedPrimitive primitive, Vec3 missing_col
                                     : weld_primitive(primitive, missing_color, has_file_normals);
     const auto triangles = triangle_count(primitive);
     const auto corners = primitive.positions.size();
-    if (!keep_kept_corners || shares) return {std::move(primitive), std::move(weld), triangles, corners};
-    return {kept_corners(primitive, weld, missing_color), std::move(weld), triangles, corners, true};
+    const bool has_vertex_alpha = primitive.uses_vertex_colors && std::ranges::any_of(primitive.colors, [](Vec4 color) {
+                                      return color.a < opaque_threshold;
+                                  });
+    if (!keep_kept_corners || shares) {
+        return {std::move(primitive), std::move(weld), triangles, corners, false, has_vertex_alpha};
+    }
+    return {kept_corners(primitive, weld, missing_color), std::move(weld), triangles, corners, true, has_vertex_alpha};
 }
 
 void bind_vertex(SkinnedVertex& vertex, const Destination& destination, std::size_t index) {
@@ -304,12 +310,12 @@ Result<TriangleMesh<Vertex>> merge_primitives(const InstanceList& list, Vec3 mis
     for (const auto& instance : list.instances()) {
         const auto [entry, is_new] = checked.try_emplace(instance.primitive);
         if (is_new) entry->second = checked_primitive(*instance.primitive, missing_color, bool(primitives_read));
-        const auto& [primitive, weld, count, corners, holds_kept_corners] = entry->second;
+        const auto& [primitive, weld, count, corners, holds_kept_corners, has_vertex_alpha] = entry->second;
         if (count == 0) continue;
 
         destinations.push_back({instance, primitive, weld, count, holds_kept_corners, vertices, triangles});
-        mesh.parts.push_back(
-            {instance, saturating_u32(triangles * 3), saturating_u32(count * 3), primitive.uses_vertex_colors});
+        mesh.parts.push_back({instance, saturating_u32(triangles * 3), saturating_u32(count * 3),
+                              primitive.uses_vertex_colors, has_vertex_alpha});
         vertices += weld.kept.size();
         mesh.unwelded_vertex_count += corners;
         triangles += count;
@@ -336,7 +342,8 @@ RuntimeModel assemble_model(TriangleMesh<Vertex> mesh, std::vector<RuntimeMateri
                        .placed_vertex_count = mesh.unwelded_vertex_count};
     for (const auto& part : mesh.parts) {
         model.sub_meshes.push_back(build_submesh_material(model.materials, part.material, part.first_index,
-                                                          part.index_count, part.uses_vertex_colors));
+                                                          part.index_count, part.uses_vertex_colors,
+                                                          part.has_vertex_alpha));
         model.sub_meshes.back().skin = part.skin;
     }
     return model;

@@ -47,6 +47,8 @@ struct MeshPart : PartBinding {
     std::uint32_t first_index = 0;
     std::uint32_t index_count = 0;
     bool uses_vertex_colors = false;
+    /// Some of its vertex colours are translucent.
+    bool has_vertex_alpha = false;
 };
 
 template <class Vertex>

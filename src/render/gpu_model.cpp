@@ -18,24 +18,31 @@ constexpr gpu::VertexAttribute point_attributes[] = {
     {Color, Component::Float, 3, offsetof(PointVertex, color)},
 };
 
+/// Without an alpha, which the shaders then take as 1.
+constexpr gpu::VertexAttribute simple_attributes[] = {
+    {Position, Component::Float, 3, offsetof(SimpleVertex, position)},
+    {Normal, Component::Float, 3, offsetof(SimpleVertex, normal)},
+    {Color, Component::Float, 3, offsetof(SimpleVertex, color)},
+};
+
 constexpr gpu::VertexAttribute plain_attributes[] = {
     {Position, Component::Float, 3, offsetof(PlainVertex, position)},
     {Normal, Component::Float, 3, offsetof(PlainVertex, normal)},
     {Uv, Component::Float, 2, offsetof(PlainVertex, uv)},
 };
 
-/// The simple and the static vertex are the first three and the first six of these.
+/// The static vertex is the first six of these.
 constexpr gpu::VertexAttribute mesh_attributes[] = {
     {Position, Component::Float, 3, offsetof(SkinnedVertex, position)},
     {Normal, Component::Float, 3, offsetof(SkinnedVertex, normal)},
-    {Color, Component::Float, 3, offsetof(SkinnedVertex, color)},
+    {Color, Component::Float, 4, offsetof(SkinnedVertex, color)},
     {Uv, Component::Float, 2, offsetof(SkinnedVertex, uv)},
     {Tangent, Component::Float, 4, offsetof(SkinnedVertex, tangent)},
     {SecondUv, Component::Float, 2, offsetof(SkinnedVertex, second_uv)},
     {Joints, Component::Uint32, 4, offsetof(SkinnedVertex, joints)},
     {Weights, Component::Float, 4, offsetof(SkinnedVertex, weights)},
 };
-static_assert(offsetof(SimpleVertex, color) == offsetof(SkinnedVertex, color));
+static_assert(offsetof(StaticVertex, color) == offsetof(SkinnedVertex, color));
 static_assert(offsetof(StaticVertex, second_uv) == offsetof(SkinnedVertex, second_uv));
 
 struct VertexFormat {
@@ -47,7 +54,7 @@ struct VertexFormat {
 /// In the order of `ModelVertices`.
 constexpr VertexFormat vertex_formats[] = {
     {{sizeof(PointVertex), point_attributes}, "Model Vertex Buffer (Point Cloud)", "Empty Index Buffer (Point Cloud)"},
-    {{sizeof(SimpleVertex), {mesh_attributes, 3}}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
+    {{sizeof(SimpleVertex), simple_attributes}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
     {{sizeof(PlainVertex), plain_attributes}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(StaticVertex), {mesh_attributes, 6}}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(SkinnedVertex), mesh_attributes}, "Model Skinned Vertex Buffer", "Model Skinned Index Buffer"},

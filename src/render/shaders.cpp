@@ -22,6 +22,8 @@ std::string macro_definitions(const ShaderFeatures& features) {
     define_if(features.face_normals, "FACE_NORMALS");
     define_if(features.mapped_uvs, "MAPPED_UVS");
     define_if(features.second_uv_set, "SECOND_UV_SET");
+    define_if(features.metallic_in_alpha, "METALLIC_IN_ALPHA");
+    define_if(features.roughness_in_alpha, "ROUGHNESS_IN_ALPHA");
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) define_if(features.maps[slot], map_macros[slot]);
     return text;
 }

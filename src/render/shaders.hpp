@@ -24,6 +24,9 @@ struct ShaderFeatures {
     /// The vertices have no normals of their own, so each face is shaded with its own.
     bool face_normals = false;
     PerSlot<bool> maps{};
+    /// The map is read from the alpha of the base colour's texture, or of the normal map's.
+    bool metallic_in_alpha = false;
+    bool roughness_in_alpha = false;
     /// Some map reads the texture coordinates of another set than the first, or moved.
     bool mapped_uvs = false;
     /// Some map reads the second set.

@@ -12,6 +12,9 @@
 namespace kestrune {
 namespace {
 
+/// Where a texel's alpha lies among its four bytes.
+constexpr std::size_t alpha_offset = 3;
+
 std::size_t texel_bytes(TextureKind kind) { return kind == TextureKind::SingleChannel ? 1 : 4; }
 
 gpu::Format texture_format(TextureKind kind) {
@@ -45,9 +48,19 @@ struct PreparedTexture {
     std::vector<Bulk<std::uint8_t>> below;
 };
 
+/// The host's pixels with the rider's single channel as their alpha. Where the rider's pixels cannot be had, the host's
+/// alpha stays, as the white texel of an incomplete texture would have read.
+SharedPixels with_alpha_of(const SharedPixels& host, const MaterialTexture& rider) {
+    const auto values = rider.pixels.get();
+    if (!is_complete(rider, values)) return host;
+    auto combined = std::make_shared<Bulk<std::uint8_t>>(*host);
+    parallel_for(values->size(), [&](std::size_t i) { (*combined)[i * 4 + alpha_offset] = (*values)[i]; });
+    return combined;
+}
+
 /// The device would build the levels below the first on one thread, which took three seconds for 160 maps of
 /// 1024 x 1024; here they are built on the pool.
-PreparedTexture prepare_texture(const MaterialTexture& texture) {
+PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTexture* in_alpha = nullptr) {
     static constexpr std::array<std::uint8_t, 4> white{255, 255, 255, 255};
 
     PreparedTexture prepared{.label = texture.label, .pixels = texture.pixels.get()};
@@ -55,6 +68,7 @@ PreparedTexture prepare_texture(const MaterialTexture& texture) {
         prepared.top = bytes_of(white);
         return prepared;
     }
+    if (in_alpha) prepared.pixels = with_alpha_of(prepared.pixels, *in_alpha);
     const gpu::Size size(texture.width, texture.height);
     const auto fitted = glm::min(size, gpu::device().max_texture_size);
     auto channels = static_cast<std::uint32_t>(texel_bytes(texture.kind));
@@ -140,18 +154,26 @@ PerSlot<SharedTexture> take_single_texels_as_factors(const RuntimeMaterial& mate
     return textures;
 }
 
-/// One device texture to each texture of the model, filled once all materials have named theirs.
-struct SharedTextures {
-    std::map<const MaterialTexture*, std::shared_ptr<gpu::Texture>> on_device;
-    /// In the order in which the materials first name them.
-    std::vector<const MaterialTexture*> distinct;
+/// A texture of the model on the device, with the single-channel texture that rides in its alpha, if any.
+struct DeviceTextureKey {
+    const MaterialTexture* texture = nullptr;
+    const MaterialTexture* in_alpha = nullptr;
+
+    auto operator<=>(const DeviceTextureKey&) const = default;
 };
 
-std::shared_ptr<const gpu::Texture> share_texture(SharedTextures& shared, const MaterialTexture& texture) {
-    auto& on_device = shared.on_device[&texture];
+/// One device texture to each key, filled once all materials have named theirs.
+struct SharedTextures {
+    std::map<DeviceTextureKey, std::shared_ptr<gpu::Texture>> on_device;
+    /// In the order in which the materials first name them.
+    std::vector<DeviceTextureKey> distinct;
+};
+
+std::shared_ptr<const gpu::Texture> share_texture(SharedTextures& shared, DeviceTextureKey key) {
+    auto& on_device = shared.on_device[key];
     if (!on_device) {
         on_device = std::make_shared<gpu::Texture>();
-        shared.distinct.push_back(&texture);
+        shared.distinct.push_back(key);
     }
     return on_device;
 }
@@ -171,13 +193,38 @@ std::shared_ptr<const gpu::Buffer> mappings_block(const RuntimeMaterial& materia
     return std::make_shared<gpu::Buffer>("Texture Mappings", bytes_of(*rows));
 }
 
+/// Whether the rider's single channel can take the place of the host texture's alpha: nothing reads that alpha, and
+/// both are read at the same texels.
+bool rides_in_alpha(const RuntimeMaterial& material, const PerSlot<SharedTexture>& sampled, TextureSlot host,
+                    TextureSlot rider) {
+    const auto& host_texture = sampled[host];
+    const auto& rider_texture = sampled[rider];
+    if (!host_texture || !rider_texture) return false;
+    // A base colour's alpha is read where the material blends or cuts holes.
+    if (host == TextureSlot::BaseColor && material.alpha_mode != AlphaMode::Opaque) return false;
+    return host_texture->kind != TextureKind::SingleChannel && rider_texture->kind == TextureKind::SingleChannel &&
+           host_texture->width == rider_texture->width && host_texture->height == rider_texture->height &&
+           material.mappings[host] == material.mappings[rider];
+}
+
 GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& textures, SharedSamplers& samplers) {
     GpuMaterial gpu_material;
     const auto sampled = take_single_texels_as_factors(material, gpu_material);
+    PerSlot<DeviceTextureKey> keys{};
+    for (std::size_t slot = 0; slot < texture_slot_count; ++slot) keys[slot].texture = sampled[slot].get();
+    const auto ride = [&](TextureSlot host, TextureSlot rider, bool& in_alpha) {
+        in_alpha = rides_in_alpha(material, sampled, host, rider);
+        if (!in_alpha) return;
+        keys[host].in_alpha = keys[rider].texture;
+        keys[rider] = keys[host];
+    };
+    ride(TextureSlot::BaseColor, TextureSlot::Metallic, gpu_material.metallic_in_alpha);
+    ride(TextureSlot::Normal, TextureSlot::Roughness, gpu_material.roughness_in_alpha);
+
     PerSlot<bool> is_textured{};
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
         if (!sampled[slot]) continue;
-        gpu_material.textures[slot] = share_texture(textures, *sampled[slot]);
+        gpu_material.textures[slot] = share_texture(textures, keys[slot]);
         gpu_material.samplers[slot] = share_sampler(samplers, material.mappings[slot].sampling);
         gpu_material.reads_second_uv_set |= material.mappings[slot].uv_set == 1;
         is_textured[slot] = true;
@@ -189,17 +236,23 @@ GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& text
 /// The levels are made on the pool a batch at a time, and each texture's pixels go once the device has them: a
 /// preview that asks for them has them made again.
 void upload_and_let_go(const SharedTextures& textures) {
-    // Enough to keep the pool busy, with a few megabytes of levels on their way.
-    const std::size_t batch_size = 2 * worker_count();
+    // One texture to each worker keeps the pool busy. Twice as many cost some 50 MB more at the peak of 120 maps of
+    // 1024 x 1024, and no time that could be measured.
+    const std::size_t batch_size = worker_count();
 
     const auto& distinct = textures.distinct;
     std::vector<PreparedTexture> prepared(batch_size);
     for (std::size_t first = 0; first < distinct.size(); first += batch_size) {
         const auto count = std::min(batch_size, distinct.size() - first);
-        parallel_tasks(count, [&](std::size_t i) { prepared[i] = prepare_texture(*distinct[first + i]); });
+        parallel_tasks(count, [&](std::size_t i) {
+            const auto [texture, in_alpha] = distinct[first + i];
+            prepared[i] = prepare_texture(*texture, in_alpha);
+        });
         for (std::size_t i = 0; i < count; ++i) {
-            *textures.on_device.at(distinct[first + i]) = upload_prepared(std::exchange(prepared[i], {}));
-            distinct[first + i]->pixels.let_go();
+            const auto& key = distinct[first + i];
+            *textures.on_device.at(key) = upload_prepared(std::exchange(prepared[i], {}));
+            key.texture->pixels.let_go();
+            if (key.in_alpha) key.in_alpha->pixels.let_go();
         }
     }
 }

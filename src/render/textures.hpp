@@ -29,13 +29,18 @@ struct GpuMaterial {
     /// coordinates as they stand.
     std::shared_ptr<const gpu::Buffer> mappings;
     bool reads_second_uv_set = false;
+    /// Metallic and roughness each ride in the alpha of the texture beside them (base colour and normal map) where
+    /// nothing else reads that alpha: the device then holds no texture of their own.
+    bool metallic_in_alpha = false;
+    bool roughness_in_alpha = false;
     /// Where the slot has one texel only, which is not worth sampling.
     float metallic = default_metallic;
     float roughness = default_roughness;
 };
 
 /// Textures that the materials share are uploaded once, and samplers that are alike are made once. The pixels of a
-/// texture that can make them again are let go once the device has them.
+/// texture that can make them again are let go once the device has them. A metallic or roughness texture of the same
+/// size and mapping as the base colour or normal map goes into that texture's alpha where the alpha is not read.
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
 
 }  // namespace kestrune

@@ -1,70 +1,16 @@
 #include "scene/playback.hpp"
 
-#include <algorithm>
-#include <glm/ext/quaternion_common.hpp>
-
-#include "model-import/fbx/layered_curves.hpp"
+#include <cmath>
 
 namespace kestrune {
 namespace {
 
-/// Two neighbouring keys and how far a time lies between them. Outside the keys both are the nearest one.
-struct KeyInterval {
-    std::size_t before = 0;
-    std::size_t after = 0;
-    float fraction = 0.0f;
-};
-
-KeyInterval find_key_interval(std::span<const float> times, float time) {
-    const auto after = static_cast<std::size_t>(std::ranges::upper_bound(times, time) - times.begin());
-    if (after == 0) return {};
-    if (after == times.size()) return {after - 1, after - 1};
-    const float fraction = (time - times[after - 1]) / (times[after] - times[after - 1]);
-    return {after - 1, after, std::isfinite(fraction) ? fraction : 0.0f};
-}
-
 Quat unit_quaternion(Vec4 xyzw) { return glm::normalize(quat_from_xyzw(xyzw)); }
 
-std::size_t key_count(const AnimationChannel& channel) {
-    const std::size_t count = std::min(channel.key_times.size(), channel.values.size());
-    if (channel.interpolation != KeyInterpolation::CubicSpline) return count;
-    return std::min(count, channel.tangents.size() / 2);
-}
-
-/// The spline between two keys `span` seconds apart, whose slopes are given per second.
-Vec4 hermite(Vec4 from, Vec4 leaving, Vec4 to, Vec4 arriving, float span, float s) {
-    const float s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * from + (s3 - 2 * s2 + s) * span * leaving + (3 * s2 - 2 * s3) * to +
-           (s3 - s2) * span * arriving;
-}
-
-/// A cubic spline's rotation is normalised after the spline, a linear one turns along the shorter arc.
-Vec4 value_between(const AnimationChannel& channel, KeyInterval keys) {
-    const Vec4& from = channel.values[keys.before];
-    const Vec4& to = channel.values[keys.after];
-    switch (channel.interpolation) {
-        case KeyInterpolation::Step: return from;
-        case KeyInterpolation::CubicSpline: {
-            const float span = channel.key_times[keys.after] - channel.key_times[keys.before];
-            return hermite(from, channel.tangents[2 * keys.before + 1], to, channel.tangents[2 * keys.after], span,
-                           keys.fraction);
-        }
-        case KeyInterpolation::Linear: break;
-    }
-    if (channel.kind != ChannelKind::Rotation) return glm::mix(from, to, keys.fraction);
-    return quat_to_xyzw(glm::slerp(unit_quaternion(from), unit_quaternion(to), keys.fraction));
-}
-
-Vec4 value_at(const AnimationChannel& channel, std::size_t count, float time) {
-    if (channel.curves) return fbx::evaluate_layered_curves(*channel.curves, time);
-    return value_between(channel, find_key_interval(std::span(channel.key_times).first(count), time));
-}
-
 void apply_channel(const AnimationChannel& channel, float time, std::span<SceneNode> nodes) {
-    const std::size_t count = key_count(channel);
-    if ((count == 0 && !channel.curves) || channel.target_node >= nodes.size()) return;
+    if (!channel.track || channel.target_node >= nodes.size()) return;
 
-    const Vec4 value = value_at(channel, count, time);
+    const Vec4 value = evaluate_track(*channel.track, time);
     SceneNode& node = nodes[channel.target_node];
     switch (channel.kind) {
         case ChannelKind::Translation: node.pose.translation = value; break;

@@ -53,6 +53,15 @@ const MeshPlacement* placement_of(const RuntimeSceneGraph& graph, std::size_t sk
 
 }  // namespace
 
+std::optional<AnimationChannel> key_channel(ChannelKind kind, std::size_t node, std::span<const float> times,
+                                            std::span<const Vec4> values, CurveInterpolation interpolation,
+                                            std::span<const Vec4> slopes) {
+    auto curve = key_curve(kind, times, values, interpolation, slopes);
+    if (curve.times.empty()) return std::nullopt;
+    return AnimationChannel{kind, node,
+                            std::make_shared<const AnimationTrack>(single_curve_track(kind, std::move(curve)))};
+}
+
 RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::vector<RuntimeSkin> skins,
                                             std::vector<AnimationClip> clips) {
     RuntimeSceneGraph graph;

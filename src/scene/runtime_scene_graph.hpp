@@ -64,27 +64,11 @@ struct RuntimeSkin {
     std::vector<Mat4> inverse_bind_matrices;
 };
 
-/// How a channel's value runs from one key to the next.
-enum class KeyInterpolation : std::uint8_t {
-    Linear,
-    /// A key's value holds until the next key.
-    Step,
-    /// A Hermite spline through the values, with the slopes of `tangents`.
-    CubicSpline,
-};
-
 struct AnimationChannel {
     ChannelKind kind = ChannelKind::Translation;
     std::size_t target_node = 0;
-    /// In seconds, ascending.
-    std::vector<float> key_times;
-    /// One to a key: (x, y, z, 0), or a quaternion as (x, y, z, w).
-    std::vector<Vec4> values;
-    KeyInterpolation interpolation = KeyInterpolation::Linear;
-    /// Of a cubic spline, two to a key: the slope arriving at it, then the one leaving it, per second.
-    std::vector<Vec4> tangents;
-    /// FBX: the curves that give the value at any time, in place of the keys.
-    std::shared_ptr<const fbx::LayeredCurves> curves;
+    /// Shared by every graph that the clip moves. Without one the channel moves nothing.
+    std::shared_ptr<const AnimationTrack> track;
 };
 
 struct AnimationClip {
@@ -120,6 +104,13 @@ struct RuntimeSceneGraph {
     std::vector<Mat4> unscaled_world_matrices;
     std::vector<Vec3> inherited_scales;
 };
+
+/// A channel of one curve through keys of (x, y, z, 0), or quaternions as (x, y, z, w). Bezier keys take two slopes
+/// each, per second: arriving, then leaving. Nothing without keys.
+std::optional<AnimationChannel> key_channel(ChannelKind kind, std::size_t node, std::span<const float> times,
+                                            std::span<const Vec4> values,
+                                            CurveInterpolation interpolation = CurveInterpolation::Linear,
+                                            std::span<const Vec4> slopes = {});
 
 /// A stopped graph whose rest pose is the one that the nodes come in.
 RuntimeSceneGraph build_runtime_scene_graph(std::vector<SceneNode> nodes, std::vector<RuntimeSkin> skins,

@@ -30,7 +30,8 @@ struct PlainVertex {
 struct StaticVertex {
     Vec3 position;
     Vec3 normal;
-    Vec3 color;
+    /// The alpha counts where the material blends.
+    Vec4 color;
     Vec2 uv;
     /// w is the handedness, +1 or -1. Computed only for models that have a normal map.
     Vec4 tangent;
@@ -41,7 +42,7 @@ struct StaticVertex {
 struct SkinnedVertex {
     Vec3 position;
     Vec3 normal;
-    Vec3 color;
+    Vec4 color;
     Vec2 uv;
     Vec4 tangent;
     Vec2 second_uv;
@@ -56,6 +57,6 @@ inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
 inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
 static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32);
-static_assert(sizeof(StaticVertex) == 68 && sizeof(SkinnedVertex) == 100);
+static_assert(sizeof(StaticVertex) == 72 && sizeof(SkinnedVertex) == 104);
 
 }  // namespace kestrune

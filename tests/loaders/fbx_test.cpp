@@ -456,7 +456,7 @@ TEST(FbxLoader, SaysWhyASceneCannotBeLoaded) {
         instanced.connect(20, id);
     }
     EXPECT_EQ(load(instanced, {.max_buffer_size = 2 << 20}).error().message,
-              "FBX skinned vertex buffer (2.9 MB, 30003 vertices) exceeds GPU limit (2 MB)");
+              "FBX skinned vertex buffer (3.0 MB, 30003 vertices) exceeds GPU limit (2 MB)");
 }
 
 RuntimeMaterial load_material(Scene scene) {

@@ -303,6 +303,51 @@ TEST(GltfStatic, PointsMakeACloudAndLinesAnError) {
     EXPECT_FALSE(with_mode(1));
 }
 
+TEST(GltfStatic, TranslucentVertexColoursMakeABlendingMaterialTransparent) {
+    // Accessor 2 is (1, 0, 0, 0) throughout.
+    const auto load = [](std::string_view alpha_mode) {
+        return must(load_gltf(fmt::format(R"("materials":[{{"alphaMode":"{}"}}],
+            "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,"COLOR_0":2}},"material":0}}]}}],
+            "nodes":[{{"mesh":0}}])",
+                                          alpha_mode)));
+    };
+    const auto blending = load("BLEND");
+    EXPECT_THAT(std::get<Bulk<StaticVertex>>(blending.vertices),
+                Each(Field(&StaticVertex::color, Eq(Vec4(1, 0, 0, 0)))));
+    EXPECT_TRUE(blending.sub_meshes.at(0).transparent);
+    EXPECT_FALSE(load("OPAQUE").sub_meshes.at(0).transparent);
+}
+
+TEST(GltfStatic, PointsTakeTheColoursOfTheirMaterial) {
+    // Texels red, green, blue and white; the second set of texture coordinates falls on white, blue and, repeated,
+    // red.
+    const auto png =
+        must(encode_png(Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}}));
+    const auto colors = [&](std::string_view attributes, std::string_view material, bool beside_triangles = false) {
+        const auto model = must(load_gltf(fmt::format(
+            R"("images":[{{"uri":"data:image/png;base64,{}"}}],"textures":[{{"source":0}}],"materials":[{}],
+               "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0,{}}},"mode":0,"material":0}}{}]}}],
+               "nodes":[{{"mesh":0}}])",
+            encode_base64(png), material, attributes, beside_triangles ? R"(,{"attributes":{"POSITION":0}})" : "")));
+        const auto& points = beside_triangles ? model.points : std::get<Bulk<PointVertex>>(model.vertices);
+        std::vector<Vec3> found;
+        for (const auto& point : points) found.push_back(point.color);
+        return found;
+    };
+    // The point shader takes sRGB, where linear 0.5 is 0.735.
+    const float half = linear_to_srgb(0.5f);
+    const std::string material =
+        R"({"pbrMetallicRoughness":{"baseColorFactor":[0.5,1,1,1],"baseColorTexture":{"index":0}}})";
+    for (const bool beside_triangles : {false, true}) {
+        EXPECT_THAT(colors(R"("TEXCOORD_0":10)", material, beside_triangles),
+                    ElementsAre(IsNear(Vec3(half, 1, 1)), IsNear(Vec3(0, 0, 1)), IsNear(Vec3(half, 0, 0))));
+    }
+    // Red vertex colours.
+    EXPECT_THAT(colors(R"("TEXCOORD_0":10,"COLOR_0":2)", material),
+                ElementsAre(IsNear(Vec3(half, 0, 0)), IsNear(Vec3(0, 0, 0)), IsNear(Vec3(half, 0, 0))));
+    EXPECT_THAT(colors(R"("COLOR_0":2)", "{}"), Each(IsNear(Vec3(1, 0, 0))));
+}
+
 TEST(GltfStatic, PointsBesideTrianglesAreDrawnToo) {
     const std::string both = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}},
                                                        {"attributes":{"POSITION":0},"mode":0}]}],)";

@@ -114,7 +114,7 @@ TEST(Weld, EachSideOfAMirroredSeamKeepsItsOwnTangents) {
     }
     Bulk<StaticVertex> unwelded;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        unwelded.push_back({positions[i], {0, 0, 1}, Vec3(1), mirrored[i], default_tangent});
+        unwelded.push_back({positions[i], {0, 0, 1}, Vec4(1), mirrored[i], default_tangent});
     }
     Bulk<std::uint32_t> corners(positions.size());
     std::iota(corners.begin(), corners.end(), 0u);
@@ -167,11 +167,11 @@ TEST(Weld, NormalsThatPointTheSameWayWeldTheSameWhateverTheThreads) {
 }
 
 SkinnedVertex skinned(Vec3 position) {
-    return {position, {0, 0, 1}, default_vertex_color, Vec2(0), default_tangent, UVec4(0), rigid_weights};
+    return {position, {0, 0, 1}, Vec4(default_vertex_color, 1.0f), Vec2(0), default_tangent, UVec4(0), rigid_weights};
 }
 
 TEST(Weld, VerticesThatALoaderMadeItselfShareWhereTheyAreTheSameBytes) {
-    const StaticVertex corner{{1, 0, 0}, {0, 0, 1}, default_vertex_color, Vec2(0), default_tangent};
+    const StaticVertex corner{{1, 0, 0}, {0, 0, 1}, Vec4(default_vertex_color, 1.0f), Vec2(0), default_tangent};
     RuntimeModel model{
         .vertices = Bulk<StaticVertex>{{{0, 0, 0}, corner.normal, corner.color, Vec2(0), default_tangent},
                                        corner,

@@ -4,7 +4,8 @@
 
 #include "base/path.hpp"
 #include "image/encode.hpp"
-#include "model-import/fbx/layered_curves.hpp"
+#include "model-import/fbx/curve.hpp"
+#include "model-import/fbx/transform.hpp"
 #include "model-import/import_model.hpp"
 #include "model-import/raw_export/fbx_raw_json.hpp"
 #include "support/fbx_file.hpp"
@@ -422,7 +423,7 @@ float curve_value(std::vector<float> values, std::vector<int> flags, std::vector
                      {"KeyAttrRefCount", {ints(run_lengths)}},
                      {"KeyAttrDataFloat", {floats(data)}}});
     const auto model = import_scene(scene);
-    return fbx::evaluate_layered_curves(*model.scene.animations.at(0).channels.at(0).curves, seconds).x;
+    return evaluate_track(*model.scene.animations.at(0).channels.at(0).track, seconds).x;
 }
 
 TEST(Fbx, SolvesTheSlopesThatACurveLeavesToItsKeys) {
@@ -506,7 +507,7 @@ Vec4 layered_value(const char* property_name, Vec3 base, Vec3 layer_value, Recor
     const auto model = import_scene(scene);
     const auto& channels = model.scene.animations.at(0).channels;
     EXPECT_EQ(channels.size(), 1u);
-    return fbx::evaluate_layered_curves(*channels.at(0).curves, 0.5f);
+    return evaluate_track(*channels.at(0).track, 0.5f);
 }
 
 TEST(Fbx, LayersCombineByTheirWeightAndBlend) {
@@ -542,7 +543,7 @@ TEST(Fbx, LayersCombineByTheirWeightAndBlend) {
 
 TEST(Fbx, TurnsBackIntoAnglesInEveryOrder) {
     for (int order = 0; order < 6; ++order) {
-        const auto rotation_order = static_cast<fbx::RotationOrder>(order);
+        const auto rotation_order = static_cast<RotationOrder>(order);
         const Quat turn = fbx::fbx_euler_to_quat({30, -50, 70}, rotation_order);
         const Quat again = fbx::fbx_euler_to_quat(fbx::fbx_quat_to_euler(turn, rotation_order), rotation_order);
         EXPECT_NEAR(std::abs(glm::dot(turn, again)), 1.0f, 1e-5f) << order;

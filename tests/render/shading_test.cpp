@@ -1,5 +1,6 @@
 #include "render/gpu/device.hpp"
 #include "render/passes/draw_units.hpp"
+#include "render/textures.hpp"
 #include "stage.hpp"
 
 namespace kestrune::test {
@@ -191,10 +192,50 @@ TEST_F(Shading, EverySlotCountsUntilItIsSwitchedOff) {
     }
 }
 
+TEST_F(Shading, MetallicAndRoughnessRideInAlphaThatNothingElseReads) {
+    const auto material_of = [](Bulk<std::uint8_t> metallic, Bulk<std::uint8_t> roughness) {
+        const auto width = static_cast<std::uint32_t>(metallic.size());
+        RuntimeMaterial material;
+        material.textures[TextureSlot::BaseColor] =
+            texture_of(TextureKind::Color, 2, 1, {200, 60, 60, 255, 60, 200, 60, 255});
+        material.textures[TextureSlot::Normal] =
+            texture_of(TextureKind::Linear, 2, 1, {128, 128, 255, 255, 170, 128, 230, 255});
+        material.textures[TextureSlot::Metallic] =
+            texture_of(TextureKind::SingleChannel, width, 1, std::move(metallic));
+        material.textures[TextureSlot::Roughness] =
+            texture_of(TextureKind::SingleChannel, width, 1, std::move(roughness));
+        for (auto& mapping : material.mappings) {
+            mapping.sampling = {
+                .mag_filter = TextureFilter::Nearest, .min_filter = TextureFilter::Nearest, .mipmap_filter = {}};
+        }
+        return material;
+    };
+    const auto packed = material_of({0, 255}, {230, 40});
+    // Each texel twice: the same surface, but of another size, so sampled apart.
+    const auto apart = material_of({0, 0, 255, 255}, {230, 230, 40, 40});
+    // A mask reads the base colour's alpha.
+    auto masked = packed;
+    masked.alpha_mode = AlphaMode::Mask;
+
+    using enum TextureSlot;
+    const auto uploaded = upload_materials(std::array{packed, apart, masked});
+    EXPECT_EQ(uploaded[0].textures[Metallic], uploaded[0].textures[BaseColor]);
+    EXPECT_EQ(uploaded[0].textures[Roughness], uploaded[0].textures[Normal]);
+    EXPECT_NE(uploaded[1].textures[Metallic], uploaded[1].textures[BaseColor]);
+    EXPECT_NE(uploaded[1].textures[Roughness], uploaded[1].textures[Normal]);
+    EXPECT_NE(uploaded[2].textures[Metallic], uploaded[2].textures[BaseColor]);
+    EXPECT_EQ(uploaded[2].textures[Roughness], uploaded[2].textures[Normal]);
+
+    show(ModelBuilder().sphere(origin, 1.5f, packed));
+    const Image riding = draw();
+    show(ModelBuilder().sphere(origin, 1.5f, apart));
+    EXPECT_TRUE(draw().pixels == riding.pixels);
+}
+
 TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
     const auto model =
         ModelBuilder().square(origin, 1, unlit({1, 1, 0})).square({0, 1, 0}, 1, unlit({0, 0, 1})).build();
-    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0};
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 0, 0, 1};
     model->sub_meshes[0].uses_vertex_colors = true;
     renderer.install_model(model);
 
@@ -203,6 +244,20 @@ TEST_F(Shading, VertexColoursAndDrawUnitsCanBeSwitchedOff) {
     EXPECT_THAT(color_at(origin), is_near({255, 255, 0, 255}));
     frame.switches.mesh_visibility = {false};
     EXPECT_THAT(color_at(origin), is_near(blue));
+}
+
+TEST_F(Shading, VertexAlphaCountsWhereTheMaterialBlends) {
+    auto blending = unlit({1, 0, 0});
+    blending.alpha_mode = AlphaMode::Blend;
+    paint_sky({0, 1, 0});
+    const auto model = ModelBuilder().square({-1, 0, 0}, 1, blending).square({1, 0, 0}, 1, unlit({1, 0, 0})).build();
+    for (auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) vertex.color = {1, 1, 1, 0.25f};
+    for (auto& sub_mesh : model->sub_meshes) sub_mesh.uses_vertex_colors = true;
+    renderer.install_model(model);
+
+    // A quarter of red over green.
+    EXPECT_THAT(color_at({-1, 0, 0}), is_near({64, 191, 0, 255}));
+    EXPECT_THAT(color_at({1, 0, 0}), is_near(red));
 }
 
 TEST_F(Shading, MasksCutHolesAndBlendsGoFromBackToFront) {

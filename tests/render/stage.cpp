@@ -53,7 +53,7 @@ ModelBuilder& ModelBuilder::square(Vec3 centre, float side, const RuntimeMateria
     for (const std::uint32_t corner : {0, 1, 2, 0, 2, 3}) model_.indices.push_back(vertices_.size() + corner);
     for (const Vec2 uv : {Vec2(0, 1), Vec2(1, 1), Vec2(1, 0), Vec2(0, 0)}) {
         vertices_.push_back(
-            {centre + side * Vec3(uv.x - 0.5f, 0, 0.5f - uv.y), {0, -1, 0}, Vec3(1), uv, {1, 0, 0, -1}});
+            {centre + side * Vec3(uv.x - 0.5f, 0, 0.5f - uv.y), {0, -1, 0}, Vec4(1), uv, {1, 0, 0, -1}});
     }
     model_.edge_flags.resize(first_index / 3, 0b111);
     model_.edge_flags.insert(model_.edge_flags.end(), {0b101, 0b011});
@@ -69,7 +69,7 @@ ModelBuilder& ModelBuilder::sphere(Vec3 centre, float radius, const RuntimeMater
                 if (ring < steps && step < steps) model_.indices.push_back(vertices_.size() + corner);
             }
             const Vec3 normal = direction(2 * pi * step / steps, pi * ring / steps - pi / 2);
-            vertices_.push_back({centre + radius * normal, normal, Vec3(1), Vec2(0), Vec4(0)});
+            vertices_.push_back({centre + radius * normal, normal, Vec4(1), Vec2(0), Vec4(0)});
         }
     }
     end_unit(first_index, material);

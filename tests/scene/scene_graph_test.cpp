@@ -54,11 +54,17 @@ TEST(SceneGraph, BonesJoinEachJointToTheNearestJointAboveIt) {
     EXPECT_THAT(collect_skeleton_line_points(graph, scale_matrix(Vec3(2))), ElementsAre(Vec3(2, 0, 2), Vec3(6, 0, 2)));
 }
 
+/// A channel that does nothing without keys.
+AnimationChannel keyed(ChannelKind kind, std::size_t node, std::vector<float> times, std::vector<Vec4> values,
+                       CurveInterpolation interpolation = CurveInterpolation::Linear, std::vector<Vec4> slopes = {}) {
+    return key_channel(kind, node, times, values, interpolation, slopes).value_or(AnimationChannel{kind, node});
+}
+
 /// One joint at rest at y = 7. Clip 0 moves it along x from second 1 to 2, clip 1 turns it, clip 2 has no length.
 RuntimeSceneGraph animated_graph() {
-    const AnimationChannel slide{ChannelKind::Translation, 0, {1, 2}, {{10, 0, 0, 0}, {20, 0, 0, 0}}};
-    const AnimationChannel turn{ChannelKind::Rotation, 0, {0, 1}, {{0, 0, 0, 1}, -quat_to_xyzw(quarter_turn_about_z)}};
-    const AnimationChannel stray{ChannelKind::Scale, 9, {0}, {Vec4(2)}};
+    const auto slide = keyed(ChannelKind::Translation, 0, {1, 2}, {{10, 0, 0, 0}, {20, 0, 0, 0}});
+    const auto turn = keyed(ChannelKind::Rotation, 0, {0, 1}, {{0, 0, 0, 1}, -quat_to_xyzw(quarter_turn_about_z)});
+    const auto stray = keyed(ChannelKind::Scale, 9, {0}, {Vec4(2)});
     return build_runtime_scene_graph({{.pose = {.translation = {0, 7, 0}}}}, {{{0, 0}, {identity_matrix}}},
                                      {{"slide", {slide, stray, {}}, 4}, {"turn", {turn}, 1}, {"empty"}});
 }
@@ -135,43 +141,34 @@ Vec3 point_at(RuntimeSceneGraph& graph, float time, Vec3 point = Vec3(0)) {
 }
 
 TEST(Playback, StepsHoldAndSplinesFollowTheirTangentsOverTheKeyInterval) {
-    using enum KeyInterpolation;
+    using enum CurveInterpolation;
     const std::vector<Vec4> still{{-1, -1, -1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1, -1, -1, 0}};
     const std::vector<Vec4> along_the_line{{}, {4, 0, 0, 0}, {4, 0, 0, 0}, {}};
     struct Case {
-        KeyInterpolation interpolation;
+        CurveInterpolation interpolation;
         std::vector<Vec4> tangents;
         float time, x;
     };
     const Case cases[] = {
-        {Step, {}, 0.0f, 0},
-        {Step, {}, 1.99f, 0},
-        {Step, {}, 2.0f, 8},
-        {CubicSpline, still, 0.5f, 1.25f},
-        {CubicSpline, still, 1.0f, 4},
-        {CubicSpline, along_the_line, 0.5f, 2},
-        {CubicSpline, along_the_line, 1.5f, 6},
-        {CubicSpline, {}, 1.0f, 0},
+        {Constant, {}, 0.0f, 0},           {Constant, {}, 1.99f, 0}, {Constant, {}, 2.0f, 8},
+        {Bezier, still, 0.5f, 1.25f},      {Bezier, still, 1.0f, 4}, {Bezier, along_the_line, 0.5f, 2},
+        {Bezier, along_the_line, 1.5f, 6}, {Bezier, {}, 1.0f, 0},
     };
     for (const auto& [interpolation, tangents, time, x] : cases) {
-        auto graph =
-            graph_playing({ChannelKind::Translation, 0, {0, 2}, {Vec4(0), {8, 0, 0, 0}}, interpolation, tangents}, 2);
+        auto graph = graph_playing(
+            keyed(ChannelKind::Translation, 0, {0, 2}, {Vec4(0), {8, 0, 0, 0}}, interpolation, tangents), 2);
         EXPECT_THAT(point_at(graph, time), IsNear(Vec3(x, 0, 0))) << static_cast<int>(interpolation) << " at " << time;
     }
 
     // Halfway between two turns whose spline runs flat, the turn is of unit length: it turns without shrinking.
-    auto graph = graph_playing({ChannelKind::Rotation,
-                                0,
-                                {0, 1},
-                                {{0, 0, 0, 1}, quat_to_xyzw(quarter_turn_about_z)},
-                                CubicSpline,
-                                std::vector<Vec4>(4)},
+    auto graph = graph_playing(keyed(ChannelKind::Rotation, 0, {0, 1},
+                                     {{0, 0, 0, 1}, quat_to_xyzw(quarter_turn_about_z)}, Bezier, std::vector<Vec4>(4)),
                                1);
     EXPECT_THAT(point_at(graph, 0.5f, {1, 0, 0}), IsNear(Vec3(std::sqrt(0.5f), std::sqrt(0.5f), 0)));
 }
 
 TEST(Playback, AClipOfNoLengthPosesTheNodesAndStandsStill) {
-    const AnimationChannel sit{ChannelKind::Translation, 0, {0.0f, 0.0f}, {{3, 0, 0, 0}, {5, 0, 0, 0}}};
+    const auto sit = keyed(ChannelKind::Translation, 0, {0.0f, 0.0f}, {{3, 0, 0, 0}, {5, 0, 0, 0}});
     auto graph = build_runtime_scene_graph({{}}, {{{0}, {identity_matrix}}}, {{"sit", {sit}, 0}, {"empty"}});
     start_first_clip({&graph, 1});
     EXPECT_EQ(graph.playback, PlaybackState::Stopped) << "a pose is not played on its own";

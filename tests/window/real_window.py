@@ -251,10 +251,14 @@ class Viewer:
         self.wait_for_title(f"Molvar Kestrune - {name}")
         self.wait_until("the window to make room for the sidebar", lambda: self.geometry()[2:] == [WIDTH, HEIGHT])
 
-    def geometry(self):
+    def geometry(self, names=("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")):
         lines = self.desktop.run("xwininfo", "-id", self.window).stdout.splitlines()
         fields = dict(line.strip().split(":", 1) for line in lines if ":" in line)
-        return [int(fields[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return [int(fields[name]) for name in names]
+
+    def frame_offset(self):
+        """The width of the window manager's frame at the left, and the height of its title bar."""
+        return self.geometry(("Relative upper-left X", "Relative upper-left Y"))
 
     def on_screen(self, x, y):
         left, top, _, _ = self.geometry()
@@ -488,6 +492,17 @@ class RealWindow(unittest.TestCase):
                 self.assertIn({"file_path": str(model), "tags": ["character"]},
                               [{name: entry[name] for name in ("file_path", "tags")} for entry in entries])
                 (self.desktop.user_files / "model_library.json").unlink()
+
+    def test_opens_inside_the_screen_at_twice_the_density(self):
+        self.desktop.environment["GDK_SCALE"] = "2"
+        with self.running() as viewer:
+            viewer.wait_for_log("Model loaded: ")
+            viewer.wait_for_frames(2)
+            (left, top, width, height), (frame_left, title_bar) = viewer.geometry(), viewer.frame_offset()
+            self.assertGreaterEqual(left - frame_left, 0)
+            self.assertGreaterEqual(top - title_bar, 0)
+            self.assertLessEqual(left + width, SCREEN_WIDTH)
+            self.assertLessEqual(top + height, SCREEN_HEIGHT)
 
     def test_runs_from_an_installed_tree_that_was_moved(self):
         self.desktop.run(self.cmake, "--install", self.program.parent, "--prefix", self.home / "installed")

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "model-import/chunks.hpp"
-#include "model-import/fbx/layered_curves.hpp"
+#include "model-import/fbx/curve.hpp"
 #include "model-import/fbx/properties.hpp"
 
 namespace kestrune::fbx {
@@ -48,18 +48,18 @@ bool is_curve_input(const FbxConnection& connection) {
     return connection.is_op && connection.child->kind == "AnimationCurve";
 }
 
-Result<std::optional<FbxCurve>> read_budgeted_curve(const FbxNode& record, std::int64_t start,
-                                                    ExpansionBudget& budget) {
+Result<std::optional<AnimationCurve>> read_budgeted_curve(const FbxNode& record, std::int64_t start,
+                                                          ExpansionBudget& budget) {
     TRY(budget.spend(search_cost(record)));
     auto curve = read_fbx_curve(record, start);
-    if (curve) TRY(budget.spend(curve->times.size() * (2 * sizeof(float) + sizeof(FbxKeySegment) + sizeof(Vec4))));
+    if (curve) TRY(budget.spend(curve->times.size() * (4 * sizeof(float) + sizeof(CurveKey) + sizeof(Vec4))));
     return curve;
 }
 
 /// A property's layers as they are gathered, with the key times of their curves.
 struct ChannelBuilder {
     std::size_t node;
-    LayeredCurves curves;
+    AnimationTrack track;
     std::vector<float> key_times;
 };
 
@@ -72,19 +72,20 @@ struct ChannelList {
         const auto key = 3 * static_cast<std::uint64_t>(target.node) + static_cast<std::uint64_t>(target.kind);
         const auto [entry, is_new] = by_target.try_emplace(key, channels.size());
         if (is_new) {
-            channels.push_back(
-                {target.node,
-                 {.kind = target.kind, .order = model.rotation_order, .saved = saved_value(model, target.kind)}});
+            channels.push_back({target.node,
+                                {.kind = target.kind,
+                                 .turn_form = TurnForm::Angles,
+                                 .order = model.rotation_order,
+                                 .saved = Vec4(saved_value(model, target.kind), 0.0f)}});
         }
         return channels[entry->second];
     }
 };
 
 /// To each axis the first curve that the curve node has for it; nothing when it has none.
-Result<std::optional<std::array<std::optional<FbxCurve>, 3>>> read_axis_curves(std::span<const FbxConnection> inputs,
-                                                                               std::int64_t start,
-                                                                               ExpansionBudget& budget) {
-    std::array<std::optional<FbxCurve>, 3> found;
+Result<std::optional<std::array<std::optional<AnimationCurve>, 3>>> read_axis_curves(
+    std::span<const FbxConnection> inputs, std::int64_t start, ExpansionBudget& budget) {
+    std::array<std::optional<AnimationCurve>, 3> found;
     for (const auto& connection : inputs) {
         if (!is_curve_input(connection)) continue;
         for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -99,9 +100,9 @@ Result<std::optional<std::array<std::optional<FbxCurve>, 3>>> read_axis_curves(s
 
 /// An axis without a curve holds the curve node's value, or else the saved value on the first layer and, above it,
 /// the value that changes nothing.
-Vec3 held_values(const FbxNode& curve_node, const ChannelBuilder& channel, const LayerCurves& layer) {
-    const bool multiplies = channel.curves.kind == ChannelKind::Scale && layer.scales_multiply;
-    Vec3 held = layer.is_base ? channel.curves.saved : Vec3(multiplies ? 1.0f : 0.0f);
+Vec3 held_values(const FbxNode& curve_node, const ChannelBuilder& channel, const CurveLayer& layer) {
+    const bool multiplies = channel.track.kind == ChannelKind::Scale && layer.scales_multiply;
+    Vec3 held = layer.is_base ? Vec3(channel.track.saved) : Vec3(multiplies ? 1.0f : 0.0f);
     const auto table = read_properties70(curve_node);
     for (int axis = 0; axis < 3; ++axis) {
         held[axis] = static_cast<float>(table.number(axis_properties[axis]).value_or(held[axis]));
@@ -109,12 +110,13 @@ Vec3 held_values(const FbxNode& curve_node, const ChannelBuilder& channel, const
     return held;
 }
 
-void add_layer(ChannelBuilder& channel, std::array<std::optional<FbxCurve>, 3> found, Vec3 held,
-               const LayerCurves& layer, float& duration) {
-    auto& part = channel.curves.layers.emplace_back(layer);
+void add_layer(ChannelBuilder& channel, std::array<std::optional<AnimationCurve>, 3> found, Vec3 held,
+               const CurveLayer& layer, float& duration) {
+    auto& part = channel.track.layers.emplace_back(layer);
+    part.curves.resize(3);
     for (std::size_t axis = 0; axis < 3; ++axis) {
         if (!found[axis]) {
-            part.axes[axis] = still_curve(held[axis]);
+            part.curves[axis] = still_curve(held[axis]);
             continue;
         }
         const auto& times = found[axis]->times;
@@ -123,7 +125,7 @@ void add_layer(ChannelBuilder& channel, std::array<std::optional<FbxCurve>, 3> f
         if (axis == 0 || !found[axis - 1] || found[axis - 1]->times != times) {
             channel.key_times.insert(channel.key_times.end(), times.begin(), times.end());
         }
-        part.axes[axis] = *std::move(found[axis]);
+        part.curves[axis] = *std::move(found[axis]);
     }
 }
 
@@ -137,28 +139,28 @@ std::vector<float> merge_key_times(std::vector<float> all) {
 }
 
 ImportedAnimationChannel finish_channel(ChannelBuilder& builder) {
-    auto curves = std::make_shared<const LayeredCurves>(std::move(builder.curves));
-    ImportedAnimationChannel channel{builder.node, curves->kind, merge_key_times(std::move(builder.key_times))};
+    auto track = std::make_shared<const AnimationTrack>(std::move(builder.track));
+    ImportedAnimationChannel channel{builder.node, track->kind, merge_key_times(std::move(builder.key_times))};
     channel.values.reserve(channel.key_times.size());
-    for (const float time : channel.key_times) channel.values.push_back(evaluate_layered_curves(*curves, time));
-    channel.curves = std::move(curves);
+    for (const float time : channel.key_times) channel.values.push_back(evaluate_track(*track, time));
+    channel.track = std::move(track);
     return channel;
 }
 
 /// The layer's weight, still or animated through its "Weight" property, and its modes.
-Result<LayerCurves> read_layer(const FbxObjectRecord& layer, bool is_base, const FbxDocumentIndex& index,
-                               std::int64_t start, ExpansionBudget& budget) {
+Result<CurveLayer> read_layer(const FbxObjectRecord& layer, bool is_base, const FbxDocumentIndex& index,
+                              std::int64_t start, ExpansionBudget& budget) {
     TRY(budget.spend(search_cost(*layer.record)));
     const auto table = read_properties70(*layer.record);
     const auto code = [&](std::string_view name) { return table.number(name).value_or(0.0); };
     const auto blend = code("BlendMode");
-    LayerCurves settings{.weight = still_curve(static_cast<float>(table.number("Weight").value_or(100.0))),
-                         .blend = blend == 0   ? LayerBlend::Additive
-                                  : blend == 2 ? LayerBlend::OverridePassthrough
-                                               : LayerBlend::Override,
-                         .is_base = is_base,
-                         .turns_by_layer = code("RotationAccumulationMode") == 0,
-                         .scales_multiply = code("ScaleAccumulationMode") == 0};
+    CurveLayer settings{.weight = still_curve(static_cast<float>(table.number("Weight").value_or(100.0))),
+                        .blend = blend == 0   ? LayerBlend::Additive
+                                 : blend == 2 ? LayerBlend::OverridePassthrough
+                                              : LayerBlend::Override,
+                        .is_base = is_base,
+                        .turns_by_layer = code("RotationAccumulationMode") == 0,
+                        .scales_multiply = code("ScaleAccumulationMode") == 0};
     TRY(budget.spend(index.connections_to(layer.id).size_bytes()));
     for (const auto& link : index.connections_to(layer.id)) {
         if (!link.is_op || link.property != "Weight" || link.child->kind != "AnimationCurveNode") continue;
@@ -175,7 +177,7 @@ Result<LayerCurves> read_layer(const FbxObjectRecord& layer, bool is_base, const
 }
 
 Result<> add_channel(ChannelList& list, ImportedAnimation& clip, const FbxObjectRecord& curve_node,
-                     const LayerCurves& layer, const FbxDocumentIndex& index, std::int64_t start,
+                     const CurveLayer& layer, const FbxDocumentIndex& index, std::int64_t start,
                      ExpansionBudget& budget) {
     const auto inputs = index.connections_to(curve_node.id);
     TRY(budget.spend(inputs.size_bytes() + index.connections_from(curve_node.id).size_bytes()));

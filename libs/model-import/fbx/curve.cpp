@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 namespace kestrune::fbx {
 namespace {
 
-constexpr float shortest_segment = std::numeric_limits<float>::epsilon();
 constexpr float default_weight = 1.0f / 3.0f;
 constexpr float weight_unit = 0.0001f;
-constexpr int newton_steps = 11;
-constexpr float flattest_slope = 1e-12f;
-constexpr float solved_parameter = 1e-7f;
 
 /// What a key's attribute says of the segment from the key to the next.
 struct KeyAttribute {
@@ -60,9 +55,11 @@ private:
     std::int32_t used_ = 0;
 };
 
-SegmentMode segment_mode(std::uint32_t flags) {
-    if (flags & IsConstant) return flags & TakesNextValue ? SegmentMode::ConstantNext : SegmentMode::Constant;
-    return flags & IsCubic ? SegmentMode::Cubic : SegmentMode::Linear;
+CurveInterpolation interpolation(std::uint32_t flags) {
+    if (flags & IsConstant) {
+        return flags & TakesNextValue ? CurveInterpolation::ConstantNext : CurveInterpolation::Constant;
+    }
+    return flags & IsCubic ? CurveInterpolation::Bezier : CurveInterpolation::Linear;
 }
 
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
@@ -80,8 +77,8 @@ float overdrive(float bias) {
 /// time-independent and TCB keys.
 class SlopeSolver {
 public:
-    SlopeSolver(const FbxCurve& curve, std::span<const KeyAttribute> attributes, std::span<const float> right_weights,
-                std::span<const float> left_weights)
+    SlopeSolver(const AnimationCurve& curve, std::span<const KeyAttribute> attributes,
+                std::span<const float> right_weights, std::span<const float> left_weights)
         : times_(curve.times),
           values_(curve.values),
           attributes_(attributes),
@@ -194,7 +191,7 @@ private:
 void read_weights(std::span<const KeyAttribute> attributes, std::vector<float>& right, std::vector<float>& left) {
     for (std::size_t key = 0; key + 1 < attributes.size(); ++key) {
         const auto& [flags, slope, next_slope, data] = attributes[key];
-        if (segment_mode(flags) != SegmentMode::Cubic || (flags & HasTcbTangents)) continue;
+        if (interpolation(flags) != CurveInterpolation::Bezier || (flags & HasTcbTangents)) continue;
         const auto weights = std::bit_cast<std::uint32_t>(data);
         if (flags & HasRightWeight) right[key] = static_cast<float>(weights & 0xFFFF) * weight_unit;
         if (flags & HasNextWeight) left[key + 1] = static_cast<float>(weights >> 16) * weight_unit;
@@ -202,47 +199,24 @@ void read_weights(std::span<const KeyAttribute> attributes, std::vector<float>& 
 }
 
 /// One attribute to a key. Key k's describes how the segment from key k to key k + 1 runs.
-void shape_segments(FbxCurve& curve, std::span<const KeyAttribute> attributes) {
-    std::vector<float> right_weights(curve.times.size(), default_weight);
-    std::vector<float> left_weights(curve.times.size(), default_weight);
+void shape_segments(AnimationCurve& curve, std::span<const KeyAttribute> attributes) {
+    const std::size_t count = curve.times.size();
+    std::vector<float> right_weights(count, default_weight);
+    std::vector<float> left_weights(count, default_weight);
     read_weights(attributes, right_weights, left_weights);
     const SlopeSolver solver(curve, attributes, right_weights, left_weights);
-    for (std::size_t key = 0; key + 1 < attributes.size(); ++key) {
-        curve.keys[key].mode = segment_mode(attributes[key].flags);
+    curve.keys.assign(count, {});
+    curve.slopes.assign(2 * count, 0.0f);
+    for (std::size_t key = 0; key + 1 < count; ++key) {
+        curve.keys[key].interpolation = interpolation(attributes[key].flags);
         const float duration = curve.times[key + 1] - curve.times[key];
-        if (curve.keys[key].mode != SegmentMode::Cubic || !(duration > 0.0f)) continue;
+        if (curve.keys[key].interpolation != CurveInterpolation::Bezier || !(duration > 0.0f)) continue;
 
-        const float right_time = right_weights[key] * duration;
-        const float left_time = left_weights[key + 1] * duration;
-        curve.keys[key].right = {right_time, solver.right_slope(key) * right_time};
-        curve.keys[key + 1].left = {left_time, solver.left_slope(key + 1) * left_time};
+        curve.keys[key].right_weight = right_weights[key];
+        curve.keys[key + 1].left_weight = left_weights[key + 1];
+        curve.slopes[2 * key + 1] = solver.right_slope(key);
+        curve.slopes[2 * key + 2] = solver.left_slope(key + 1);
     }
-}
-
-float unit_range(float value) { return std::clamp(value, 0.0f, 1.0f); }
-
-/// The parameter at which the Bezier curve through 0, `p1`, `p2` and 1 has the value `u`.
-float solve_bezier_parameter(float p1, float p2, float u) {
-    const float a = 3.0f * p1 - 3.0f * p2 + 1.0f;
-    const float b = 3.0f * p2 - 6.0f * p1;
-    const float c = 3.0f * p1;
-    float s = u;
-    for (int step = 0; step < newton_steps; ++step) {
-        const float miss = ((a * s + b) * s + c) * s - u;
-        const float slope = (3.0f * a * s + 2.0f * b) * s + c;
-        if (std::abs(miss) <= solved_parameter || std::abs(slope) <= flattest_slope) break;
-        s = unit_range(s - miss / slope);
-    }
-    return s;
-}
-
-float eval_cubic_segment(float u, float duration, float from, CurveHandle right, float to, CurveHandle left) {
-    if (duration <= shortest_segment) return from;
-    const float s =
-        solve_bezier_parameter(unit_range(right.time / duration), unit_range(1.0f - left.time / duration), u);
-    const float w = 1.0f - s;
-    return from * w * w * w + (from + right.value) * 3.0f * s * w * w + (to - left.value) * 3.0f * s * s * w +
-           to * s * s * s;
 }
 
 }  // namespace
@@ -254,13 +228,13 @@ std::optional<std::int64_t> first_key_time(const FbxNode& record) {
     return ticks->front();
 }
 
-std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start) {
+std::optional<AnimationCurve> read_fbx_curve(const FbxNode& record, std::int64_t start) {
     const auto ticks = child_i64_array(record, "KeyTime");
     const auto values = child_real_array(record, "KeyValueFloat");
     const auto count = ticks && values ? std::min(ticks->size(), values->size()) : 0;
     if (count == 0) return std::nullopt;
 
-    FbxCurve curve{std::vector<float>(count), std::vector<float>(count), std::vector<FbxKeySegment>(count)};
+    AnimationCurve curve{.width = 1, .times = std::vector<float>(count), .values = std::vector<float>(count)};
     for (std::size_t key = 0; key < count; ++key) {
         const auto since_start = static_cast<double>((*ticks)[key]) - static_cast<double>(start);
         curve.times[key] = static_cast<float>(since_start / fbx_ticks_per_second);
@@ -277,25 +251,6 @@ std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start
         shape_segments(curve, attributes);
     }
     return curve;
-}
-
-float eval_fbx_bezier(const FbxCurve& curve, float time) {
-    const auto& [times, values, keys] = curve;
-    if (time <= times.front()) return values.front();
-    if (time >= times.back()) return values.back();
-
-    // Searching the inner keys alone finds a segment even when a file's times are out of order.
-    const std::size_t to = std::upper_bound(times.begin() + 1, times.end() - 1, time) - times.begin();
-    const std::size_t from = to - 1;
-    const float duration = times[to] - times[from];
-    const float u = unit_range((time - times[from]) / std::max(duration, shortest_segment));
-    switch (keys[from].mode) {
-        case SegmentMode::Constant: return values[from];
-        case SegmentMode::ConstantNext: return values[to];
-        case SegmentMode::Linear: return values[from] + u * (values[to] - values[from]);
-        case SegmentMode::Cubic: break;
-    }
-    return eval_cubic_segment(u, duration, values[from], keys[from].right, values[to], keys[to].left);
 }
 
 }  // namespace kestrune::fbx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model-import/animation_curve.hpp"
 #include "model-import/fbx/node.hpp"
 
 namespace kestrune::fbx {
@@ -21,41 +22,14 @@ enum KeyFlag : std::uint32_t {
     HasNextWeight = 0x0200'0000,
 };
 
-/// How a curve runs from a key to the next.
-enum class SegmentMode : std::uint8_t { Constant, ConstantNext, Linear, Cubic };
-
-/// A Bezier control point, as its distance from its key.
-struct CurveHandle {
-    float time = 0.0f;
-    float value = 0.0f;
-};
-
-struct FbxKeySegment {
-    SegmentMode mode = SegmentMode::Linear;
-    /// Before the key.
-    CurveHandle left;
-    /// After the key.
-    CurveHandle right;
-};
-
-/// One animated number. Its lists have the same length, and are not empty.
-struct FbxCurve {
-    /// In seconds.
-    std::vector<float> times;
-    std::vector<float> values;
-    std::vector<FbxKeySegment> keys;
-};
-
 /// Ticks to a second.
 inline constexpr double fbx_ticks_per_second = 46'186'158'000.0;
 
 /// The time of the first key, in ticks; nothing without keys.
 std::optional<std::int64_t> first_key_time(const FbxNode& record);
 
-/// With times counted from `start`, in ticks. Nothing for an AnimationCurve without keys.
-std::optional<FbxCurve> read_fbx_curve(const FbxNode& record, std::int64_t start = 0);
-
-/// The first and the last value hold before and after the keys.
-float eval_fbx_bezier(const FbxCurve& curve, float time);
+/// With times counted from `start`, in ticks, and the slopes that the keys leave to their neighbours solved. Nothing
+/// for an AnimationCurve without keys.
+std::optional<AnimationCurve> read_fbx_curve(const FbxNode& record, std::int64_t start = 0);
 
 }  // namespace kestrune::fbx

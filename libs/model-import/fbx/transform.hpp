@@ -6,9 +6,6 @@
 
 namespace kestrune::fbx {
 
-/// Names the axes in the order in which their rotations act on a vector.
-enum class RotationOrder : std::uint8_t { Xyz, Xzy, Yzx, Yxz, Zxy, Zyx };
-
 /// How a Model stands in its parent, and its geometry in it. Angles are in degrees.
 struct FbxTransformProperties {
     Vec3 translation{0.0f};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/environment.hpp"
 #include "base/function.hpp"
@@ -58,6 +59,42 @@ std::optional<SDL_Rect> monitor_of(SDL_Window* window) {
     if (uses_driver("offscreen") || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
         return std::nullopt;
     return bounds;
+}
+
+/// Without the desktop's panels and docks.
+std::optional<ScreenRect> usable_area_of(SDL_Window* window) {
+    SDL_Rect bounds{};
+    if (uses_driver("offscreen") || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+        return std::nullopt;
+    return ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
+/// Known once the window has been shown, and the window manager has said so in an event that may come a little
+/// later; none before. A window manager may draw no frame at all.
+WindowFrame frame_of(SDL_Window* window) {
+    constexpr auto patience = std::chrono::milliseconds(100);
+    WindowFrame frame;
+    const auto is_known = [&] {
+        SDL_PumpEvents();
+        return SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+               (frame.top | frame.left | frame.bottom | frame.right) != 0;
+    };
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) return {};
+    for (const auto give_up = Clock::now() + patience; Clock::now() < give_up;) {
+        if (is_known()) return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+}
+
+/// One side of `fit_window`: the length, and where it starts.
+std::pair<int, int> fit_span(int start, int length, int before, int after, int usable_start, int usable_length,
+                             int smallest, int growth) {
+    const int fitting = std::max(usable_length - before - after, smallest);
+    length = std::min(length, fitting);
+    const int usable_end = usable_start + usable_length;
+    start = std::min(start, usable_end - after - growth - length);
+    return {std::max(start, usable_start + before), length};
 }
 
 }  // namespace
@@ -146,16 +183,29 @@ void Window::leave_maximized() { SDL_RestoreWindow(window_); }
 
 void Window::present() { SDL_GL_SwapWindow(window_); }
 
-void keep_window_on_monitor(Window& window, std::uint32_t growth) {
-    const auto monitor = monitor_of(window.handle());
-    if (!monitor) return;
-    int x = 0, y = 0, width = 0;
-    SDL_GetWindowPosition(window.handle(), &x, &y);
-    SDL_GetWindowSize(window.handle(), &width, nullptr);
+ScreenRect fit_window(ScreenRect window, const WindowFrame& frame, const ScreenRect& usable, const ScreenRect& smallest,
+                      int growth) {
+    std::tie(window.x, window.width) =
+        fit_span(window.x, window.width, frame.left, frame.right, usable.x, usable.width, smallest.width, growth);
+    std::tie(window.y, window.height) =
+        fit_span(window.y, window.height, frame.top, frame.bottom, usable.y, usable.height, smallest.height, 0);
+    return window;
+}
 
-    const int excess = x + width + scaled(growth, 1.0f / window.pixels_per_unit()) - (monitor->x + monitor->w);
-    const int new_x = std::max(x - excess, monitor->x);
-    if (new_x < x) SDL_SetWindowPosition(window.handle(), new_x, y);
+void keep_window_on_monitor(Window& window, std::uint32_t growth) {
+    auto* handle = window.handle();
+    const auto usable = usable_area_of(handle);
+    if (!usable) return;
+    ScreenRect placed, smallest;
+    SDL_GetWindowPosition(handle, &placed.x, &placed.y);
+    SDL_GetWindowSize(handle, &placed.width, &placed.height);
+    SDL_GetWindowMinimumSize(handle, &smallest.width, &smallest.height);
+
+    const auto fitted =
+        fit_window(placed, frame_of(handle), *usable, smallest, scaled(growth, 1.0f / window.pixels_per_unit()));
+    if (fitted.width != placed.width || fitted.height != placed.height)
+        SDL_SetWindowSize(handle, fitted.width, fitted.height);
+    if (fitted.x != placed.x || fitted.y != placed.y) SDL_SetWindowPosition(handle, fitted.x, fitted.y);
 }
 
 }  // namespace kestrune

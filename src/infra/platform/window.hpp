@@ -70,8 +70,31 @@ private:
     float units_per_point_ = 1.0f;
 };
 
-/// Moves the window left as far as its right edge, `growth` pixels further out, would pass that of its monitor, but
-/// not past the monitor's left edge.
+/// In the units of the window system's positions.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+/// What the window system draws round a window, its title bar on top.
+struct WindowFrame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+/// Where the inside of a window goes so that, with its frame and `growth` more to the right, it lies inside the
+/// monitor's `usable` area: as large as it was, or as fits, though not below the `smallest` width and height, and
+/// moved as little as it takes. A window too large even then keeps its title bar and left edge in reach.
+ScreenRect fit_window(ScreenRect window, const WindowFrame& frame, const ScreenRect& usable, const ScreenRect& smallest,
+                      int growth);
+
+/// Fits the window onto its monitor's usable area, as `fit_window` does, with room for it to grow `growth` pixels.
 void keep_window_on_monitor(Window& window, std::uint32_t growth);
 
 }  // namespace kestrune

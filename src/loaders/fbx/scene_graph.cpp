@@ -65,11 +65,7 @@ AnimationClip convert_fbx_channels(const ImportedAnimation& animation, const Nod
     AnimationClip clip{.name = animation.name, .duration = animation.duration};
     for (const auto& channel : animation.channels) {
         if (channel.node >= forest.rank.size()) continue;
-        clip.channels.push_back({.kind = channel.kind,
-                                 .target_node = forest.rank[channel.node],
-                                 .key_times = channel.key_times,
-                                 .values = channel.values,
-                                 .curves = channel.curves});
+        clip.channels.push_back({channel.kind, forest.rank[channel.node], channel.track});
     }
     return clip;
 }

@@ -33,13 +33,14 @@ std::vector<Vec4> take_spline_tangents(std::vector<Vec4>& values) {
     return tangents;
 }
 
-KeyInterpolation key_interpolation(Interpolation interpolation) {
+/// A cubic spline is the Bezier whose handles lie a third of the way along its tangents.
+CurveInterpolation curve_interpolation(Interpolation interpolation) {
     switch (interpolation) {
-        case Interpolation::Step: return KeyInterpolation::Step;
-        case Interpolation::CubicSpline: return KeyInterpolation::CubicSpline;
+        case Interpolation::Step: return CurveInterpolation::Constant;
+        case Interpolation::CubicSpline: return CurveInterpolation::Bezier;
         case Interpolation::Linear: break;
     }
-    return KeyInterpolation::Linear;
+    return CurveInterpolation::Linear;
 }
 
 ChannelKind channel_kind(TargetPath path) {
@@ -52,16 +53,9 @@ std::optional<AnimationChannel> read_channel(const GltfSource& source, const Cha
     if (!channel.node) return std::nullopt;
     auto values = read_gltf_animation_sampler(source, channel);
     const bool is_spline = channel.interpolation == Interpolation::CubicSpline;
-    auto tangents = is_spline ? take_spline_tangents(values) : std::vector<Vec4>();
-    const auto keys = std::min(times.size(), values.size());
-    if (keys == 0) return std::nullopt;
-    if (is_spline) tangents.resize(2 * keys);
-    return AnimationChannel{channel_kind(channel.path),
-                            *channel.node,
-                            {times.data(), times.data() + keys},
-                            {values.data(), values.data() + keys},
-                            key_interpolation(channel.interpolation),
-                            std::move(tangents)};
+    const auto tangents = is_spline ? take_spline_tangents(values) : std::vector<Vec4>();
+    return key_channel(channel_kind(channel.path), *channel.node, times, values,
+                       curve_interpolation(channel.interpolation), tangents);
 }
 
 AnimationClip read_gltf_clip(const GltfSource& source, std::size_t index) {
@@ -86,6 +80,17 @@ std::uint64_t key_bytes(const GltfSource& source, const Animation& animation) {
 }
 
 }  // namespace
+
+std::uint64_t size_in_memory(const AnimationChannel& channel) {
+    std::uint64_t bytes = sizeof channel + sizeof *channel.track;
+    for (const auto& layer : channel.track->layers) {
+        for (const auto& curve : layer.curves) {
+            bytes += sizeof curve + (curve.times.size() + curve.values.size() + curve.slopes.size()) * sizeof(float) +
+                     curve.keys.size() * sizeof(CurveKey);
+        }
+    }
+    return bytes;
+}
 
 std::uint64_t max_animation_bytes(const GltfSource& source) {
     constexpr std::uint64_t free_bytes = 256 << 20, largest_ratio = 256, ceiling = std::uint64_t{2} << 30;

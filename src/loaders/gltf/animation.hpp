@@ -10,10 +10,8 @@ namespace kestrune::gltf {
 /// A file can name one accessor from any number of channels, and one channel from any number of graphs.
 std::uint64_t max_animation_bytes(const GltfSource& source);
 
-inline std::uint64_t size_in_memory(const AnimationChannel& channel) {
-    return sizeof channel + channel.key_times.size() * (sizeof(float) + sizeof(Vec4)) +
-           channel.tangents.size() * sizeof(Vec4);
-}
+/// Counted whole in every graph that holds it.
+std::uint64_t size_in_memory(const AnimationChannel& channel);
 
 /// A clip for every animation, with the channels that move a node, whose targets are the document's nodes, each with
 /// its sampler's interpolation and a cubic spline's tangents.

@@ -55,6 +55,7 @@ std::optional<ImportedPrimitive> read_geometry(const GltfSource& source, const P
     if (!geometry) geometry = read_gltf_primitive(source, primitive, weights);
     if (!geometry || geometry->positions.empty()) return std::nullopt;
     geometry->uses_vertex_colors = geometry->colors.size() == geometry->positions.size();
+    if (geometry->is_points) give_points_their_material(source, *geometry);
     return geometry;
 }
 

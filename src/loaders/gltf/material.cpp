@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/parallel.hpp"
+
 namespace kestrune::gltf {
 namespace {
 
@@ -138,7 +140,51 @@ void fill_specular_glossiness_slots(const SlotFiller& slots, const SpecularGloss
     slots.assign_factor(Specular, slots.cache.rgba(white_texel(), TextureKind::Color, "GLTF Specular Factor"));
 }
 
+/// Where a coordinate that `wrap` moves into 0..1 lies among `size` texels.
+std::size_t texel_at(float coordinate, TextureWrap wrap, std::uint32_t size) {
+    float within = coordinate;
+    if (wrap == TextureWrap::Repeat) within = coordinate - std::floor(coordinate);
+    if (wrap == TextureWrap::MirroredRepeat)
+        within = 1.0f - std::abs(coordinate - 2.0f * std::floor(coordinate / 2.0f) - 1.0f);
+    // A coordinate that is not a number gives the first texel.
+    return std::min<std::size_t>(saturating_cast<std::size_t>(within * static_cast<float>(size)), size - 1);
+}
+
+/// The nearest texel, in linear light.
+Vec3 texel_color(const Image& image, const TextureMapping& mapping, Vec2 uv) {
+    const Vec2 moved(mapping.transform * Vec3(uv, 1.0f));
+    const auto x = texel_at(moved.x, mapping.sampling.wrap_s, image.width);
+    const auto y = texel_at(moved.y, mapping.sampling.wrap_t, image.height);
+    const auto* rgb = &image.pixels[4 * (y * image.width + x)];
+    return {srgb_to_linear(rgb[0] / 255.0f), srgb_to_linear(rgb[1] / 255.0f), srgb_to_linear(rgb[2] / 255.0f)};
+}
+
 }  // namespace
+
+void give_points_their_material(const GltfSource& source, ImportedPrimitive& points) {
+    const auto& materials = source.document.materials;
+    const Material fallback;
+    const auto& material =
+        points.material && *points.material < materials.size() ? materials[*points.material] : fallback;
+    const auto& legacy = material.specular_glossiness;
+    const Vec3 factor(legacy ? legacy->diffuse_factor : material.base_color_factor);
+    const auto& texture = legacy ? legacy->diffuse_texture : material.base_color_texture;
+    const auto image = texture && texture->texture < source.document.textures.size()
+                           ? texture_image(source, texture->texture)
+                           : nullptr;
+    const auto mapping = image ? mapping_of(source.document, *texture) : TextureMapping{};
+    const auto uvs = mapping.uv_set < points.uv_sets.size() ? points.uv_sets[mapping.uv_set] : SharedArray<Vec2>();
+    const bool is_textured = image && image->pixel_count() > 0 && uvs.size() == points.positions.size();
+
+    Bulk<Vec4> colors(points.positions.size());
+    parallel_for(colors.size(), [&](std::size_t i) {
+        Vec3 color = factor * Vec3(points.colors.at_or(i, Vec4(1.0f)));
+        if (is_textured) color *= texel_color(*image, mapping, uvs[i]);
+        color = glm::clamp(color, 0.0f, 1.0f);
+        colors[i] = Vec4(linear_to_srgb(color.r), linear_to_srgb(color.g), linear_to_srgb(color.b), 1.0f);
+    });
+    points.colors = std::move(colors);
+}
 
 std::vector<SharedImage> texture_images(const GltfSource& source) {
     std::vector<SharedImage> images;

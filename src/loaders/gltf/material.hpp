@@ -18,6 +18,10 @@ std::vector<SharedImage> texture_images(const GltfSource& source);
 LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const SharedImage> images,
                                   const Material& material, TextureCache& cache);
 
+/// Points are drawn each in one colour of its own, which this makes of their material's base colour and texture and of
+/// their vertex colours, in the sRGB that the point shader reads. A primitive without a material takes the default one.
+void give_points_their_material(const GltfSource& source, ImportedPrimitive& points);
+
 /// The document's materials in its order, and last the default one. A material keeps its index in the document as its
 /// slot, which is how the summary counts them too. Only those that the parts use are loaded, and their records come in
 /// the order of first use. The textures that come of the source's own images can be made again from its bytes.

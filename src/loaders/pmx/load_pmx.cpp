@@ -98,7 +98,7 @@ Bulk<Vertex> convert_vertices(const PmxModel& pmx) {
     Bulk<Vertex> vertices(source.size());
     parallel_for(source.size(), [&](std::size_t i) {
         const auto& [weight, position, normal, uv] = source[i];
-        vertices[i] = {position, normal, default_vertex_color, uv, default_tangent, Vec2(0.0f)};
+        vertices[i] = {position, normal, Vec4(default_vertex_color, 1.0f), uv, default_tangent, Vec2(0.0f)};
         if constexpr (std::is_same_v<Vertex, SkinnedVertex>) {
             const auto bound = joint_weights(weight, pmx.bones.size());
             vertices[i].joints = bound.joints;

@@ -47,17 +47,16 @@ std::optional<AnimationClip> build_vmd_clip(const VmdMotion& motion, const Nodes
     AnimationClip clip{.name = motion.name};
     for (auto& [node, keys] : keys_by_node) {
         std::ranges::stable_sort(keys, {}, &VmdBoneKey::frame);
-        AnimationChannel translation{ChannelKind::Translation, node};
-        AnimationChannel rotation{ChannelKind::Rotation, node};
+        std::vector<float> times;
+        std::vector<Vec4> translations, rotations;
         for (const auto* key : keys) {
-            translation.key_times.push_back(static_cast<float>(key->frame) / vmd_frames_per_second);
-            translation.values.emplace_back(nodes[node].pose.translation + key->position, 0.0f);
-            rotation.values.push_back(quat_to_xyzw(key->rotation));
+            times.push_back(static_cast<float>(key->frame) / vmd_frames_per_second);
+            translations.emplace_back(nodes[node].pose.translation + key->position, 0.0f);
+            rotations.push_back(quat_to_xyzw(key->rotation));
         }
-        rotation.key_times = translation.key_times;
-        clip.duration = std::max(clip.duration, translation.key_times.back());
-        clip.channels.push_back(std::move(translation));
-        clip.channels.push_back(std::move(rotation));
+        clip.duration = std::max(clip.duration, times.back());
+        clip.channels.push_back(*key_channel(ChannelKind::Translation, node, times, translations));
+        clip.channels.push_back(*key_channel(ChannelKind::Rotation, node, times, rotations));
     }
     return clip;
 }

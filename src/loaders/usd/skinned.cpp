@@ -60,11 +60,11 @@ std::vector<AnimationClip> build_usd_clips(const UsdAnimSamples& samples, const 
     for (auto& time : key_times) time -= samples.times[0];
 
     const auto channel = [&](ChannelKind kind, std::size_t joint, const float* values, std::size_t width) {
-        AnimationChannel result{kind, joint, key_times, std::vector(key_times.size(), Vec4(0.0f))};
+        std::vector<Vec4> keys(key_times.size(), Vec4(0.0f));
         for (std::size_t frame = 0; frame < key_times.size(); ++frame) {
-            std::copy_n(values + (frame * samples.joint_count + joint) * width, width, &result.values[frame].x);
+            std::copy_n(values + (frame * samples.joint_count + joint) * width, width, &keys[frame].x);
         }
-        return result;
+        return *key_channel(kind, joint, key_times, keys);
     };
     std::vector<AnimationClip> clips(1);
     auto& clip = clips.front();

@@ -45,6 +45,8 @@ Look material_look(const GpuModel& model, std::size_t unit, const Frame& frame) 
     }
     look.features.mapped_uvs = uploaded.mappings != nullptr;
     look.features.second_uv_set = uploaded.reads_second_uv_set;
+    look.features.metallic_in_alpha = uploaded.metallic_in_alpha;
+    look.features.roughness_in_alpha = uploaded.roughness_in_alpha;
     look.features.vertex_colors =
         sub_mesh.uses_vertex_colors && is_switched_on(frame.switches.vertex_color_flags, sub_mesh.material);
     look.features.alpha_test = material.alpha_mode == AlphaMode::Mask;

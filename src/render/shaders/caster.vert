@@ -5,7 +5,7 @@ uniform mat4 light_view_projection;
 // Where the triangles have been thinned out, the lattice that closes the gaps: its corner and its step.
 uniform vec4 lattice;
 
-out vec3 vertex_color;
+out vec4 vertex_color;
 out vec2 vertex_uv;
 #ifdef SECOND_UV_SET
 out vec2 vertex_second_uv;

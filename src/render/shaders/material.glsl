@@ -12,7 +12,7 @@ layout(std140) uniform MaterialParams {
 
 uniform sampler2D base_color_map;
 
-in vec3 vertex_color;
+in vec4 vertex_color;
 in vec2 vertex_uv;
 #ifdef SECOND_UV_SET
 in vec2 vertex_second_uv;
@@ -50,7 +50,7 @@ vec4 base_color() {
     vec4 color = material.base_color;
 #ifdef VERTEX_COLORS
     // A pixel at the edge of a sliver has its centre, and so its colour, far outside the triangle.
-    color.rgb *= clamp(vertex_color, 0.0, 1.0);
+    color *= clamp(vertex_color, 0.0, 1.0);
 #endif
 #ifdef BASE_COLOR_MAP
     color *= texture(base_color_map, map_uv(base_color_slot));

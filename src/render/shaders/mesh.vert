@@ -3,7 +3,7 @@
 
 out vec3 from_eye;
 out vec3 vertex_normal;
-out vec3 vertex_color;
+out vec4 vertex_color;
 out vec2 vertex_uv;
 #ifdef SECOND_UV_SET
 out vec2 vertex_second_uv;

@@ -18,6 +18,18 @@ uniform sampler2D brdf_table;
 
 out vec4 fragment;
 
+// Metallic and roughness may ride in the alpha of the base colour's texture and the normal map's.
+#ifdef METALLIC_IN_ALPHA
+const int metallic_channel = 3;
+#else
+const int metallic_channel = 0;
+#endif
+#ifdef ROUGHNESS_IN_ALPHA
+const int roughness_channel = 3;
+#else
+const int roughness_channel = 0;
+#endif
+
 const float pi = 3.14159265;
 const vec3 dielectric_reflectance = vec3(0.04);
 // The directional light has no size, so in a perfect mirror its highlight would fall between the pixels.
@@ -46,10 +58,10 @@ Surface read_surface(vec3 base) {
     float metallic = material.metallic;
     Surface surface = Surface(surface_normal(), base, dielectric_reflectance, material.roughness, 1.0, material.emissive);
 #ifdef METALLIC_MAP
-    metallic = texture(metallic_map, map_uv(metallic_slot)).r;
+    metallic = texture(metallic_map, map_uv(metallic_slot))[metallic_channel];
 #endif
 #ifdef ROUGHNESS_MAP
-    surface.roughness = texture(roughness_map, map_uv(roughness_slot)).r;
+    surface.roughness = texture(roughness_map, map_uv(roughness_slot))[roughness_channel];
 #endif
 #ifdef OCCLUSION_MAP
     surface.occlusion = texture(occlusion_map, map_uv(occlusion_slot)).r;

@@ -16,5 +16,5 @@ void main() {
     diameter = clamp(spacing * camera.focal_length / gl_Position.w, smallest_point * camera.scale_factor,
                      largest_point * camera.scale_factor);
     gl_PointSize = diameter;
-    point_color = srgb_to_linear(clamp(color, 0.0, 1.0));
+    point_color = srgb_to_linear(clamp(color.rgb, 0.0, 1.0));
 }
