@@ -119,10 +119,10 @@ void refresh_model_library(ModelLibrary& library) {
 void save_library_or_log(ModelLibrary& library) {
     const auto saved = save_model_library(library);
     if (saved) return;
+    const bool was_waiting = std::exchange(library.save_due, std::nullopt).has_value();
     if (!FileLock::is_held_elsewhere(saved.error()))
         return log_error("Failed to save model library: {}", saved.error().message);
-    if (!library.save_due)
-        log_warn("The model library is in use by another window; the changes are saved once it is free");
+    if (!was_waiting) log_warn("The model library is in use by another window; the changes are saved once it is free");
     library.save_due = Clock::now() + save_retry_interval;
 }
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "model/library_file.hpp"
 #include "state/state.hpp"
 
 namespace kestrune {
@@ -29,6 +30,12 @@ void wait_for_event(std::optional<Instant> until) {
     if (wait.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
 }
 
+/// A library save that another window held up gets one more try, as nothing after this would make it.
+Result<> leave(State& state) {
+    if (state.gui.library.save_due) save_library_or_log(state.gui.library);
+    return {};
+}
+
 }  // namespace
 
 Result<> run_event_loop(State& state) {
@@ -45,7 +52,7 @@ Result<> run_event_loop(State& state) {
             std::this_thread::sleep_until(*due);
         }
         if (handle_pending_events(state)) note_input(pacing);
-        if (state.gui.quit_requested) return {};
+        if (state.gui.quit_requested) return leave(state);
         if (state.window.is_minimized()) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(longest_wait.count()));
             continue;

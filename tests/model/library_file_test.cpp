@@ -201,6 +201,18 @@ TEST_F(LibraryFile, ChangesThatAnotherProcessHoldsUpAreSavedOnceItLetsGo) {
     EXPECT_THAT(library_entry_paths(load_model_library(path)), ElementsAre("/a", "/b"));
     EXPECT_FALSE(library.save_due);
     EXPECT_EQ(test::take_log(), "");
+
+    // A retry that fails for another reason is not tried again until something else is saved.
+    held.emplace(must(FileLock::take(path + ".lock", Clock::duration::zero())));
+    library.entries.push_back(entry_of("/c"));
+    save_library_or_log(library);
+    held.reset();
+    {
+        const test::Restricted read_only(dir, "settings", 0555);
+        save_library_when_due(library, *library.save_due);
+    }
+    EXPECT_FALSE(library.save_due);
+    EXPECT_THAT(test::take_log(), HasSubstr("[ERROR] Failed to save model library: "));
 }
 
 TEST_F(LibraryFile, ProcessesThatSaveAtOnceTakeTurns) {

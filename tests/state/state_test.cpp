@@ -267,6 +267,17 @@ TEST_F(Application, AModelOpenedWhileAnotherWindowHoldsTheLibraryIsEnteredOnceIt
     run_frames(1);
     EXPECT_THAT(library_entry_paths(load_model_library(library.path)), testing::ElementsAre(library_path_of(figurine)));
     EXPECT_FALSE(library.save_due);
+
+    // Quitting before the retry is due still saves what is owed.
+    held.emplace(test::must(FileLock::take(library.path + ".lock", Clock::duration::zero())));
+    const auto other = library_path_of(home.write("other.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    app.commands.push_back(LoadModelFile{other});
+    ASSERT_TRUE(comes_to_rest(app, 200));
+    ASSERT_TRUE(library.save_due);
+    held.reset();
+    app.gui.quit_requested = true;
+    test::must(run_event_loop(app));
+    EXPECT_THAT(library_entry_paths(load_model_library(library.path)), testing::Contains(other));
 }
 
 TEST_F(Application, OnlyWhatAWorkerADialogADownloadAThumbnailOrALogRecordHasToShowWakesTheRestingWindow) {
