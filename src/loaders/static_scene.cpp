@@ -63,17 +63,53 @@ void keep_positions_only(ImportedScene& scene) {
     }
 }
 
+/// The parts that the instances give where each has a triangle to draw.
+std::vector<MeshPart> parts_if_all_drawn(const InstanceList& list) {
+    std::vector<MeshPart> parts;
+    for (const auto& instance : list.instances()) {
+        if (!instance.primitive->is_points) parts.push_back({PartBinding(instance)});
+    }
+    return parts;
+}
+
+/// Materials made before the triangles were checked: those of no part go back to the default, and the rest are listed
+/// in the order in which the parts first name them.
+void keep_materials_of(SceneMaterials& made, std::span<const MeshPart> parts, ImportFormat format) {
+    std::vector<std::size_t> first_part(made.materials.size(), parts.size());
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (parts[i].material && *parts[i].material < first_part.size()) first_part[*parts[i].material] = i;
+    }
+    const auto is_drawn = [&](std::size_t slot) { return slot < first_part.size() && first_part[slot] < parts.size(); };
+    for (const auto& info : made.infos) {
+        if (!is_drawn(info.material_slot)) made.materials[info.material_slot] = default_material(format);
+    }
+    std::erase_if(made.infos, [&](const MaterialTextureInfo& info) { return !is_drawn(info.material_slot); });
+    std::ranges::stable_sort(made.infos, {},
+                             [&](const MaterialTextureInfo& info) { return first_part[info.material_slot]; });
+}
+
+/// The textures keep what they need of the decoded images.
+void let_images_go(ImportedScene& scene) {
+    for (auto& texture : scene.textures) texture.image = nullptr;
+}
+
 template <class Vertex>
 Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, const InstanceList& list, Bulk<PointVertex> points,
                                         ImportSummary summary, ImportFormat format, const LoadOptions& options,
                                         const MaterialUpload& upload, ImportedScene* to_empty) {
+    // The materials come first, so that the decoded images, of which the textures keep only some, never stand
+    // together with the mesh.
+    auto made = upload ? upload(parts_if_all_drawn(list)) : upload_scene_materials(scene, format);
+    if (to_empty) let_images_go(*to_empty);
+
     std::function<void()> primitives_read;
     if (to_empty) primitives_read = [to_empty] { empty_primitives(*to_empty); };
     auto mesh = TRY(build_static_triangle_mesh<Vertex>(scene, list, options, primitives_read));
     std::optional<std::vector<HierarchyNode>> hierarchy;
     if (!scene.nodes.empty()) hierarchy = TRY(build_runtime_hierarchy(scene, draw_units_by_node(mesh.parts)));
 
-    auto [materials, infos] = upload ? upload(mesh.parts) : upload_scene_materials(scene, format);
+    if (upload) keep_materials_of(made, mesh.parts, format);
+    auto& [materials, infos] = made;
     auto model = assemble_model(std::move(mesh), std::move(materials));
     if (std::is_same_v<Vertex, PlainVertex> && makes_tangents(model)) {
         // The vertices grow by the room for tangents.

@@ -9,7 +9,8 @@
 
 namespace kestrune {
 
-/// Makes the materials for the parts that a triangle mesh draws.
+/// Makes the materials for the parts that a triangle mesh draws. It is called before the mesh is made, with a part for
+/// each instance of triangles; the materials of those that turn out to have none are dropped after.
 using MaterialUpload = std::function<SceneMaterials(std::span<const MeshPart>)>;
 
 /// A scene that no joint moves, as a point cloud, as the plain vertices of an STL file or as one triangle mesh. Its
@@ -17,7 +18,8 @@ using MaterialUpload = std::function<SceneMaterials(std::span<const MeshPart>)>;
 Result<RuntimeModel> install_imported_scene(const ImportedScene& scene, ImportSummary summary, ImportFormat format,
                                             const LoadOptions& options, const MaterialUpload& upload = {});
 /// The same for a scene that is not needed after, whose primitives are emptied as soon as the mesh is made of them:
-/// the lists of every corner then need not stand beside the vertices.
+/// the lists of every corner then need not stand beside the vertices. Its decoded images go once the materials are
+/// made.
 Result<RuntimeModel> install_imported_scene(ImportedScene&& scene, ImportSummary summary, ImportFormat format,
                                             const LoadOptions& options, const MaterialUpload& upload = {});
 

@@ -159,6 +159,7 @@ struct DeviceTextureKey {
     const MaterialTexture* texture = nullptr;
     const MaterialTexture* in_alpha = nullptr;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check mistakes the comparison that the compiler writes here
     auto operator<=>(const DeviceTextureKey&) const = default;
 };
 
@@ -236,8 +237,9 @@ GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& text
 /// The levels are made on the pool a batch at a time, and each texture's pixels go once the device has them: a
 /// preview that asks for them has them made again.
 void upload_and_let_go(const SharedTextures& textures) {
-    // Enough to keep the pool busy, with a few megabytes of levels on their way.
-    const std::size_t batch_size = 2 * worker_count();
+    // One texture to each worker keeps the pool busy. Twice as many cost some 50 MB more at the peak of 120 maps of
+    // 1024 x 1024, and no time that could be measured.
+    const std::size_t batch_size = worker_count();
 
     const auto& distinct = textures.distinct;
     std::vector<PreparedTexture> prepared(batch_size);

@@ -47,6 +47,8 @@ Result<RuntimeModel> load(const ImportedScene& scene, ImportFormat format = Impo
         // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
         for (const auto& primitive : spent.meshes.at(0).primitives) EXPECT_TRUE(primitive.positions.empty());
     }
+    // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
+    for (const auto& texture : spent.textures) EXPECT_FALSE(texture.image) << texture.key;
     if (std::holds_alternative<Bulk<SimpleVertex>>(model->vertices)) {
         // The simple road reads the positions alone, and lets go of the rest before it welds.
         // NOLINTNEXTLINE(bugprone-use-after-move): the scene is emptied, not moved from
@@ -95,6 +97,27 @@ TEST(StaticScene, ABadTriangleNeverReachesIntoAnotherPrimitive) {
     damaged.indices = {{0, 1, 3}};
     EXPECT_EQ(load(scene_of({damaged})).error().message,
               "Imported scene does not contain a supported static triangle mesh");
+}
+
+TEST(StaticScene, MaterialsMadeBeforeTheTrianglesAreCheckedAreListedOnlyWhereDrawn) {
+    auto damaged = triangle();
+    damaged.indices = {{0, 1, 3}};
+    auto scene = scene_of({damaged, triangle(), triangle()});
+    for (std::size_t i = 0; i < 3; ++i) scene.meshes[0].primitives[i].material = std::array{0, 2, 1}[i];
+    const MaterialUpload every_material = [](std::span<const MeshPart>) {
+        SceneMaterials made{std::vector(4, default_material(ImportFormat::Glb))};
+        for (std::size_t slot = 0; slot < 3; ++slot) {
+            made.materials[slot].opacity = 0.5f;
+            made.infos.emplace_back().material_slot = slot;
+        }
+        return made;
+    };
+
+    const auto model = must(install_imported_scene(scene, {}, ImportFormat::Glb, as_authored, every_material));
+    EXPECT_THAT(model.inspection.materials, ElementsAre(Field(&MaterialTextureInfo::material_slot, 2),
+                                                        Field(&MaterialTextureInfo::material_slot, 1)));
+    EXPECT_EQ(model.materials[0].opacity, 1.0f);
+    EXPECT_EQ(model.materials[1].opacity, 0.5f);
 }
 
 TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {

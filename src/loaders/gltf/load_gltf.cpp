@@ -134,9 +134,9 @@ Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& sou
     return load_gltf_rigged(scene, source_axis, std::move(summary), options);
 }
 
-/// What the materials read once the scene holds the geometry: the document, and the images with where they were
+/// What the materials read: the document, and the images with where they were
 /// decoded from. The bytes of the file and its buffers are not among it.
-std::shared_ptr<const GltfSource> without_buffers(const GltfSource& source) {
+std::shared_ptr<GltfSource> without_buffers(const GltfSource& source) {
     auto lighter = std::make_shared<GltfSource>();
     lighter->document = source.document;
     lighter->images = source.images;
@@ -153,9 +153,15 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
         give_points_their_materials(*retained, imported.scene);
-        // The file's bytes go before the vertices are made, and each primitive's lists once they are read.
-        imported.source_document = without_buffers(*retained);
-        auto upload = gltf_material_upload(imported);
+        // The file's bytes go before the vertices are made, the decoded images once the materials are, and each
+        // primitive's lists once they are read.
+        const auto lighter = without_buffers(*retained);
+        imported.source_document = lighter;
+        const MaterialUpload upload = [&, made = gltf_material_upload(imported)](std::span<const MeshPart> parts) {
+            auto materials = made(parts);
+            lighter->images.clear();
+            return materials;
+        };
         return install_imported_scene(std::move(imported.scene), std::move(summary), imported.format, options, upload);
     }
 
