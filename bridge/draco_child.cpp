@@ -24,7 +24,7 @@ using namespace protocol;
 using std::chrono::milliseconds;
 
 /// Values are sent in pieces of this many.
-constexpr std::size_t piece_values = 16 * 1024;
+constexpr std::size_t piece_values = std::size_t{16} * 1024;
 
 bool read_all(int input, void* data, std::size_t size) {
     for (auto* at = static_cast<char*>(data); size > 0;) {

@@ -18,7 +18,7 @@ Sprite SpriteAtlas::add(const std::uint8_t* coverage, glm::ivec2 size, int pitch
     full_ |= next_.x + size.x > side_ || next_.y + size.y > side_;
     if (full_) return {};
 
-    for (int y = 0; y < size.y; ++y)
+    for (std::ptrdiff_t y = 0; y < size.y; ++y)
         std::copy_n(coverage + y * pitch, size.x, texture_->bytes.data() + (next_.y + y) * side_ + next_.x);
     ++texture_->revision;
 

@@ -22,7 +22,8 @@ void paint_line_of_text(const Rect& rect, const TextLine& line, float text_size,
         if (rect.min.x + placed.x < reach.min.x) continue;
         if (rect.min.x + placed.x > reach.max.x) break;
         const auto steps = static_cast<int>(std::lround(placed.x * scale * subpixel_steps));
-        const Vec2 pen{start + static_cast<float>(steps / subpixel_steps), baseline};
+        const int whole_pixels = steps / subpixel_steps;
+        const Vec2 pen{start + static_cast<float>(whole_pixels), baseline};
         paint_sprite(state.glyphs.sprite(*placed.glyph, text_size * scale, steps % subpixel_steps), pen, color);
     }
 }

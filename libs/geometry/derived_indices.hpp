@@ -37,7 +37,7 @@ struct Chunk {
 };
 
 inline std::vector<Chunk> cut_into_chunks(std::span<const IndexRange> units) {
-    constexpr std::size_t corners_per_chunk = 3 * 32'768;
+    constexpr std::size_t corners_per_chunk = std::size_t{3} * 32'768;
 
     std::vector<Chunk> chunks;
     for (std::size_t unit = 0; unit < units.size(); ++unit) {

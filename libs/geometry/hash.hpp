@@ -18,8 +18,9 @@ class WordHash {
 public:
     template <class T>
     WordHash& add(const T& value) {
-        static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
-        std::uint32_t words[sizeof(T) / sizeof(std::uint32_t)];
+        constexpr std::size_t word_size = sizeof(std::uint32_t);
+        static_assert(sizeof(T) % word_size == 0);
+        std::uint32_t words[sizeof(T) / word_size];
         std::memcpy(words, &value, sizeof(T));
         for (const auto word : words) state_ = (state_ ^ word) * 0x9e3779b97f4a7c15u;
         return *this;

@@ -21,10 +21,10 @@ std::size_t check_budget(std::size_t corner_count) {
 }
 
 void write_fan(std::span<std::uint32_t> triangles) {
-    for (std::uint32_t i = 0; 3 * i < triangles.size(); ++i) {
-        triangles[3 * i] = 0;
-        triangles[3 * i + 1] = i + 1;
-        triangles[3 * i + 2] = i + 2;
+    for (std::uint32_t i = 0; std::size_t{3} * i < triangles.size(); ++i) {
+        triangles[std::size_t{3} * i] = 0;
+        triangles[std::size_t{3} * i + 1] = i + 1;
+        triangles[std::size_t{3} * i + 2] = i + 2;
     }
 }
 
@@ -139,7 +139,7 @@ struct Range {
 
 /// A walk through the tree keeps at most one range waiting on each of its levels, and halving leaves no more levels
 /// than a count has bits.
-using RangeStack = std::array<Range, 2 * 32>;
+using RangeStack = std::array<Range, std::size_t{2} * 32>;
 
 void split_range(CornerTree& tree, std::uint32_t begin, std::uint32_t end) {
     RangeStack ranges;

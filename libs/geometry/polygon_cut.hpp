@@ -33,7 +33,7 @@ Bulk<std::uint32_t> cut_polygons(std::span<const std::uint32_t> arities, Positio
     auto* next = indices.data();
     Bulk<Vec3> corners;
     for (std::size_t first = 0; const auto arity : arities) {
-        const auto triangles = std::span(next, 3 * (arity - 2));
+        const auto triangles = std::span(next, std::size_t{3} * (arity - 2));
         if (arity == 3) {
             triangles[0] = 0, triangles[1] = 1, triangles[2] = 2;
         } else if (arity == 4) {

@@ -27,7 +27,7 @@ struct Weld {
 /// Whether two plain values are the same bytes: a vertex that is not a number still agrees with its copy.
 template <class T>
 bool same_bytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison): bytes are meant
 }
 
 namespace weld_detail {

@@ -6,7 +6,7 @@ namespace kestrune::codecs {
 namespace {
 
 /// Every 8x8 block costs at least one bit, so no real file holds more pixels per byte.
-constexpr std::uint64_t max_pixels_per_byte = 8 * 8 * 8;
+constexpr std::uint64_t max_pixels_per_byte = std::uint64_t{8} * 8 * 8;
 
 /// CMYK files store their inks inverted.
 void inverted_cmyk_to_rgba(std::span<std::uint8_t> pixels) {

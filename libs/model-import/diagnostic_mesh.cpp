@@ -41,7 +41,7 @@ OnDemand<DiagnosticMesh> merged_diagnostic_mesh(std::string name, std::vector<Pl
     if (vertex_count == 0 || vertex_count >= UINT32_MAX) return nullptr;
 
     const auto shared_parts = std::make_shared<const std::vector<PlacedPrimitive>>(std::move(parts));
-    return [=] {
+    return [=, name = std::move(name)] {
         Bulk<Vec3> positions(vertex_count), normals(vertex_count);
         Bulk<std::uint32_t> indices;
         std::uint32_t base = 0;

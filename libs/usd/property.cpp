@@ -57,6 +57,7 @@ std::vector<std::string_view> property_names(const Prim& prim, std::string_view 
         if (!order && !opinion.spec->property_order.empty()) order = &opinion.spec->property_order;
     }
     std::vector<std::string_view> names;
+    names.reserve(sorted.size());
     for (const auto& entry : sorted) names.push_back(entry.second);
     if (!order || !prim.budget->spend(ReadBudget::name * order->size())) return names;
 

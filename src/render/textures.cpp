@@ -159,6 +159,7 @@ struct DeviceTextureKey {
     const MaterialTexture* texture = nullptr;
     const MaterialTexture* in_alpha = nullptr;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check mistakes the comparison that the compiler writes here
     auto operator<=>(const DeviceTextureKey&) const = default;
 };
 

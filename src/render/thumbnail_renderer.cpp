@@ -12,7 +12,7 @@ namespace kestrune {
 namespace {
 
 constexpr std::size_t upload_bytes_per_frame = std::size_t{16} << 20;
-constexpr std::size_t vertices_per_frame = 3 * 40'000;
+constexpr std::size_t vertices_per_frame = std::size_t{3} * 40'000;
 
 /// The part of the picture, in clip space before the zoom and the offset, that a card shows even while hovered.
 struct ShownPart {

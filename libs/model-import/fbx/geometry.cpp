@@ -115,7 +115,7 @@ Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> contro
                                   ? control_points[polygons.control_point(i)]
                                   : Vec3(0.0f));
         }
-        cut.resize(3 * (corner_count - 2));
+        cut.resize(std::size_t{3} * (corner_count - 2));
         cut_polygon(corners, cut);
         for (std::size_t t = 0; t < cut.size(); t += 3) {
             const std::array<std::uint32_t, 3> triangle{cut[t], cut[t + 1], cut[t + 2]};

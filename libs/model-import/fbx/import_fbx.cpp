@@ -106,6 +106,7 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
     if (!document) return {};
     const auto& objects = find_child(document->root, "Objects")->children;
     std::vector<PolygonMesh> meshes;
+    meshes.reserve(sources.size());
     for (const auto& [position, matrix] : sources) meshes.push_back(read_fbx_polygon_mesh(objects[position], matrix));
     return meshes;
 }

@@ -129,6 +129,7 @@ bool decode_next_sources(std::vector<TextureSearch>& searches, FbxImageCache& ca
         }
     }
     std::vector<std::pair<const ImageSource*, DecodedImage*>> jobs;
+    jobs.reserve(untried.size());
     for (const auto& [name, source] : untried) jobs.emplace_back(source, &cache[source->name]);
     parallel_tasks(jobs.size(), [&](std::size_t i) { *jobs[i].second = decode_fbx_image(*jobs[i].first, reader); });
     return !jobs.empty();

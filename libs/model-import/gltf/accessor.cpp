@@ -108,7 +108,8 @@ std::optional<Bulk<Item>> read_typed(const GltfSource& source, Link link) {
 
     return with_stored_type(*accessor.component_type, [&]<class Stored>(Stored) {
         return read_elements<Item>(source, accessor, Width * sizeof(Stored), [](const std::byte* at) {
-            Component components[sizeof(Item) / sizeof(Component)];
+            constexpr std::size_t component_size = sizeof(Component);
+            Component components[sizeof(Item) / component_size];
             std::ranges::fill(components, Component{1});
             for (std::size_t i = 0; i < Width; ++i) {
                 const auto stored = load_le<Stored>(at + i * sizeof(Stored));

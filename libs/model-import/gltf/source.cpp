@@ -157,6 +157,7 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
     const auto& images = source.document.images;
     std::map<std::pair<Link, std::optional<std::string_view>>, std::size_t> first_with_data;
     std::vector<std::size_t> original;
+    original.reserve(images.size());
     for (const auto& image : images) {
         original.push_back(first_with_data.try_emplace({image.view, image.uri}, original.size()).first->second);
     }

@@ -295,7 +295,7 @@ Vec3 parse_display_color(std::string_view text) {
     if (text.size() < 6) return Vec3(light_grey);
     Vec3 color;
     for (int channel = 0; channel < 3; ++channel) {
-        const auto byte = parse_int<std::uint8_t>(text.substr(2 * channel, 2), 16);
+        const auto byte = parse_int<std::uint8_t>(text.substr(std::size_t{2} * channel, 2), 16);
         color[channel] = srgb_to_linear(byte ? *byte / 255.0f : light_grey);
     }
     return color;

@@ -74,7 +74,7 @@ private:
                 TRY(imply_classes(class_owners_.extract(std::prev(class_owners_.end())).value()));
             } else if (specializes < index_.size()) {
                 TRY(add_classes(specializes++, Arc::Specialize, &PrimSpec::specializes));
-            } else if (variants == Variants::LeaveOpen) {
+            } else if (variants == Variants::LeaveOpen) {  // NOLINT(bugprone-branch-clone): the order is the point
                 return {};
             } else if (variant_sets < index_.size()) {
                 TRY(list_variant_sets(variant_sets++));

@@ -43,7 +43,7 @@ std::string unescape(std::string_view text) {
 }  // namespace
 
 std::string_view KeptText::keep(std::string_view text) {
-    constexpr std::size_t block_size = 64 * 1024;
+    constexpr std::size_t block_size = std::size_t{64} * 1024;
     if (text.empty()) return {};
     if (const auto known = known_.find(text); known != known_.end()) return *known;
     if (room_ < text.size()) {

@@ -37,7 +37,7 @@ std::string preset_label(EnvironmentPreset preset) {
 }
 
 std::string preset_row_text(EnvironmentPreset preset, Stage stage) {
-    const auto label = preset_label(preset);
+    auto label = preset_label(preset);
     if (stage == Stage::Downloading) return label + "  …";
     if (stage == Stage::Loading || stage == Stage::Available) return label;
     return fmt::format("{} ({})", label, tr("lighting_panel.environment_not_downloaded"));

@@ -117,7 +117,7 @@ std::optional<std::size_t> show_hierarchy(HierarchyView& view, ModelView& model,
 }
 
 std::string texture_count_text(const ModelInspection& inspection) {
-    const auto count = std::to_string(inspection.texture_count);
+    auto count = std::to_string(inspection.texture_count);
     if (inspection.embedded_texture_count == 0) return count;
     return tr("model_info.texture_count_with_missing",
               {{"count", count}, {"missing", std::to_string(inspection.embedded_texture_count)}});

@@ -52,7 +52,7 @@ std::string detect_ui_locale(const Platform& platform, std::string_view language
     if (!language.empty() && !equals_ignore_ascii_case(language, "auto")) return std::string(language);
 
     const auto locale = to_ascii_lower(trim(system_locale(platform)));
-    const auto code = locale.substr(0, locale.find_first_of("_-.@"));
+    auto code = locale.substr(0, locale.find_first_of("_-.@"));
     if (code == "zh") return "zh-CN";
     for (const auto* known : {"ja", "ko", "de", "fr", "es", "ru"}) {
         if (code == known) return code;

@@ -240,7 +240,7 @@ void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size
         for (auto corner = first; corner < first + size; ++corner) {
             corners.push_back(data.vertices[vertex_of(corner)].position);
         }
-        cut.resize(3 * (size - 2));
+        cut.resize(std::size_t{3} * (size - 2));
         cut_polygon(corners, cut);
         for (std::size_t t = 0; t < cut.size(); t += 3) {
             for (const auto index : {cut[t], cut[t + 1 + is_reversed], cut[t + 2 - is_reversed]})

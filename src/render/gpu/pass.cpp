@@ -58,7 +58,7 @@ private:
     // A slice of 32768 triangles takes the device several milliseconds to set up, so a fence between slices costs
     // little; four on their way let its filling threads work on three while the fourth is set up, and hold the setup's
     // memory to that of about 130,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene.
-    static constexpr std::size_t slice_size = 3 * 32768;
+    static constexpr std::size_t slice_size = std::size_t{3} * 32768;
 
     void wait_for_room() {
         auto& oldest = in_flight_[slices_ % in_flight_.size()];
@@ -80,7 +80,9 @@ private:
 namespace {
 
 /// OpenGL takes offsets into a buffer in the shape of pointers.
-const void* as_pointer(std::size_t offset) { return reinterpret_cast<const void*>(offset); }
+const void* as_pointer(std::size_t offset) {
+    return reinterpret_cast<const void*>(offset);  // NOLINT(performance-no-int-to-ptr): the form that OpenGL asks for
+}
 
 void describe_attribute(const VertexAttribute& attribute, GLsizei stride) {
     const auto count = static_cast<GLint>(attribute.count);

@@ -17,6 +17,7 @@ struct SamplerDescription {
     /// Absent where only the first level is read.
     std::optional<Filter> mipmap_filter = Filter::Linear;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check mistakes the comparison that the compiler writes here
     auto operator<=>(const SamplerDescription&) const = default;
 };
 
