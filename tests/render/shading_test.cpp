@@ -210,12 +210,18 @@ TEST_F(Shading, MetallicAndRoughnessRideInAlphaThatNothingElseReads) {
         }
         return material;
     };
-    const auto packed = material_of({0, 255}, {230, 40});
-    // Each texel twice: the same surface, but of another size, so sampled apart.
-    const auto apart = material_of({0, 0, 255, 255}, {230, 230, 40, 40});
+    auto packed = material_of({0, 255}, {230, 40});
     // A mask reads the base colour's alpha.
     auto masked = packed;
     masked.alpha_mode = AlphaMode::Mask;
+    // A rider that can be made again leaves the process with its host.
+    const auto metallic = packed.textures[TextureSlot::Metallic]->pixels.get();
+    const auto again = [metallic] { return metallic; };
+    const auto remade = std::make_shared<const MaterialTexture>(MaterialTexture{
+        .label = "Test", .kind = TextureKind::SingleChannel, .width = 2, .height = 1, .pixels = {metallic, again}});
+    packed.textures[TextureSlot::Metallic] = remade;
+    // Each texel twice: the same surface, but of another size, so sampled apart.
+    const auto apart = material_of({0, 0, 255, 255}, {230, 230, 40, 40});
 
     using enum TextureSlot;
     const auto uploaded = upload_materials(std::array{packed, apart, masked});
@@ -225,6 +231,7 @@ TEST_F(Shading, MetallicAndRoughnessRideInAlphaThatNothingElseReads) {
     EXPECT_NE(uploaded[1].textures[Roughness], uploaded[1].textures[Normal]);
     EXPECT_NE(uploaded[2].textures[Metallic], uploaded[2].textures[BaseColor]);
     EXPECT_EQ(uploaded[2].textures[Roughness], uploaded[2].textures[Normal]);
+    EXPECT_FALSE(remade->pixels.is_held());
 
     show(ModelBuilder().sphere(origin, 1.5f, packed));
     const Image riding = draw();
