@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+
 #include "base/text.hpp"
 #include "model-import/chunks.hpp"
 
@@ -223,8 +225,17 @@ struct List {
 constexpr List lists[] = {{Tag::Vertices, "<vertices>", "</vertices>"},
                           {Tag::Triangles, "<triangles>", "</triangles>"}};
 
+/// Each element of a list is one tag, so a stretch holds at most as many elements as it has tag openings: its list is
+/// sized once, with no room to spare while the stretches are joined.
+void reserve_elements(const List& list, std::string_view stretch, Mesh& mesh) {
+    const auto tags = static_cast<std::size_t>(std::ranges::count(stretch, '<'));
+    if (list.tag == Tag::Vertices) mesh.vertices.reserve(tags);
+    if (list.tag == Tag::Triangles) mesh.indices.reserve(3 * tags);
+}
+
 Result<Mesh> parse_stretch(const List& list, std::string_view stretch) {
     PartReader reader(Tag::Mesh);
+    reserve_elements(list, stretch, reader.part.objects.back().mesh);
     for (const auto text : {list.start_tag, stretch, list.end_tag}) TRY(reader.feed(text));
     TRY(reader.finish());
     return std::move(reader.part.objects.back().mesh);
