@@ -241,12 +241,6 @@ Result<Mesh> parse_stretch(const List& list, std::string_view stretch) {
     return std::move(reader.part.objects.back().mesh);
 }
 
-template <class T>
-void append(Bulk<T>& list, Bulk<T> more) {
-    if (list.empty()) return list.swap(more);
-    list.insert(list.end(), more.begin(), more.end());
-}
-
 /// Cuts the content of a list before tags, and parses each stretch as a document of its own. That fails, and leaves the
 /// mesh as it was, when a cut falls inside a comment or an element that is not empty.
 bool parse_list_in_parallel(const List& list, std::string_view content, Mesh& mesh) {
@@ -257,8 +251,20 @@ bool parse_list_in_parallel(const List& list, std::string_view content, Mesh& me
     }
     auto meshes = read_chunks<Mesh>(stretches.size(), [&](std::size_t i) { return parse_stretch(list, stretches[i]); });
     if (!meshes) return false;
-    append(mesh.vertices, join_chunks(*meshes, &Mesh::vertices));
-    append(mesh.indices, join_chunks(*meshes, &Mesh::indices));
+    // Each piece goes as soon as it is copied, so that the pieces and the whole list hardly stand together.
+    std::size_t vertices = mesh.vertices.size();
+    std::size_t indices = mesh.indices.size();
+    for (const auto& piece : *meshes) {
+        vertices += piece.vertices.size();
+        indices += piece.indices.size();
+    }
+    mesh.vertices.reserve(vertices);
+    mesh.indices.reserve(indices);
+    for (auto& piece : *meshes) {
+        mesh.vertices.insert(mesh.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+        mesh.indices.insert(mesh.indices.end(), piece.indices.begin(), piece.indices.end());
+        piece = {};
+    }
     return true;
 }
 
