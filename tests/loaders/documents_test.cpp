@@ -13,10 +13,19 @@ namespace {
 
 using namespace test;
 
-TEST(Samples, TheirReportsAndRawDataAreJson) {
+/// The sample files of one format, by the endings they may have: each format is a test of its own, so that the slow
+/// builds read them on several cores.
+struct SampleFormat {
+    const char* name;
+    std::vector<std::string_view> extensions;
+};
+
+class SampleDocuments : public testing::TestWithParam<SampleFormat> {};
+
+TEST_P(SampleDocuments, AreJson) {
     SKIP_WITHOUT_SAMPLES();
-    for (const auto& path : files_below(sample_path(""), {"gltf", "glb", "obj", "fbx", "stl", "ply", "3mf", "pmx",
-                                                          "usd", "usda", "usdc", "usdz"})) {
+    const auto& extensions = GetParam().extensions;
+    for (const auto& path : files_below(sample_path(""), extensions)) {
         SCOPED_TRACE(path);
         const auto model = load_runtime_model(path);
         if (!model) continue;
@@ -28,6 +37,14 @@ TEST(Samples, TheirReportsAndRawDataAreJson) {
         EXPECT_TRUE(!model->raw_json || nlohmann::json::accept(must(model->raw_json())));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleDocuments,
+                         testing::Values(SampleFormat{"Gltf", {"gltf", "glb"}}, SampleFormat{"Obj", {"obj"}},
+                                         SampleFormat{"Fbx", {"fbx"}}, SampleFormat{"Stl", {"stl"}},
+                                         SampleFormat{"Ply", {"ply"}}, SampleFormat{"ThreeMf", {"3mf"}},
+                                         SampleFormat{"Pmx", {"pmx"}},
+                                         SampleFormat{"Usd", {"usd", "usda", "usdc", "usdz"}}),
+                         [](const testing::TestParamInfo<SampleFormat>& format) { return format.param.name; });
 
 TEST(LoadedModel, KeepsNoCopyOfItsImportAndReadsTheFileAgainForAReport) {
     const TempDir folder;

@@ -36,7 +36,7 @@ std::string sample_path(std::string_view relative) { return join_path(project_pa
 
 bool samples_present() { return is_directory(sample_path("")); }
 
-std::vector<std::string> files_below(const std::string& folder, std::initializer_list<std::string_view> extensions) {
+std::vector<std::string> files_below(const std::string& folder, const std::vector<std::string_view>& extensions) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const auto path = entry.path().string();

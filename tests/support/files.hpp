@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,7 +41,7 @@ std::string sample_path(std::string_view relative);
 bool samples_present();
 
 /// Every file below a folder with one of the lower-case extensions, sorted.
-std::vector<std::string> files_below(const std::string& folder, std::initializer_list<std::string_view> extensions);
+std::vector<std::string> files_below(const std::string& folder, const std::vector<std::string_view>& extensions);
 
 /// Appends values in their little-endian form, for building binary fixtures.
 template <class... T>
