@@ -137,7 +137,8 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
 Result<ImportedModel> read_model(const std::string& path, SharedArray<std::byte> file, std::uint32_t version,
                                  const std::optional<FileStatus>& status) {
     ExpansionBudget budget(file.size());
-    auto document = TRY(read_fbx_document(file, version, budget));
+    // The file is read again for anything else that needs it.
+    auto document = TRY(read_fbx_document(file, version, budget, DocumentForm::ForImport));
     // Its arrays are decoded, so the file is not needed beside the lists that are made of them.
     keep_own_bytes(document);
     file = {};
