@@ -49,6 +49,11 @@ std::uint32_t draco_mesh_num_faces(const draco_mesh* mesh) {
     return mesh ? static_cast<std::uint32_t>(mesh->decoded.indices.size() / 3) : 0;
 }
 
+std::uint32_t draco_mesh_attribute_components(const draco_mesh* mesh, std::int32_t unique_id) {
+    const auto* attribute = mesh ? find_attribute(*mesh, unique_id) : nullptr;
+    return attribute ? attribute->components : 0;
+}
+
 int draco_mesh_copy_attribute_f32(const draco_mesh* mesh, std::int32_t unique_id, std::uint32_t components, float* out,
                                   std::size_t out_length) {
     if (mesh == nullptr || components == 0 || out == nullptr) return 0;

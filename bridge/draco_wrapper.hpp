@@ -43,6 +43,9 @@ void draco_mesh_free(draco_mesh* mesh);
 std::uint32_t draco_mesh_num_points(const draco_mesh* mesh);
 std::uint32_t draco_mesh_num_faces(const draco_mesh* mesh);
 
+/// How many components each value of the attribute has: 0 when there is no such attribute.
+std::uint32_t draco_mesh_attribute_components(const draco_mesh* mesh, std::int32_t unique_id);
+
 /// Writes `components` floats for every point and returns 1. Components that the attribute lacks, and values that
 /// cannot be converted, are 0. Returns 0 and writes nothing when there is no such attribute or `out` is too short.
 int draco_mesh_copy_attribute_f32(const draco_mesh* mesh, std::int32_t unique_id, std::uint32_t components, float* out,

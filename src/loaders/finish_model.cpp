@@ -97,6 +97,16 @@ bool moves_normal_map(const RuntimeMaterial& material) {
     return material.textures[TextureSlot::Normal] && (mapping.uv_set != 0 || mapping.transform != Mat3(1.0f));
 }
 
+/// A record without a second set of texture coordinates reads that set where a draw leaves it: at the origin.
+template <class Vertex>
+Vec2 second_uv_of(const Vertex& vertex) {
+    if constexpr (requires { vertex.second_uv; }) {
+        return vertex.second_uv;
+    } else {
+        return Vec2(0.0f);
+    }
+}
+
 /// Where each vertex reads its normal map, so that its tangent follows the map. Empty where every normal map is read at
 /// the first set of texture coordinates as it stands.
 template <class Vertex>
@@ -108,7 +118,7 @@ Bulk<Vec2> normal_map_uvs(const RuntimeModel& model, std::span<const Vertex> ver
         const auto& mapping = model.materials[sub_mesh.material].mappings[TextureSlot::Normal];
         for (const auto index : std::span(model.indices).subspan(sub_mesh.first, sub_mesh.count)) {
             const auto& vertex = vertices[index];
-            uvs[index] = Vec2(mapping.transform * Vec3(mapping.uv_set == 1 ? vertex.second_uv : vertex.uv, 1.0f));
+            uvs[index] = Vec2(mapping.transform * Vec3(mapping.uv_set == 1 ? second_uv_of(vertex) : vertex.uv, 1.0f));
         }
     }
     return uvs;
@@ -149,12 +159,12 @@ Aabb fit_into_unit_box(std::span<Vertex> vertices, std::span<PointVertex> points
     return fit(bounds);
 }
 
-/// The same corners with room for tangents, and what a static vertex has beyond a plain one at its default.
-Bulk<StaticVertex> widened(const Bulk<PlainVertex>& plain) {
-    Bulk<StaticVertex> vertices(plain.size());
+/// The same corners with room for tangents.
+Bulk<TangentVertex> widened(const Bulk<PlainVertex>& plain) {
+    Bulk<TangentVertex> vertices(plain.size());
     parallel_for(vertices.size(), [&](std::size_t i) {
         const auto& [position, normal, uv] = plain[i];
-        vertices[i] = {position, normal, Vec4(default_vertex_color, 1.0f), uv, default_tangent, Vec2(0.0f)};
+        vertices[i] = {position, normal, uv, default_tangent};
     });
     return vertices;
 }
@@ -166,7 +176,7 @@ void finish_static_vertices(RuntimeModel& model, Bulk<Vertex>& vertices, const L
     model.bounds = usable_bounds(options.normalize ? fit_into_unit_box(std::span<Vertex>(vertices), model.points)
                                                    : bounds_with_points(placed, model.points));
     model.is_normalized = options.normalize;
-    if constexpr (std::is_same_v<Vertex, StaticVertex>) {
+    if constexpr (!std::is_same_v<Vertex, PlainVertex>) {
         if (makes_tangents(model)) {
             const auto uvs = part_at_mirrored_seams(model, vertices);
             compute_static_tangents(vertices, model.indices, uvs);
@@ -209,6 +219,8 @@ void finish_static_model(RuntimeModel& model, const LoadOptions& options) {
     if (plain && makes_tangents(model)) model.vertices = widened(*plain);
     if (auto* vertices = std::get_if<Bulk<PlainVertex>>(&model.vertices)) {
         finish_static_vertices(model, *vertices, options);
+    } else if (auto* with_tangents = std::get_if<Bulk<TangentVertex>>(&model.vertices)) {
+        finish_static_vertices(model, *with_tangents, options);
     } else {
         finish_static_vertices(model, std::get<Bulk<StaticVertex>>(model.vertices), options);
     }

@@ -18,7 +18,7 @@ void find_closed_surfaces(RuntimeModel& model);
 bool makes_tangents(const RuntimeModel& model);
 
 /// For plain or static vertices that stand in the world: fits them into the unit box if the options say so, and gives
-/// them tangents and the model its bounds. Plain vertices become static ones where tangents are needed.
+/// them tangents and the model its bounds. Plain vertices become `TangentVertex` where tangents are needed.
 void finish_static_model(RuntimeModel& model, const LoadOptions& options);
 
 /// For skinned vertices, with the scene graphs at rest: turns joints outside their skin or the palette into 0, and

@@ -113,7 +113,7 @@ Result<RuntimeModel> load_triangle_mesh(const ImportedScene& scene, const Instan
     auto model = assemble_model(std::move(mesh), std::move(materials));
     if (std::is_same_v<Vertex, PlainVertex> && makes_tangents(model)) {
         // The vertices grow by the room for tangents.
-        TRY(check_buffer_size("Model vertex buffer", model.vertex_count() * sizeof(StaticVertex), options));
+        TRY(check_buffer_size("Model vertex buffer", model.vertex_count() * sizeof(TangentVertex), options));
     }
     model.points = std::move(points);
     finish_static_model(model, options);

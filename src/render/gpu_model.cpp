@@ -31,6 +31,13 @@ constexpr gpu::VertexAttribute plain_attributes[] = {
     {Uv, Component::Float, 2, offsetof(PlainVertex, uv)},
 };
 
+constexpr gpu::VertexAttribute tangent_attributes[] = {
+    {Position, Component::Float, 3, offsetof(TangentVertex, position)},
+    {Normal, Component::Float, 3, offsetof(TangentVertex, normal)},
+    {Uv, Component::Float, 2, offsetof(TangentVertex, uv)},
+    {Tangent, Component::Float, 4, offsetof(TangentVertex, tangent)},
+};
+
 /// The static vertex is the first six of these.
 constexpr gpu::VertexAttribute mesh_attributes[] = {
     {Position, Component::Float, 3, offsetof(SkinnedVertex, position)},
@@ -56,6 +63,7 @@ constexpr VertexFormat vertex_formats[] = {
     {{sizeof(PointVertex), point_attributes}, "Model Vertex Buffer (Point Cloud)", "Empty Index Buffer (Point Cloud)"},
     {{sizeof(SimpleVertex), simple_attributes}, "Model Simple Vertex Buffer", "Model Simple Index Buffer"},
     {{sizeof(PlainVertex), plain_attributes}, "Model Vertex Buffer", "Model Index Buffer"},
+    {{sizeof(TangentVertex), tangent_attributes}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(StaticVertex), {mesh_attributes, 6}}, "Model Vertex Buffer", "Model Index Buffer"},
     {{sizeof(SkinnedVertex), mesh_attributes}, "Model Skinned Vertex Buffer", "Model Skinned Index Buffer"},
 };

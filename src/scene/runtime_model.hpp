@@ -14,8 +14,8 @@
 namespace kestrune {
 
 /// Point vertices are drawn in order, the others through the indices where the model has any.
-using ModelVertices =
-    std::variant<Bulk<PointVertex>, Bulk<SimpleVertex>, Bulk<PlainVertex>, Bulk<StaticVertex>, Bulk<SkinnedVertex>>;
+using ModelVertices = std::variant<Bulk<PointVertex>, Bulk<SimpleVertex>, Bulk<PlainVertex>, Bulk<TangentVertex>,
+                                   Bulk<StaticVertex>, Bulk<SkinnedVertex>>;
 
 /// Names one joint palette: a skin of a scene graph.
 struct SkinRef {

@@ -76,16 +76,27 @@ Vec4 any_tangent(Vec3 normal) {
     return has_direction(across) ? Vec4(glm::normalize(across), 1.0f) : default_tangent;
 }
 
-}  // namespace
-
-void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices,
-                             std::span<const Vec2> uvs) {
+template <class Vertex>
+void write_static_tangents(std::span<Vertex> vertices, std::span<const std::uint32_t> indices,
+                           std::span<const Vec2> uvs) {
     const auto sums = sum_axes(vertices, indices, uvs);
     parallel_for(vertices.size(), [&](std::size_t i) {
         const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : default_normal;
         const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
         vertices[i].tangent = usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal);
     });
+}
+
+}  // namespace
+
+void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices,
+                             std::span<const Vec2> uvs) {
+    write_static_tangents(vertices, indices, uvs);
+}
+
+void compute_static_tangents(std::span<TangentVertex> vertices, std::span<const std::uint32_t> indices,
+                             std::span<const Vec2> uvs) {
+    write_static_tangents(vertices, indices, uvs);
 }
 
 void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices,

@@ -14,6 +14,8 @@ namespace kestrune {
 /// A vertex that no triangle gives a direction gets one perpendicular to its normal.
 void compute_static_tangents(std::span<StaticVertex> vertices, std::span<const std::uint32_t> indices,
                              std::span<const Vec2> uvs = {});
+void compute_static_tangents(std::span<TangentVertex> vertices, std::span<const std::uint32_t> indices,
+                             std::span<const Vec2> uvs = {});
 
 /// A vertex that no triangle gives a direction gets `default_tangent`.
 void compute_skinned_tangents(std::span<SkinnedVertex> vertices, std::span<const std::uint32_t> indices,

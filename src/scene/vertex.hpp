@@ -19,12 +19,22 @@ struct SimpleVertex {
     Vec3 color;
 };
 
-/// What most files give for a corner. A static model whose corners have no colour that is drawn, no second set of
-/// texture coordinates and no normal map to need tangents has these, at less than half the bytes of a `StaticVertex`.
+/// What most files give for a corner. A static model whose corners have no colour that is drawn and no second set of
+/// texture coordinates has these, at less than half the bytes of a `StaticVertex`, or `TangentVertex` where a normal
+/// map needs tangents.
 struct PlainVertex {
     Vec3 position;
     Vec3 normal;
     Vec2 uv;
+};
+
+/// A plain vertex with the tangent that a normal map needs: what a static model has that lacks only the tangents.
+struct TangentVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+    /// w is the handedness, +1 or -1.
+    Vec4 tangent;
 };
 
 struct StaticVertex {
@@ -56,7 +66,8 @@ inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
 /// The weights of a vertex that follows its first joint alone.
 inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
-static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32);
+static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32 &&
+              sizeof(TangentVertex) == 48);
 static_assert(sizeof(StaticVertex) == 72 && sizeof(SkinnedVertex) == 104);
 
 }  // namespace kestrune

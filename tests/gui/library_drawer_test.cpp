@@ -61,6 +61,18 @@ TEST_F(LibraryDrawer, ListsLoadedModelsAndReopensThem) {
     EXPECT_THAT(app.take_actions<action::OpenLibraryEntry>(), ElementsAre(testing::FieldsAre(robot)));
 }
 
+// The first click's model comes to the top of the list, and another card under the pointer.
+TEST_F(LibraryDrawer, ADoubleClickOpensOneModel) {
+    const auto robot = load("robot.glb");
+    load("table.obj");
+    app.double_click(app.find("robot.glb").center(), [&] {
+        app.gui.model.current_model_path = robot;
+        app.frame();
+    });
+    EXPECT_LT(app.find("robot.glb").min.y, app.find("table.obj").min.y);
+    EXPECT_THAT(app.take_actions<action::OpenLibraryEntry>(), ElementsAre(testing::FieldsAre(robot)));
+}
+
 // The loader names its file before reading it, so a file that then fails to load opens its card all the same.
 TEST_F(LibraryDrawer, AModelOpenedWhileTheDrawerIsOpenIsTheOneDescribed) {
     load("robot.glb");

@@ -84,8 +84,13 @@ TEST(Inspection, SaysWhetherTheVerticesHaveTangents) {
         for (const auto* normal_map : {"blue.png", ""}) {
             folder.write("triangle.mtl", fmt::format("newmtl M\nKd 1 1 1\n{}", *normal_map ? "map_Bump blue.png" : ""));
             const auto model = must(load_runtime_model(folder.write(name, replace_all(text, "MAP", normal_map))));
-            const auto* vertices = std::get_if<Bulk<StaticVertex>>(&model.vertices);
-            const bool has_tangents = vertices && vertices->front().tangent != default_tangent;
+            const bool has_tangents = std::visit(
+                [](const auto& vertices) {
+                    if constexpr (requires { vertices.front().tangent; })
+                        return vertices.front().tangent != default_tangent;
+                    return false;
+                },
+                model.vertices);
             EXPECT_EQ(has_tangents, *normal_map != '\0') << name;
             EXPECT_EQ(model.inspection.has_tangents, has_tangents) << name;
         }

@@ -1,3 +1,5 @@
+#include <draco/compression/encode.h>
+#include <draco/mesh/triangle_soup_mesh_builder.h>
 #include <gmock/gmock.h>
 
 #include "base/parallel.hpp"
@@ -70,6 +72,38 @@ TEST(GltfDraco, AStreamDecodesWithItsOwnTimeOnceTheSharedTimeIsSpent) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->positions.size(), 24u);
     EXPECT_EQ(decoded->indices->size(), 18u * 3);
+}
+
+/// A triangle whose corners have the colour `color`, of as many components as it has.
+std::string triangle_of_color(std::span<const float> color) {
+    constexpr float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    draco::TriangleSoupMeshBuilder builder;
+    builder.Start(1);
+    const int position = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
+    const auto components = static_cast<std::int8_t>(color.size());
+    const int colors = builder.AddAttribute(draco::GeometryAttribute::COLOR, components, draco::DT_FLOAT32);
+    builder.SetAttributeValuesForFace(position, draco::FaceIndex(0), corners[0], corners[1], corners[2]);
+    builder.SetAttributeValuesForFace(colors, draco::FaceIndex(0), color.data(), color.data(), color.data());
+    draco::Encoder encoder;
+    encoder.SetEncodingMethod(draco::MESH_SEQUENTIAL_ENCODING);
+    draco::EncoderBuffer bytes;
+    EXPECT_TRUE(encoder.EncodeMeshToBuffer(*builder.Finalize(), &bytes).ok());
+    return {bytes.data(), bytes.size()};
+}
+
+TEST(GltfDraco, ColoursKeepTheirAlphaAndThoseWithoutOneAreOpaque) {
+    constexpr float translucent[] = {0.25f, 0.5f, 0.75f, 0.5f};
+    const std::vector streams{triangle_of_color(translucent), triangle_of_color(std::span(translucent).first(3))};
+    const auto data = streams[0] + streams[1];
+    const auto source = source_of(data, streams);
+    gltf::DracoStreams file;
+    for (const auto& [stream, alpha] : {std::pair{0, 0.5f}, std::pair{1, 1.0f}}) {
+        auto primitive = compressed(stream);
+        primitive.draco->attribute_ids.color = 1;
+        const auto decoded = decode_draco_primitive(source, primitive, file);
+        ASSERT_TRUE(decoded);
+        EXPECT_THAT(decoded->colors, testing::Each(Vec4(0.25f, 0.5f, 0.75f, alpha)));
+    }
 }
 
 TEST(GltfDraco, AMissingDecoderIsSaidOncePerFile) {

@@ -198,6 +198,23 @@ TEST_F(Shading, NormalMapsLeanTowardsTheLightOnBothSides) {
     EXPECT_LT(leaning({128, 218, 218, 255}).y, -30);
 }
 
+TEST_F(Shading, TheRecordWithTangentsAloneShadesAsTheStaticOne) {
+    light_with(0, [](Vec3 to) { return Vec3(to.z > 0, to.x > 0, 0.5f) * 0.6f; });
+    auto material = white(0, 255);
+    material.textures[TextureSlot::Normal] = texture_of(TextureKind::Linear, 1, 1, {218, 160, 200, 255});
+    const auto model = ModelBuilder().square(origin, 2.0f, material).build();
+    renderer.install_model(model);
+    const Image full = draw();
+
+    Bulk<TangentVertex> lean;
+    for (const auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) {
+        lean.push_back({vertex.position, vertex.normal, vertex.uv, vertex.tangent});
+    }
+    model->vertices = std::move(lean);
+    renderer.install_model(model);
+    EXPECT_TRUE(draw().pixels == full.pixels);
+}
+
 TEST_F(Shading, EverySlotCountsUntilItIsSwitchedOff) {
     for (std::size_t slot = 0; slot < texture_slot_count; ++slot) {
         SCOPED_TRACE(slot);

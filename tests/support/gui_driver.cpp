@@ -43,11 +43,15 @@ std::vector<std::string> GuiDriver::texts() const {
 
 void GuiDriver::send(std::initializer_list<ui::InputEvent> events) {
     settle();
+    send_at_once(events);
+    settle();
+}
+
+void GuiDriver::send_at_once(std::initializer_list<ui::InputEvent> events) {
     for (const auto& event : events) {
         context().push_event(event);
         frame();
     }
-    settle();
 }
 
 void GuiDriver::hover(Vec2 position) { send({ui::PointerMoved{position}}); }
@@ -66,9 +70,13 @@ void GuiDriver::click(std::string_view target, ui::Button button) {
     click(find(target).center(), button);
 }
 
-void GuiDriver::double_click(Vec2 position) {
+void GuiDriver::double_click(Vec2 position, const std::function<void()>& between) {
     constexpr ui::PointerButton down{ui::Button::Primary, true}, up{ui::Button::Primary, false};
-    send({ui::PointerMoved{position}, down, up, down, up});
+    settle();
+    send_at_once({ui::PointerMoved{position}, down, up});
+    between();
+    send_at_once({down, up});
+    settle();
 }
 
 void GuiDriver::drag(Vec2 from, Vec2 to) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ public:
     void hover(std::string_view target);
     void click(Vec2 position, ui::Button button = ui::Button::Primary);
     void click(std::string_view target, ui::Button button = ui::Button::Primary);
-    void double_click(Vec2 position);
+    /// `between` runs after the first click, as the application's own work would between two frames.
+    void double_click(
+        Vec2 position, const std::function<void()>& between = [] {});
     void drag(Vec2 from, Vec2 to);
     /// At the pointer. A negative distance brings up what lies further down.
     void scroll(float points);
@@ -49,6 +52,8 @@ protected:
 
 private:
     void send(std::initializer_list<ui::InputEvent> events);
+    /// A frame for each event, without waiting for rest before or after.
+    void send_at_once(std::initializer_list<ui::InputEvent> events);
 
     ui::FrameOutput output_;
     std::string clipboard_;

@@ -10,7 +10,9 @@ namespace kestrune::fbx {
 using ControlPointMaps = std::vector<Bulk<std::uint32_t>>;
 
 struct FbxGeometry {
-    /// One primitive to a material slot in use, slots ascending, with three vertices of its own to each triangle.
+    /// One primitive to a material slot in use, slots ascending. The corners of a polygon vertex share a vertex where
+    /// the file gives each polygon vertex a normal and no skin binds the geometry; otherwise each triangle has three
+    /// vertices of its own.
     ImportedMesh mesh;
     /// Only for a geometry that a skin binds.
     ControlPointMaps control_point_maps;

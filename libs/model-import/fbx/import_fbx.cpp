@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file.hpp"
+#include "base/parallel.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "model-import/fbx/animation.hpp"
@@ -81,14 +82,36 @@ void apply_global_settings(ImportedModel& model, const GlobalSettings& settings)
     model.up_axis = up_vector(settings);
 }
 
+/// The values at the corners of a primitive's triangles.
+template <class T>
+SharedArray<T> at_corners(const SharedArray<T>& values, const ImportedPrimitive& primitive) {
+    if (!primitive.indices || values.empty()) return values;
+    const auto& indices = *primitive.indices;
+    Bulk<T> corners(indices.size());
+    parallel_for(corners.size(), [&](std::size_t i) { corners[i] = values.at_or(indices[i], T{}); });
+    return corners;
+}
+
+/// The report reads an FBX mesh as the corners of its triangles, each a vertex of its own, as the file lists them.
 OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool normals_generated) {
-    std::vector<PlacedPrimitive> parts;
+    std::vector<ImportedPrimitive> primitives;
+    std::uint64_t corner_count = 0;
     for (const auto& mesh : scene.meshes) {
         for (const auto& primitive : mesh.primitives) {
-            parts.push_back({{.positions = primitive.positions, .normals = primitive.normals}});
+            primitives.push_back(
+                {.positions = primitive.positions, .normals = primitive.normals, .indices = primitive.indices});
+            corner_count += primitive.indices ? primitive.indices->size() : primitive.positions.size();
         }
     }
-    return merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated);
+    if (corner_count == 0 || corner_count >= UINT32_MAX) return nullptr;
+    return [primitives = std::move(primitives), normals_generated] {
+        std::vector<PlacedPrimitive> parts;
+        for (const auto& primitive : primitives) {
+            parts.push_back({{.positions = at_corners(primitive.positions, primitive),
+                              .normals = at_corners(primitive.normals, primitive)}});
+        }
+        return merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated)();
+    };
 }
 
 /// The file as it was imported, read again: it is much smaller than its decoded arrays, and the import does not keep
@@ -114,7 +137,8 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
 Result<ImportedModel> read_model(const std::string& path, SharedArray<std::byte> file, std::uint32_t version,
                                  const std::optional<FileStatus>& status) {
     ExpansionBudget budget(file.size());
-    auto document = TRY(read_fbx_document(file, version, budget));
+    // The file is read again for anything else that needs it.
+    auto document = TRY(read_fbx_document(file, version, budget, DocumentForm::ForImport));
     // Its arrays are decoded, so the file is not needed beside the lists that are made of them.
     keep_own_bytes(document);
     file = {};

@@ -131,7 +131,9 @@ void show_card(const LibraryPanel& panel, const ModelLibraryEntry& entry, CardRe
         [&] { chips = show_card_content(card); });
 
     if (area.contains_pointer) requests.select = path;
-    if (area.clicked) panel.actions.push_back(action::OpenLibraryEntry{path});
+    // The first click of a double click has opened a model, which moves its card to the top of the list: the second
+    // would open whatever card has come under the pointer.
+    if (area.clicked && !area.double_clicked) panel.actions.push_back(action::OpenLibraryEntry{path});
     if (delete_button(card, area)) panel.view.pending_delete_path = path;
     if (chips.removed_tag) requests.remove_tag = {path, *chips.removed_tag};
     if (chips.add_clicked) ui::toggle_popup(card.id);

@@ -29,7 +29,10 @@ Bulk<std::uint32_t> copy_draco_indices(const draco_mesh& mesh) {
     return indices;
 }
 
-Bulk<Vec4> opaque_colors(Bulk<Vec4> colors) {
+/// A colour of three components is opaque; one of four keeps its alpha.
+Bulk<Vec4> copy_draco_colors(const draco_mesh& mesh, Link id) {
+    auto colors = copy_draco_attribute<Vec4>(mesh, id);
+    if (colors.empty() || draco_mesh_attribute_components(&mesh, static_cast<std::int32_t>(*id)) >= 4) return colors;
     for (auto& color : colors) color.a = 1.0f;
     return colors;
 }
@@ -83,7 +86,7 @@ std::optional<ImportedPrimitive> decode_draco_primitive(const GltfSource& source
     ImportedPrimitive decoded{.material = primitive.material,
                               .positions = copy_draco_attribute<Vec3>(*mesh, ids.position),
                               .normals = copy_draco_attribute<Vec3>(*mesh, ids.normal),
-                              .colors = opaque_colors(copy_draco_attribute<Vec4>(*mesh, ids.color)),
+                              .colors = copy_draco_colors(*mesh, ids.color),
                               .joints = joint_indices(copy_draco_attribute<Vec4>(*mesh, ids.joints)),
                               .weights = copy_draco_attribute<Vec4>(*mesh, ids.weights),
                               .indices = copy_draco_indices(*mesh)};
