@@ -488,7 +488,7 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
                        .quad_count = cut.quad_count,
                        .ngon_count = cut.ngon_count};
     // A skinned geometry keeps a vertex to each corner: the skin reads a control point for each.
-    const auto from = use.is_skinned ? std::nullopt : vertex_sources(sources);
+    const auto from = use.is_skinned || use.corners_apart ? std::nullopt : vertex_sources(sources);
     auto drawn = from ? weld_polygon_vertices(*from, cut) : std::nullopt;
     std::size_t slot_number = 0;
     for (auto& [slot, triangles] : cut.triangles_by_slot) {
