@@ -10,14 +10,24 @@
 #endif
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 
 #include "base/bulk_limit.hpp"
+#include "base/heap.hpp"
 
 namespace kestrune {
 namespace {
 
 constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+/// From here up, blocks are mapped on their own while no `LargeBlocksInHeap` lives.
+constexpr int large_block = 1 << 20;
+/// The most that the C library takes from its heap.
+constexpr int largest_heap_block = 32 << 20;
+/// The C library's own default: the free top of the heap is returned from here up.
+constexpr int heap_top_kept = 128 << 10;
+/// Free pages in the middle of the heap that are not worth the time to return.
+constexpr std::size_t heap_free_kept = 32 << 20;
 
 std::atomic<std::size_t> bytes_in_use = 0;
 
@@ -57,9 +67,37 @@ void return_large_blocks_when_freed() {
     // By default the threshold rises to the size of each large block freed, so the lists of the next model land in the
     // heap, and the heap keeps them after they are freed: 70 MB of an OBJ import stayed with the process so. A fixed
     // threshold maps every block from here up and unmaps it when it is freed.
-    constexpr int large_block = 1 << 20;
     mallopt(M_MMAP_THRESHOLD, large_block);
 #endif
+}
+
+LargeBlocksInHeap::LargeBlocksInHeap() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, largest_heap_block);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+LargeBlocksInHeap::~LargeBlocksInHeap() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, large_block);
+    mallopt(M_TRIM_THRESHOLD, heap_top_kept);
+#endif
+    return_free_heap_pages();
+}
+
+void return_free_heap_pages() {
+#ifndef __APPLE__
+    if (mallinfo2().fordblks > heap_free_kept) malloc_trim(0);
+#endif
+}
+
+void FreeHeapBlock::operator()(std::byte* block) const noexcept { std::free(block); }
+
+HeapBlock allocate_heap_block(std::size_t bytes) {
+    auto* block = static_cast<std::byte*>(std::malloc(bytes ? bytes : 1));
+    if (!block) throw std::bad_alloc();
+    return HeapBlock(block);
 }
 
 void* allocate_bulk(std::size_t bytes) {

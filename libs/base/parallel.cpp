@@ -2,10 +2,15 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <vector>
 
 namespace kestrune {
@@ -30,6 +35,61 @@ void run_tasks(std::size_t count, FunctionRef<void(std::size_t)> task) {
 }
 #endif
 
+/// Which items are made, and what making them threw.
+class Handoff {
+public:
+    explicit Handoff(std::size_t count) : is_made_(count), failures_(count) {}
+
+    void make(std::size_t i, FunctionRef<void(std::size_t)> make) {
+        std::exception_ptr failure;
+        try {
+            make(i);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            is_made_[i] = true;
+            failures_[i] = failure;
+        }
+        made_.notify_all();
+    }
+
+    void wait_for(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        made_.wait(lock, [&] { return is_made_[i]; });
+        if (failures_[i]) std::rethrow_exception(failures_[i]);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable made_;
+    std::vector<bool> is_made_;
+    std::vector<std::exception_ptr> failures_;
+};
+
+#ifdef KESTRUNE_PLAIN_THREADS
+class Starter {
+public:
+    void start(std::function<void()> task) { started_.push_back(std::async(std::launch::async, std::move(task))); }
+    void wait() {
+        for (auto& task : started_) task.get();
+    }
+
+private:
+    std::vector<std::future<void>> started_;
+};
+#else
+class Starter {
+public:
+    void start(std::function<void()> task) { group_.run(std::move(task)); }
+    void wait() { group_.wait(); }
+
+private:
+    tbb::task_group group_;
+};
+#endif
+
 }  // namespace
 
 std::size_t worker_count() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); }
@@ -45,6 +105,29 @@ Result<> try_parallel_tasks(std::size_t count, FunctionRef<Result<>(std::size_t)
     parallel_tasks(count, [&](std::size_t i) { results[i] = task(i); });
     for (const auto& result : results) TRY(result);
     return {};
+}
+
+void pipeline_tasks(std::size_t count, std::size_t ahead, FunctionRef<void(std::size_t)> make,
+                    FunctionRef<void(std::size_t)> take) {
+    ahead = std::max<std::size_t>(ahead, 1);
+    // The calling thread only waits, so without a worker nothing would be made.
+    if (worker_count() < 2) {
+        for (std::size_t i = 0; i < count; ++i) {
+            make(i);
+            take(i);
+        }
+        return;
+    }
+    Handoff handoff(count);
+    Starter starter;
+    const auto start = [&](std::size_t i) { starter.start([&handoff, make, i] { handoff.make(i, make); }); };
+    for (std::size_t i = 0; i < std::min(ahead, count); ++i) start(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        handoff.wait_for(i);
+        take(i);
+        if (i + ahead < count) start(i + ahead);
+    }
+    starter.wait();
 }
 
 void parallel_ranges(std::size_t count, FunctionRef<void(std::size_t, std::size_t)> body) {

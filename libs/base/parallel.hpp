@@ -18,6 +18,13 @@ void parallel_tasks(std::size_t count, FunctionRef<void(std::size_t)> task);
 /// Like `parallel_tasks`, for tasks that may fail. All of them run; the failure with the lowest i is returned.
 Result<> try_parallel_tasks(std::size_t count, FunctionRef<Result<>(std::size_t)> task);
 
+/// Calls `make(i)` for every i below `count` on the worker pool and `take(i)` on the calling thread, in order, as soon
+/// as item i is made: for heavy items that only the calling thread may use. `make(i)` starts once `take(i - ahead)` has
+/// returned, so making overlaps taking and at most `ahead` items are made but not taken. What `make(i)` throws is
+/// thrown where item i would be taken.
+void pipeline_tasks(std::size_t count, std::size_t ahead, FunctionRef<void(std::size_t)> make,
+                    FunctionRef<void(std::size_t)> take);
+
 /// Covers [0, count) with calls of `body(begin, end)`, on the worker pool from `parallel_threshold` items on.
 void parallel_ranges(std::size_t count, FunctionRef<void(std::size_t, std::size_t)> body);
 

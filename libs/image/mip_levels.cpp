@@ -35,8 +35,8 @@ const SrgbTables& srgb_tables() {
 
 }  // namespace
 
-Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
-                                  TexelSpace space) {
+void write_next_mip_level(ByteSpan texels, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                          TexelSpace space, std::span<std::uint8_t> below) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(texels.data());
     const std::uint32_t below_width = mip_level_side(width, 1), below_height = mip_level_side(height, 1);
     const std::size_t stride = std::size_t{width} * channels;
@@ -46,7 +46,6 @@ Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uin
     for (std::uint32_t c = 0; c < std::min(channels, 4u); ++c)
         in_srgb[c] = space == TexelSpace::Srgb && c < color_channels;
 
-    Bulk<std::uint8_t> below(std::size_t{below_width} * below_height * channels);
     parallel_ranges(below_height, [&](std::size_t begin, std::size_t end) {
         for (auto y = begin; y < end; ++y) {
             const auto* top = in + std::min<std::size_t>(2 * y, height - 1) * stride;
@@ -70,17 +69,26 @@ Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uin
             }
         }
     });
-    return below;
 }
 
-std::vector<Bulk<std::uint8_t>> mip_levels_below(ByteSpan texels, std::uint32_t width, std::uint32_t height,
-                                                 std::uint32_t channels, TexelSpace space) {
-    std::vector<Bulk<std::uint8_t>> levels;
+std::vector<std::size_t> mip_chain_sizes(std::uint32_t width, std::uint32_t height, std::uint32_t channels) {
+    std::vector<std::size_t> sizes{std::size_t{width} * height * channels};
     for (; width > 1 || height > 1; width = mip_level_side(width, 1), height = mip_level_side(height, 1)) {
-        levels.push_back(
-            next_mip_level(levels.empty() ? texels : bytes_of(levels.back()), width, height, channels, space));
+        sizes.push_back(std::size_t{mip_level_side(width, 1)} * mip_level_side(height, 1) * channels);
     }
-    return levels;
+    return sizes;
+}
+
+void fill_mip_chain(std::span<std::uint8_t> chain, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                    TexelSpace space) {
+    const auto sizes = mip_chain_sizes(width, height, channels);
+    std::size_t offset = 0;
+    for (std::uint32_t level = 1; level < sizes.size(); ++level) {
+        const auto above = chain.subspan(offset, sizes[level - 1]);
+        offset += above.size();
+        write_next_mip_level(bytes_of(above), mip_level_side(width, level - 1), mip_level_side(height, level - 1),
+                             channels, space, chain.subspan(offset, sizes[level]));
+    }
 }
 
 }  // namespace kestrune

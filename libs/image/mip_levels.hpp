@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/bulk.hpp"
@@ -18,12 +19,16 @@ constexpr std::uint32_t mip_level_side(std::uint32_t side, std::uint32_t level) 
 }
 
 /// The level below one of `width` x `height` texels of `channels` bytes: each texel the mean of the 2 x 2 above it,
-/// the last row or column of an odd side left out. `texels` holds at least the level's bytes.
-Bulk<std::uint8_t> next_mip_level(ByteSpan texels, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
-                                  TexelSpace space);
+/// the last row or column of an odd side left out. `texels` holds at least the level's bytes, `below` the next one's.
+void write_next_mip_level(ByteSpan texels, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                          TexelSpace space, std::span<std::uint8_t> below);
 
-/// Every level below the given one, down to 1 x 1.
-std::vector<Bulk<std::uint8_t>> mip_levels_below(ByteSpan texels, std::uint32_t width, std::uint32_t height,
-                                                 std::uint32_t channels, TexelSpace space);
+/// The bytes of each level from `width` x `height` down to 1 x 1, the first one first.
+std::vector<std::size_t> mip_chain_sizes(std::uint32_t width, std::uint32_t height, std::uint32_t channels);
+
+/// Fills every level of a chain but the first, which `chain` begins with; each level follows the one above it without a
+/// gap, as `mip_chain_sizes` gives them.
+void fill_mip_chain(std::span<std::uint8_t> chain, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                    TexelSpace space);
 
 }  // namespace kestrune

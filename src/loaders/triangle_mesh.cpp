@@ -1,10 +1,10 @@
 #include "loaders/triangle_mesh.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
+#include "geometry/normal_cell.hpp"
 #include "geometry/split_weld.hpp"
 #include "geometry/valid_triangles.hpp"
 #include "geometry/weld.hpp"
@@ -61,29 +61,6 @@ void drop_invalid_triangles(ImportedPrimitive& primitive) {
     });
     primitive.indices = std::move(valid->indices);
     primitive.polygon_edge_flags = std::move(edge_flags);
-}
-
-/// Where a corner's normal points against the normal of the first corner of its group, in steps of `normal_step` in
-/// each component: directions closer than half a step fall in step 0. A normal that is not a number is matched by its
-/// bytes alone.
-struct NormalCell {
-    glm::ivec3 steps{0};
-    std::uint32_t by_bytes = 0;
-
-    bool is_first() const { return steps == glm::ivec3(0) && !by_bytes; }
-    bool operator==(const NormalCell&) const = default;
-};
-
-/// Far less than a pixel shows: normals that turn by 5e-5 radian shade the same to the last bit of colour.
-constexpr float normal_step = 1e-4f;
-
-NormalCell normal_cell(Vec3 normal, Vec3 first) {
-    const Vec3 difference = (normalize_or_zero(normal) - normalize_or_zero(first)) / normal_step;
-    if (!(std::isfinite(difference.x) && std::isfinite(difference.y) && std::isfinite(difference.z))) {
-        return {.by_bytes = 1};
-    }
-    // Both are unit or zero vectors, so a component is at most 2 / normal_step.
-    return {.steps = glm::ivec3(glm::round(difference))};
 }
 
 /// Welds by what a vertex is made of: the same attributes of one primitive give the same bytes in every instance.

@@ -1,5 +1,7 @@
 #include "render/renderer.hpp"
 
+#include "base/heap.hpp"
+
 #include "render/thumbnail_renderer.hpp"
 #include "render/viewport.hpp"
 #include "utils/logger.hpp"
@@ -48,6 +50,9 @@ void Renderer::wait_for_environments() { parts_->environments.wait(); }
 
 void Renderer::render_frame(const Frame& frame) {
     auto& [environments, shaders, viewport, thumbnails, model, shown_preset] = *parts_;
+    // A software device keeps its copies of textures in the heap (see `upload_materials`), and frees those of a model
+    // that is let go a frame or two later, in no order that would let the heap return them by itself.
+    return_free_heap_pages();
     environments.poll();
     if (std::exchange(shown_preset, environments.current_preset()) != environments.current_preset())
         viewport.invalidate();

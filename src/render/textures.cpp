@@ -1,7 +1,9 @@
 #include "render/textures.hpp"
 
 #include <map>
+#include <numeric>
 
+#include "base/heap.hpp"
 #include "base/parallel.hpp"
 #include "image/decode.hpp"
 #include "image/mip_levels.hpp"
@@ -14,6 +16,9 @@ namespace {
 
 /// Where a texel's alpha lies among its four bytes.
 constexpr std::size_t alpha_offset = 3;
+
+/// What an incomplete texture becomes.
+constexpr std::array<std::uint8_t, 4> white_texel{255, 255, 255, 255};
 
 std::size_t texel_bytes(TextureKind kind) { return kind == TextureKind::SingleChannel ? 1 : 4; }
 
@@ -28,74 +33,108 @@ bool is_complete(const MaterialTexture& texture, const SharedPixels& pixels) {
 }
 
 /// A single channel is repeated in all four.
-Image to_rgba(const MaterialTexture& texture, const Bulk<std::uint8_t>& pixels) {
+Image to_rgba(const MaterialTexture& texture, ByteSpan pixels) {
     Image image{texture.width, texture.height};
     image.pixels.resize(image.pixel_count() * 4);
     const auto repeats = 4 / texel_bytes(texture.kind);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = pixels[i / repeats];
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = std::to_integer<std::uint8_t>(pixels[i / repeats]);
     return image;
 }
 
-/// A texture's levels in the process, ready for the device. Made on any thread; the device takes them on the main one.
+/// How a texture goes to the device: one that is too large for it is scaled to fit, in four channels.
+struct TextureLayout {
+    gpu::Size size{1, 1};
+    gpu::Format format = gpu::Format::Rgba8;
+    std::uint32_t channels = 4;
+    std::vector<std::size_t> level_sizes;
+
+    /// Never fewer than the white texel needs.
+    std::size_t bytes() const {
+        return std::max(std::accumulate(level_sizes.begin(), level_sizes.end(), std::size_t{0}), white_texel.size());
+    }
+};
+
+TextureLayout texture_layout(const MaterialTexture& texture) {
+    const gpu::Size size(texture.width, texture.height);
+    TextureLayout layout{.size = glm::min(size, gpu::device().max_texture_size),
+                         .format = texture_format(texture.kind),
+                         .channels = static_cast<std::uint32_t>(texel_bytes(texture.kind))};
+    if (layout.size != size) {
+        layout.format = texture.kind == TextureKind::Color ? gpu::Format::Srgba8 : gpu::Format::Rgba8;
+        layout.channels = 4;
+    }
+    layout.level_sizes = mip_chain_sizes(layout.size.x, layout.size.y, layout.channels);
+    return layout;
+}
+
+/// A texture's levels in the process, ready for the device: made on any thread into a block that is taken on the main
+/// one, where the device takes them.
 struct PreparedTexture {
     std::string_view label;
     gpu::Size size{1, 1};
     gpu::Format format = gpu::Format::Rgba8;
-    /// Level 0: `pixels`, or `fitted`.
-    ByteSpan top;
-    SharedPixels pixels;
-    std::optional<Image> fitted;
-    std::vector<Bulk<std::uint8_t>> below;
+    std::vector<ByteSpan> levels;
+    HeapBlock block;
 };
+
+/// Copied on the pool, so that the pages of `to` are faulted in there.
+void copy_in_parallel(ByteSpan from, std::span<std::byte> to) {
+    parallel_ranges(to.size(), [&](std::size_t begin, std::size_t end) {
+        std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin), from.begin() + static_cast<std::ptrdiff_t>(end),
+                  to.begin() + static_cast<std::ptrdiff_t>(begin));
+    });
+}
 
 /// The host's pixels with the rider's single channel as their alpha. Where the rider's pixels cannot be had, the host's
 /// alpha stays, as the white texel of an incomplete texture would have read.
-SharedPixels with_alpha_of(const SharedPixels& host, const MaterialTexture& rider) {
-    const auto values = rider.pixels.get();
-    if (!is_complete(rider, values)) return host;
-    auto combined = std::make_shared<Bulk<std::uint8_t>>(*host);
-    parallel_for(values->size(), [&](std::size_t i) { (*combined)[i * 4 + alpha_offset] = (*values)[i]; });
-    return combined;
+void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, std::span<std::byte> to) {
+    copy_in_parallel(host, to);
+    const auto values = rider ? rider->pixels.get() : nullptr;
+    if (!values || !is_complete(*rider, values)) return;
+    parallel_for(to.size() / 4, [&](std::size_t i) { to[i * 4 + alpha_offset] = std::byte{(*values)[i]}; });
 }
 
 /// The device would build the levels below the first on one thread, which took three seconds for 160 maps of
-/// 1024 x 1024; here they are built on the pool.
-PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTexture* in_alpha = nullptr) {
-    static constexpr std::array<std::uint8_t, 4> white{255, 255, 255, 255};
-
-    PreparedTexture prepared{.label = texture.label, .pixels = texture.pixels.get()};
-    if (!is_complete(texture, prepared.pixels)) {
-        prepared.top = bytes_of(white);
+/// 1024 x 1024; here they are built on the pool, into `block`, which holds at least the layout's bytes.
+PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTexture* in_alpha,
+                                const TextureLayout& layout, HeapBlock block) {
+    PreparedTexture prepared{.label = texture.label, .block = std::move(block)};
+    const auto pixels = texture.pixels.get();
+    if (!is_complete(texture, pixels)) {
+        std::ranges::copy(bytes_of(white_texel), prepared.block.get());
+        prepared.levels = {{prepared.block.get(), white_texel.size()}};
         return prepared;
     }
-    if (in_alpha) prepared.pixels = with_alpha_of(prepared.pixels, *in_alpha);
-    const gpu::Size size(texture.width, texture.height);
-    const auto fitted = glm::min(size, gpu::device().max_texture_size);
-    auto channels = static_cast<std::uint32_t>(texel_bytes(texture.kind));
-    prepared.format = texture_format(texture.kind);
-    if (fitted == size) {
-        prepared.top = bytes_of(*prepared.pixels);
+    const std::span chain(prepared.block.get(), layout.bytes());
+    const auto top = chain.first(layout.level_sizes[0]);
+    if (layout.size == gpu::Size(texture.width, texture.height)) {
+        copy_with_alpha_of(bytes_of(*pixels), in_alpha, top);
     } else {
-        prepared.format = texture.kind == TextureKind::Color ? gpu::Format::Srgba8 : gpu::Format::Rgba8;
-        channels = 4;
-        prepared.fitted = resample_image(to_rgba(texture, *std::exchange(prepared.pixels, {})), fitted.x, fitted.y);
-        prepared.top = bytes_of(prepared.fitted->pixels);
+        Bulk<std::byte> whole(std::size_t{texture.width} * texture.height * texel_bytes(texture.kind));
+        copy_with_alpha_of(bytes_of(*pixels), in_alpha, whole);
+        copy_in_parallel(
+            bytes_of(resample_image(to_rgba(texture, bytes_of(whole)), layout.size.x, layout.size.y).pixels), top);
     }
-    prepared.size = fitted;
-    const auto space = prepared.format == gpu::Format::Srgba8 ? TexelSpace::Srgb : TexelSpace::Stored;
-    prepared.below = mip_levels_below(prepared.top, fitted.x, fitted.y, channels, space);
+    const auto space = layout.format == gpu::Format::Srgba8 ? TexelSpace::Srgb : TexelSpace::Stored;
+    fill_mip_chain(std::span(reinterpret_cast<std::uint8_t*>(chain.data()), chain.size()), layout.size.x, layout.size.y,
+                   layout.channels, space);
+    prepared.size = layout.size;
+    prepared.format = layout.format;
+    for (std::size_t offset = 0; const auto size : layout.level_sizes) {
+        prepared.levels.push_back(chain.subspan(offset, size));
+        offset += size;
+    }
     return prepared;
 }
 
 gpu::Texture upload_prepared(const PreparedTexture& prepared) {
-    std::vector<ByteSpan> levels{prepared.top};
-    for (const auto& level : prepared.below) levels.push_back(bytes_of(level));
     return gpu::Texture({.label = prepared.label,
                          .size = prepared.size,
                          .format = prepared.format,
-                         .levels = static_cast<std::uint32_t>(levels.size()),
+                         .levels = static_cast<std::uint32_t>(prepared.levels.size()),
                          .wrap = gpu::Wrap::Repeat},
-                        std::span<const ByteSpan>(levels));
+                        std::span<const ByteSpan>(prepared.levels));
 }
 
 gpu::Edge edge_of(TextureWrap wrap) {
@@ -234,34 +273,54 @@ GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& text
     return gpu_material;
 }
 
-/// The levels are made on the pool a batch at a time, and each texture's pixels go once the device has them: a
-/// preview that asks for them has them made again.
+/// A software device pads its levels a little beyond their bytes: 940 bytes for 1024 x 1024.
+constexpr std::size_t device_padding = 64 << 10;
+
+/// The levels are made on the pool while the device takes those made before, and each texture's pixels go once its
+/// levels are made: a preview that asks for them has them made again.
+///
+/// A software device copies each texture into memory that it takes from the C library, and faulting in fresh pages on
+/// the main thread cost more than the copy: 1.1 ms a MB here. So each texture's levels are made in one block of the
+/// heap, faulted in on the pool, large enough for the device's copy of the next texture too; it is freed right before
+/// that one goes up, after the block for a later one has been taken, so that the device's copy lands in its pages.
 void upload_and_let_go(const SharedTextures& textures) {
-    // One texture to each worker keeps the pool busy. Twice as many cost some 50 MB more at the peak of 120 maps of
-    // 1024 x 1024, and no time that could be measured.
-    const std::size_t batch_size = worker_count();
+    // One texture to each worker keeps the pool busy.
+    const std::size_t ahead = worker_count();
 
     const auto& distinct = textures.distinct;
-    std::vector<PreparedTexture> prepared(batch_size);
-    for (std::size_t first = 0; first < distinct.size(); first += batch_size) {
-        const auto count = std::min(batch_size, distinct.size() - first);
-        parallel_tasks(count, [&](std::size_t i) {
-            const auto [texture, in_alpha] = distinct[first + i];
-            prepared[i] = prepare_texture(*texture, in_alpha);
+    std::vector<TextureLayout> layouts;
+    for (const auto& key : distinct) layouts.push_back(texture_layout(*key.texture));
+    const auto block_bytes = [&](std::size_t i) {
+        const auto next = i + 1 < layouts.size() ? layouts[i + 1].bytes() : 0;
+        return std::max(layouts[i].bytes(), next) + device_padding;
+    };
+
+    const LargeBlocksInHeap in_heap;
+    std::vector<HeapBlock> blocks(distinct.size());
+    std::vector<PreparedTexture> prepared(distinct.size());
+    for (std::size_t i = 0; i < std::min(ahead, distinct.size()); ++i) blocks[i] = allocate_heap_block(block_bytes(i));
+    pipeline_tasks(
+        distinct.size(), ahead,
+        [&](std::size_t i) {
+            const auto [texture, in_alpha] = distinct[i];
+            prepared[i] = prepare_texture(*texture, in_alpha, layouts[i], std::move(blocks[i]));
+            // The block holds them now; let go here, they are unmapped off the main thread.
+            texture->pixels.let_go();
+            if (in_alpha) in_alpha->pixels.let_go();
+        },
+        [&](std::size_t i) {
+            if (i > 0) prepared[i - 1] = {};
+            const auto& key = distinct[i];
+            *textures.on_device.at(key) = upload_prepared(prepared[i]);
+            if (i + ahead < distinct.size()) blocks[i + ahead] = allocate_heap_block(block_bytes(i + ahead));
         });
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& key = distinct[first + i];
-            *textures.on_device.at(key) = upload_prepared(std::exchange(prepared[i], {}));
-            key.texture->pixels.let_go();
-            if (key.in_alpha) key.in_alpha->pixels.let_go();
-        }
-    }
 }
 
 }  // namespace
 
 gpu::Texture create_texture_from_rgba(const MaterialTexture& texture) {
-    return upload_prepared(prepare_texture(texture));
+    const auto layout = texture_layout(texture);
+    return upload_prepared(prepare_texture(texture, nullptr, layout, allocate_heap_block(layout.bytes())));
 }
 
 gpu::Texture create_matcap_texture(Matcap matcap) {

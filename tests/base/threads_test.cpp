@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <stdexcept>
+#include <thread>
 
 #include "base/channel.hpp"
 #include "base/owed.hpp"
@@ -17,6 +20,43 @@ TEST(Parallel, CoversEveryIndexOnce) {
         parallel_for(count, [&](std::size_t i) { ++hits[i]; });
         EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(hits, 1)), count);
     }
+}
+
+TEST(Parallel, APipelineTakesEachItemInOrderOnTheCallingThreadAndMakesFewAhead) {
+    constexpr std::size_t count = 40, ahead = 3;
+    std::atomic<std::size_t> taken = 0;
+    std::vector<std::size_t> taken_before_made(count), order;
+    std::vector<int> values(count);
+    const auto caller = std::this_thread::get_id();
+    pipeline_tasks(
+        count, ahead,
+        [&](std::size_t i) {
+            taken_before_made[i] = taken;
+            values[i] = static_cast<int>(i) * 2;
+        },
+        [&](std::size_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(values[i], static_cast<int>(i) * 2);
+            order.push_back(i);
+            ++taken;
+        });
+    ASSERT_EQ(order.size(), count);
+    EXPECT_TRUE(std::ranges::is_sorted(order));
+    for (std::size_t i = ahead; i < count; ++i) EXPECT_GE(taken_before_made[i], i - ahead + 1) << i;
+}
+
+TEST(Parallel, APipelineThrowsWhatMakingAnItemThrewWhereItWouldBeTaken) {
+    std::vector<std::size_t> taken;
+    const auto run = [&] {
+        pipeline_tasks(
+            20, 4,
+            [](std::size_t i) {
+                if (i == 7) throw std::runtime_error("seventh");
+            },
+            [&](std::size_t i) { taken.push_back(i); });
+    };
+    EXPECT_THROW(run(), std::runtime_error);
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(Channel, DeliversWhatAWorkerSentAndClosesWhenItDies) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <numeric>
+
 #include "image/mip_levels.hpp"
 
 namespace kestrune {
@@ -9,8 +11,9 @@ using testing::ElementsAreArray;
 
 std::vector<std::uint8_t> below(std::vector<std::uint8_t> texels, std::uint32_t width, std::uint32_t height,
                                 std::uint32_t channels, TexelSpace space) {
-    const auto level = next_mip_level(bytes_of(texels), width, height, channels, space);
-    return {level.begin(), level.end()};
+    std::vector<std::uint8_t> level(std::size_t{mip_level_side(width, 1)} * mip_level_side(height, 1) * channels);
+    write_next_mip_level(bytes_of(texels), width, height, channels, space, level);
+    return level;
 }
 
 TEST(MipLevels, EachTexelIsTheMeanOfTheFourAboveItInLinearLightForColour) {
@@ -43,15 +46,20 @@ TEST(MipLevels, EachTexelIsTheMeanOfTheFourAboveItInLinearLightForColour) {
     }
 }
 
-TEST(MipLevels, TheChainEndsAtOneTexelAndKeepsAnEvenColour) {
-    const std::vector<std::uint8_t> grey(64 * 16 * 4, 77);
-    const auto levels = mip_levels_below(bytes_of(grey), 64, 16, 4, TexelSpace::Srgb);
-    ASSERT_EQ(levels.size(), 6u);
-    for (std::uint32_t level = 1; level <= levels.size(); ++level) {
-        const auto& texels = levels[level - 1];
-        EXPECT_EQ(texels.size(), mip_level_side(64, level) * mip_level_side(16, level) * 4u);
-        EXPECT_TRUE(std::ranges::all_of(texels, [](std::uint8_t value) { return value == 77; })) << level;
+TEST(MipLevels, TheChainEndsAtOneTexelAndEachLevelIsMadeFromTheOneAboveIt) {
+    const auto sizes = mip_chain_sizes(64, 16, 4);
+    ASSERT_EQ(sizes.size(), 7u);
+    std::vector<std::uint8_t> grey(std::accumulate(sizes.begin(), sizes.end(), std::size_t{0}));
+    std::fill_n(grey.begin(), sizes[0], 77);
+    fill_mip_chain(grey, 64, 16, 4, TexelSpace::Srgb);
+    for (std::uint32_t level = 0; level < sizes.size(); ++level) {
+        EXPECT_EQ(sizes[level], mip_level_side(64, level) * mip_level_side(16, level) * 4u);
     }
+    EXPECT_TRUE(std::ranges::all_of(grey, [](std::uint8_t value) { return value == 77; }));
+
+    std::vector<std::uint8_t> ramp{0, 40, 80, 120, 0, 0, 0};
+    fill_mip_chain(ramp, 4, 1, 1, TexelSpace::Stored);
+    EXPECT_THAT(ramp, ElementsAreArray({0, 40, 80, 120, 20, 100, 60}));
 }
 
 }  // namespace

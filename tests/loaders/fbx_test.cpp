@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <glm/matrix.hpp>
 
 #include "base/function.hpp"
@@ -489,5 +491,114 @@ TEST(FbxLoader, AMaterialGlowsUnlessItsEmissiveFactorIsZero) {
     }
 }
 
+/// The values of a list, the given number of times over.
+template <class T>
+std::vector<T> repeated(const std::vector<T>& values, int times) {
+    std::vector<T> copies;
+    for (int i = 0; i < times; ++i) copies.insert(copies.end(), values.begin(), values.end());
+    return copies;
+}
+
+struct LaidOutMesh {
+    std::vector<double> points;
+    std::vector<std::int32_t> polygons;
+    std::vector<double> normals;
+    std::vector<double> uvs;
+    std::vector<std::int32_t> slots;
+};
+
+/// The mesh with a layer of each kind laid out by polygon vertex, drawn by a Model with two materials. Its polygons
+/// come three times over, so that its corners outnumber its vertices as they do in a real mesh. `with_line` adds a line
+/// at the end that no triangle uses and that has no normal, so that the corners are read one by one.
+Scene laid_out_mesh(const LaidOutMesh& mesh, bool with_line) {
+    const auto layer = [](const char* name, const char* mapping, Records arrays) {
+        arrays.push_back({"MappingInformationType", {mapping}});
+        arrays.push_back({"ReferenceInformationType", {"Direct"}});
+        return Record{name, {}, std::move(arrays)};
+    };
+    constexpr int copies = 3;
+    auto corners = repeated(mesh.polygons, copies);
+    if (with_line) corners.insert(corners.end(), {0, ~1});
+    Scene scene;
+    scene.add("Geometry", 2, "", "Mesh",
+              {{"Vertices", {doubles(mesh.points)}},
+               {"PolygonVertexIndex", {ints(corners)}},
+               layer("LayerElementNormal", "ByPolygonVertex", {{"Normals", {doubles(repeated(mesh.normals, copies))}}}),
+               layer("LayerElementUV", "ByPolygonVertex", {{"UV", {doubles(repeated(mesh.uvs, copies))}}}),
+               layer("LayerElementMaterial", "ByPolygon", {{"Materials", {ints(repeated(mesh.slots, copies))}}})});
+    scene.add("Model", 1, "", "Mesh");
+    scene.add("Material", 3, "", "");
+    scene.add("Material", 4, "", "");
+    for (const int child : {2, 3, 4}) scene.connect(child, 1);
+    return scene;
+}
+
+TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveThem) {
+    const std::vector<double> up{0, 0, 1}, near_up{2e-5, -2e-5, 1}, creased{1e-3, 0, 1}, odd{std::nan(""), 0, 1};
+    const auto join = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> joined;
+        for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+        return joined;
+    };
+    std::vector<std::int32_t> fan;
+    std::vector<double> fan_uvs;
+    for (int i = 0; i < 40; ++i) {
+        fan.insert(fan.end(), {0, 1, ~2});
+        fan_uvs.insert(fan_uvs.end(), {double(i), 0, 0, 0, 0, 0});
+    }
+    struct Case {
+        const char* what;
+        LaidOutMesh mesh;
+        bool shares;
+    };
+    // Control point 6 stands where 1 does. In the first material the second quad names it, and creases the normal at
+    // control point 2. In the second the first corner at control point 0 has a normal that is not a number, and
+    // control point 3 has a seam.
+    const Case cases[] = {
+        {"two materials",
+         {.points = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0, 1, 0, 0},
+          .polygons = {0, 1, 2, ~3, 6, 4, 5, ~2, 0, 1, ~3, 3, 1, ~0},
+          .normals = join({up, up, up, up, near_up, up, up, creased, odd, up, near_up, up, near_up, odd}),
+          .uvs = {0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0.5, 1, 1, 0, 0, 0},
+          .slots = {0, 0, 1, 1}},
+         true},
+        {"more kinds of texture coordinates at a control point than are compared",
+         {.points = std::vector<double>(12, 0.0),
+          .polygons = fan,
+          .normals = repeated(up, 120),
+          .uvs = fan_uvs,
+          .slots = std::vector<std::int32_t>(40, 0)},
+         false},
+    };
+    for (const auto& [what, mesh, shares] : cases) {
+        SCOPED_TRACE(what);
+        const auto scene = laid_out_mesh(mesh, false);
+        // The report reads each corner's own normal, from the file again.
+        const test::TempDir folder, folder_apart;
+        const auto imported = must(import_model(folder.write("model.fbx", scene.bytes())));
+        for (const auto& primitive : imported.scene.meshes.at(0).primitives) {
+            EXPECT_EQ(primitive.indices.has_value(), shares);
+        }
+        const auto diagnosed = imported.diagnostic_mesh();
+        const auto diagnosed_apart =
+            must(import_model(folder_apart.write("model.fbx", laid_out_mesh(mesh, true).bytes()))).diagnostic_mesh();
+        const auto same_bytes = [](const auto& a, const auto& b) {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+        };
+        EXPECT_TRUE(same_bytes(diagnosed.positions, diagnosed_apart.positions));
+        EXPECT_TRUE(same_bytes(diagnosed.normals, diagnosed_apart.normals));
+        EXPECT_TRUE(same_bytes(diagnosed.indices, diagnosed_apart.indices));
+
+        const auto shared = must(load(scene));
+        const auto apart = must(load(laid_out_mesh(mesh, true)));
+        ASSERT_EQ(shared.vertex_count(), apart.vertex_count());
+        for (std::size_t i = 0; i < shared.vertex_count(); ++i) {
+            const auto [a, b] = std::pair(test::plain_vertex(shared, i), test::plain_vertex(apart, i));
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "vertex " << i;
+        }
+        EXPECT_EQ(shared.indices, apart.indices);
+        EXPECT_EQ(shared.edge_flags, apart.edge_flags);
+    }
+}
 }  // namespace
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 
 #include "base/path.hpp"
 #include "image/encode.hpp"
+#include "model-import/fbx/binary.hpp"
 #include "model-import/fbx/curve.hpp"
 #include "model-import/fbx/transform.hpp"
 #include "model-import/import_model.hpp"
@@ -84,6 +85,38 @@ TEST(Fbx, InflatesAnArrayNoFurtherThanItsCount) {
     const auto two_triangles = zlib_stream(binary(0, 1, ~2, 2, 1, ~0));
     const auto bytes = with_geometry(doubles({0, 0, 0, 1, 0, 0, 0, 1, 0}), array('i', 3, 1, two_triangles));
     EXPECT_EQ(must(import_bytes(bytes)).summary.faces, 1u);
+}
+
+TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
+    // Lists many pages long, stored and compressed, between texts that share their first and last pages.
+    std::vector<double> reals(20'000);
+    std::vector<std::int32_t> integers(12'000);
+    for (std::size_t i = 0; i < reals.size(); ++i) reals[i] = 0.1 * double(i);
+    for (std::size_t i = 0; i < integers.size(); ++i) integers[i] = std::int32_t(i) * 7;
+    const auto compressed = zlib_stream(std::string(as_text(bytes_of(integers))));
+    auto file = encode({{"Before", {"first text"}},
+                        {"Reals", {doubles(reals), "between"}},
+                        {"Integers", {array('i', integers.size(), 1, compressed), "after"}}});
+    const auto version = fbx::read_fbx_version(as_bytes(file));
+    ASSERT_TRUE(version);
+
+    fbx::ExpansionBudget budget(file.size());
+    auto document = must(fbx::read_fbx_document(as_bytes(file), *version, budget, fbx::DocumentForm::ForImport));
+    fbx::keep_own_bytes(document);
+    file.assign(file.size(), '\0');
+    EXPECT_EQ(fbx::child_text(document.root, "Before"), "first text");
+    const auto* between = fbx::find_child(document.root, "Reals");
+    const auto* after = fbx::find_child(document.root, "Integers");
+    ASSERT_TRUE(between && after);
+    EXPECT_EQ(fbx::property_as_str(*between, 1), "between");
+    EXPECT_EQ(fbx::property_as_str(*after, 1), "after");
+
+    const auto read_reals = fbx::child_real_array(document.root, "Reals");
+    ASSERT_TRUE(read_reals);
+    ASSERT_EQ(read_reals->size(), reals.size());
+    for (std::size_t i = 0; i < reals.size(); i += 997) EXPECT_EQ((*read_reals)[i], float(reals[i])) << i;
+    EXPECT_EQ((*read_reals)[reals.size() - 1], float(reals.back()));
+    EXPECT_THAT(fbx::child_i32_array(document.root, "Integers").value(), testing::ElementsAreArray(integers));
 }
 
 TEST(Fbx, RefusesFilesThatUnfoldWithoutBound) {

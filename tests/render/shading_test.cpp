@@ -1,3 +1,4 @@
+#include "base/parallel.hpp"
 #include "render/gpu/device.hpp"
 #include "render/passes/draw_units.hpp"
 #include "render/textures.hpp"
@@ -115,6 +116,32 @@ TEST_F(Shading, ManySmallDrawsAndALargeOneAllReachThePicture) {
 
     for (const auto centre : centres) EXPECT_THAT(color_at(centre), is_near(red)) << centre.x << ", " << centre.z;
     for (const float z : {-0.6f, 0.0f, 0.6f}) EXPECT_THAT(color_at({1, 0, z}), is_near(green)) << z;
+}
+
+TEST_F(Shading, MoreTexturesThanThePoolMakesAtOnceEachReachTheirOwnMaterial) {
+    const auto count = std::min<std::size_t>(3 * worker_count() + 2, 49);
+    ModelBuilder builder;
+    std::vector<std::pair<Vec3, Color>> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Color color{i * 37 % 256, i * 91 % 256, 255 - i * 5, 255};
+        // Of three sizes, so that the blocks that the levels are made in differ.
+        const auto texture_side = static_cast<std::uint32_t>(i % 3 + 1) * 2;
+        Bulk<std::uint8_t> texels;
+        for (std::uint32_t texel = 0; texel < texture_side * texture_side; ++texel) {
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(color.r), static_cast<std::uint8_t>(color.g),
+                                         static_cast<std::uint8_t>(color.b), 255});
+        }
+        auto material = unlit(Vec3(1));
+        material.textures[TextureSlot::BaseColor] =
+            texture_of(TextureKind::Color, texture_side, texture_side, std::move(texels));
+        const Vec3 centre(-1.65f + 0.55f * static_cast<float>(i % 7), 0.0f, -1.65f + 0.55f * static_cast<float>(i / 7));
+        builder.square(centre, 0.4f, material);
+        expected.emplace_back(centre, color);
+    }
+    show(builder);
+
+    for (const auto& [centre, color] : expected)
+        EXPECT_THAT(color_at(centre), is_near(color)) << centre.x << ", " << centre.z;
 }
 
 TEST_F(Shading, TexturesAreReadWhereAndAsTheirMappingsSay) {

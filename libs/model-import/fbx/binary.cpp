@@ -1,7 +1,11 @@
 #include "model-import/fbx/binary.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "base/parallel.hpp"
 #include "base/text.hpp"
@@ -30,17 +34,54 @@ void visit_nodes(FbxNode& node, Visit& visit) {
     for (auto& child : node.children) visit_nodes(child, visit);
 }
 
-Result<> decode_whole(FbxArray& array) {
+/// Arrays from this size on are decoded one at a time, largest first: each keeps a thread busy long enough on its own,
+/// and so only one of them stands at its stored width beside what is left of the file.
+constexpr std::size_t large_array = std::size_t{16} << 20;
+
+/// Hands the whole pages within `bytes` back to the system. They read as zeros, or as before, once touched again.
+void let_pages_go(std::span<const std::byte> bytes) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the pages are those of the caller's own memory
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+/// Keeps a list of doubles as floats, in the first half of its bytes, and hands the rest back.
+void narrow_to_floats(FbxArray& array) {
+    if (array.type != 'd') return;
+    const auto count = array.decoded.size() / sizeof(double);
+    auto* bytes = array.decoded.data();
+    // Each float goes before the double that it was made of, which has been read by then.
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto value = static_cast<float>(load_le<double>(bytes + i * sizeof(double)));
+        std::memcpy(bytes + i * sizeof(float), &value, sizeof value);
+    }
+    array.decoded.resize(count * sizeof(float));
+    let_pages_go(std::span(bytes, array.decoded.capacity()).subspan(array.decoded.size()));
+    array.type = 'f';
+}
+
+Result<> decode_whole(FbxArray& array, DocumentForm form) {
     TRY(decode_fbx_array(array, decoded_size_limit(array)));
     if (array.is_compressed && array.decoded.size() < array.count) {
         return fail("FBX compressed array decompressed to fewer bytes than expected");
     }
+    if (form == DocumentForm::ForImport) {
+        let_pages_go(array.stored);
+        narrow_to_floats(array);
+    }
     return {};
 }
 
-Result<> decode_arrays(const std::vector<FbxArray*>& arrays, ExpansionBudget& budget) {
+Result<> decode_arrays(std::vector<FbxArray*> arrays, ExpansionBudget& budget, DocumentForm form) {
     for (const auto* array : arrays) TRY(budget.spend(decoded_size_limit(*array)));
-    return try_parallel_tasks(arrays.size(), [&](std::size_t i) { return decode_whole(*arrays[i]); });
+    std::ranges::sort(arrays, std::greater(), [](const FbxArray* array) { return decoded_size_limit(*array); });
+    const auto large =
+        std::ranges::find_if(arrays, [](const FbxArray* array) { return decoded_size_limit(*array) < large_array; });
+    for (auto* array : std::span(arrays.begin(), large)) TRY(decode_whole(*array, form));
+    const std::span rest(large, arrays.end());
+    return try_parallel_tasks(rest.size(), [&](std::size_t i) { return decode_whole(*rest[i], form); });
 }
 
 }  // namespace
@@ -132,11 +173,12 @@ Result<FbxProperty> FbxCursor::read_fbx_array(char type) {
     return FbxProperty(std::move(array));
 }
 
-Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget) {
+Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget,
+                                      DocumentForm form) {
     FbxDocument document{{.name = "ROOT"}, version};
     FbxCursor cursor(file, version);
     while (auto record = TRY(cursor.next())) document.root.children.push_back(*std::move(record));
-    TRY(decode_arrays(cursor.take_arrays(), budget));
+    TRY(decode_arrays(cursor.take_arrays(), budget, form));
     return document;
 }
 

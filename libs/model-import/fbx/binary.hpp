@@ -49,8 +49,19 @@ struct FbxDocument {
     std::unique_ptr<std::byte[]> own_bytes;
 };
 
+/// What a tree keeps of its file as it is read.
+enum class DocumentForm {
+    /// Every array as the file stores it, and the file's bytes as they were.
+    AsStored,
+    /// Real arrays as floats ('f'), which is all that an import reads of them, and the memory of each array's stored
+    /// bytes handed back to the system once the array is decoded, so that the file and its decoded arrays do not stand
+    /// together. Only for a file that nothing reads afterwards but the tree's names, texts and raw data.
+    ForImport,
+};
+
 /// The whole tree, with every array decoded.
-Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget);
+Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, ExpansionBudget& budget,
+                                      DocumentForm form = DocumentForm::AsStored);
 
 /// Copies the names, texts and raw data of the tree out of the file and forgets what its arrays were decoded from, so
 /// that the file need not be kept while the tree is read: the file is mostly its compressed arrays.

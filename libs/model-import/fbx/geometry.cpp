@@ -1,10 +1,14 @@
 #include "model-import/fbx/geometry.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <numeric>
 
 #include "base/parallel.hpp"
+#include "geometry/normal_cell.hpp"
 #include "geometry/polygon_cut.hpp"
+#include "geometry/weld.hpp"
 #include "model-import/fbx/layer_elements.hpp"
 #include "model-import/normals.hpp"
 
@@ -38,8 +42,31 @@ struct PolygonTriangle {
     std::uint8_t edge_flags;
 };
 
+/// The triangles of one material slot, list by list, so that their corners can become the indices of the vertices.
+struct SlotTriangles {
+    /// Three polygon vertices to each triangle.
+    Bulk<std::uint32_t> corners;
+    Bulk<std::uint32_t> polygons;
+    Bulk<std::uint8_t> edge_flags;
+
+    std::size_t size() const { return polygons.size(); }
+    void reserve(std::size_t count) {
+        corners.reserve(3 * count);
+        polygons.reserve(count);
+        edge_flags.reserve(count);
+    }
+    void push_back(const PolygonTriangle& triangle) {
+        corners.insert(corners.end(), triangle.corners.begin(), triangle.corners.end());
+        polygons.push_back(triangle.polygon);
+        edge_flags.push_back(triangle.edge_flags);
+    }
+    PolygonTriangle operator[](std::size_t t) const {
+        return {polygons[t], {corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]}, edge_flags[t]};
+    }
+};
+
 struct Triangulation {
-    std::map<std::size_t, Bulk<PolygonTriangle>> triangles_by_slot;
+    std::map<std::size_t, SlotTriangles> triangles_by_slot;
     std::size_t quad_count = 0;
     std::size_t ngon_count = 0;
     /// One more than the highest control point of any triangle.
@@ -129,7 +156,7 @@ Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> contro
 
 /// One value of `attribute(corner, triangle)` for each corner of each triangle.
 template <class Attribute>
-auto expand(const Bulk<PolygonTriangle>& triangles, PolygonVertices polygons, Attribute&& attribute) {
+auto expand(const SlotTriangles& triangles, PolygonVertices polygons, Attribute&& attribute) {
     Bulk<std::invoke_result_t<Attribute, Corner, PolygonTriangle>> values(3 * triangles.size());
     parallel_for(triangles.size(), [&](std::size_t t) {
         const auto triangle = triangles[t];
@@ -165,8 +192,8 @@ Vec2 corner_uv(const LayerElement& layer, Corner corner) {
 }
 
 /// The layers are read first, the largest first, so that each can be freed before the next list is made.
-ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot,
-                                  const Bulk<PolygonTriangle>& triangles, ArrayRelease release) {
+ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot, const SlotTriangles& triangles,
+                                  ArrayRelease release) {
     const auto each_corner = [&](auto&& attribute) { return expand(triangles, sources.polygons, attribute); };
 
     ImportedPrimitive primitive{.material = slot, .uses_vertex_colors = sources.colors.has_value()};
@@ -183,9 +210,7 @@ ImportedPrimitive build_primitive(const CornerSources& sources, std::size_t slot
     primitive.positions =
         each_corner([&](Corner c, PolygonTriangle) { return sources.control_points[c.control_point]; });
 
-    Bulk<std::uint8_t> flags(triangles.size());
-    parallel_for(flags.size(), [&](std::size_t t) { flags[t] = triangles[t].edge_flags; });
-    primitive.polygon_edge_flags = std::move(flags);
+    primitive.polygon_edge_flags = Bulk<std::uint8_t>(triangles.edge_flags);
     return primitive;
 }
 
@@ -193,6 +218,232 @@ std::uint64_t expanded_size(const CornerSources& sources, std::uint64_t triangle
     const auto corner_size = 2 * sizeof(Vec3) + 2 * sizeof(std::uint32_t) + (sources.colors ? sizeof(Vec4) : 0) +
                              sources.uv_sets.size() * sizeof(Vec2);
     return 3 * triangle_count * corner_size;
+}
+
+/// The texture coordinate sets that a static mesh's vertices carry, and that its welding compares.
+constexpr std::size_t welded_uv_sets = 2;
+
+bool maps_by_polygon(const CornerSources& sources) {
+    const auto by_polygon = [](const std::optional<LayerElement>& layer) {
+        return layer && layer->mapping == LayerMappingMode::ByPolygon;
+    };
+    return by_polygon(sources.normals) || by_polygon(sources.colors) ||
+           std::ranges::any_of(sources.uv_sets, [&](const LayerElement& layer) { return by_polygon(layer); });
+}
+
+/// What the polygon vertices of a geometry draw, where the normals layer gives each of them a normal: then a corner
+/// draws nothing of its triangle, and corners of one polygon vertex draw the same.
+struct VertexSources {
+    const CornerSources& sources;
+    /// For each polygon vertex its polygon, where a layer is laid out by polygon.
+    Bulk<std::uint32_t> polygon_of;
+    /// For each control point, the position of its kind among those of the same coordinates.
+    Bulk<std::uint32_t> place_of_point;
+    std::size_t place_count = 0;
+
+    Corner corner(std::uint32_t vertex) const {
+        return {sources.polygons.control_point(vertex), vertex, polygon_of.empty() ? 0 : polygon_of[vertex]};
+    }
+    Vec3 normal(std::uint32_t vertex) const {
+        const auto& layer = *sources.normals;
+        return normalize_or_zero(sources.normal_transform * vec3_at(layer.values, *layer.locate(corner(vertex))));
+    }
+    /// In all but the normal. The position is the caller's to compare.
+    bool agree(std::uint32_t a, std::uint32_t b) const {
+        const auto [first, second] = std::pair(corner(a), corner(b));
+        if (sources.colors &&
+            !same_bytes(corner_color(*sources.colors, first), corner_color(*sources.colors, second))) {
+            return false;
+        }
+        const auto uv_sets = std::span(sources.uv_sets).first(std::min(sources.uv_sets.size(), welded_uv_sets));
+        return std::ranges::all_of(uv_sets, [&](const LayerElement& layer) {
+            return same_bytes(corner_uv(layer, first), corner_uv(layer, second));
+        });
+    }
+};
+
+Bulk<std::uint32_t> polygons_of_vertices(PolygonVertices polygons) {
+    Bulk<std::uint32_t> polygon_of(polygons.stored.size());
+    std::uint32_t next_polygon = 0;
+    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
+        std::fill(polygon_of.begin() + first, polygon_of.begin() + end, next_polygon++);
+    });
+    return polygon_of;
+}
+
+/// Polygon vertex numbers stay below this, so that the values above it can mark them.
+constexpr std::uint32_t vertex_numbered = std::uint32_t{1} << 31;
+
+std::optional<VertexSources> vertex_sources(const CornerSources& sources) {
+    const auto count = sources.polygons.stored.size();
+    if (!sources.normals || count >= vertex_numbered) return std::nullopt;
+    VertexSources vertices{sources};
+    if (maps_by_polygon(sources)) vertices.polygon_of = polygons_of_vertices(sources.polygons);
+    std::atomic<bool> all_located = true;
+    parallel_for(count, [&](std::size_t i) {
+        if (!sources.normals->locate(vertices.corner(static_cast<std::uint32_t>(i)))) all_located = false;
+    });
+    if (!all_located) return std::nullopt;
+
+    const auto& points = sources.control_points;
+    auto places = weld_items(
+        points.size(), [&](std::size_t i) { return WordHash().add(points[i]).value(); },
+        [&](std::size_t a, std::size_t b) { return same_bytes(points[a], points[b]); });
+    vertices.place_of_point = std::move(places.kept_index);
+    vertices.place_count = places.kept.size();
+    return vertices;
+}
+
+/// The polygon vertices that a slot's triangles name, each once, in the order in which their corners first name them,
+/// and put together by the coordinates of their control point: those of place p at `[starts[p], starts[p + 1])`.
+struct VerticesByPlace {
+    Bulk<std::uint32_t> starts;
+    Bulk<std::uint32_t> vertices;
+};
+
+// The states of a polygon vertex while a slot's vertices are put by place. Polygon vertex numbers stay below them.
+constexpr std::uint32_t vertex_unseen = UINT32_MAX;
+constexpr std::uint32_t vertex_counted = UINT32_MAX - 1;
+constexpr std::uint32_t vertex_placed = UINT32_MAX - 2;
+
+VerticesByPlace vertices_by_place(const VertexSources& from, std::span<const std::uint32_t> corners,
+                                  std::span<std::uint32_t> state) {
+    const auto place = [&](std::uint32_t vertex) { return from.place_of_point[from.corner(vertex).control_point]; };
+    VerticesByPlace by_place{.starts = Bulk<std::uint32_t>(from.place_count + 1, 0)};
+    for (const auto vertex : corners) {
+        if (state[vertex] != vertex_unseen) continue;
+        state[vertex] = vertex_counted;
+        ++by_place.starts[place(vertex) + 1];
+    }
+    std::partial_sum(by_place.starts.begin(), by_place.starts.end(), by_place.starts.begin());
+    by_place.vertices.resize(by_place.starts.back());
+    auto next = Bulk<std::uint32_t>(by_place.starts.begin(), by_place.starts.end() - 1);
+    for (const auto vertex : corners) {
+        if (state[vertex] != vertex_counted) continue;
+        state[vertex] = vertex_placed;
+        by_place.vertices[next[place(vertex)]++] = vertex;
+    }
+    return by_place;
+}
+
+/// A place is compared with this many groups of its polygon vertices, and each with this many kinds of normal, at
+/// most, so that a file cannot make the search quadratic. A geometry with more is welded as its corners.
+constexpr std::size_t most_compared = 32;
+
+/// The vertices of one place, welded as static meshes weld their corners: by position, colour and the first two sets
+/// of texture coordinates into groups, and each group by the cells of its normals around that of its first (see
+/// `normal_cell`). Each polygon vertex gets the first of its kind. False where there are too many to compare.
+bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertices, std::span<std::uint32_t> kind_of) {
+    struct Group {
+        std::uint32_t first;
+        Vec3 normal;
+    };
+    struct Kind {
+        std::uint32_t group;
+        NormalCell cell;
+        std::uint32_t first;
+        Vec3 normal;
+    };
+    std::array<Group, most_compared> groups{};
+    std::array<Kind, most_compared> kinds{};
+    std::size_t group_count = 0, kind_count = 0;
+    for (const auto vertex : vertices) {
+        const auto normal = from.normal(vertex);
+        const auto* group = std::find_if(groups.begin(), groups.begin() + group_count,
+                                         [&](const Group& other) { return from.agree(vertex, other.first); });
+        if (group == groups.begin() + group_count) {
+            if (group_count == groups.size()) return false;
+            groups[group_count++] = {vertex, normal};
+        }
+        const auto cell = normal_cell(normal, group->normal);
+        if (cell.is_first()) {
+            kind_of[vertex] = group->first;
+            continue;
+        }
+        const auto* kind = std::find_if(kinds.begin(), kinds.begin() + kind_count, [&](const Kind& other) {
+            return other.group == group->first && other.cell == cell &&
+                   (!cell.by_bytes || same_bytes(normal, other.normal));
+        });
+        if (kind == kinds.begin() + kind_count) {
+            if (kind_count == kinds.size()) return false;
+            kinds[kind_count++] = {group->first, cell, vertex, normal};
+        }
+        kind_of[vertex] = kind->first;
+    }
+    return true;
+}
+
+/// Gives each polygon vertex of a slot's triangles the first polygon vertex of its kind. False where a place has too
+/// many kinds to compare.
+bool weld_slot(const VertexSources& from, std::span<const std::uint32_t> corners, std::span<std::uint32_t> kind_of) {
+    const auto by_place = vertices_by_place(from, corners, kind_of);
+    std::atomic<bool> compared = true;
+    parallel_for(from.place_count, [&](std::size_t place) {
+        const auto& [starts, vertices] = by_place;
+        const std::span placed(vertices.begin() + starts[place], vertices.begin() + starts[place + 1]);
+        if (!weld_place(from, placed, kind_of)) compared = false;
+    });
+    return compared;
+}
+
+/// Turns the corners of a slot's triangles into the positions of their vertices, numbered in the order in which the
+/// corners first name them, and gives the polygon vertex that each vertex draws. The entry of `kind_of` for a kind's
+/// first polygon vertex holds the kind's number from then on, marked.
+Bulk<std::uint32_t> number_vertices(std::span<std::uint32_t> corners, std::span<std::uint32_t> kind_of) {
+    Bulk<std::uint32_t> drawn;
+    for (auto& corner : corners) {
+        const auto own = kind_of[corner];
+        const auto kind = own & vertex_numbered ? corner : own;
+        if (!(kind_of[kind] & vertex_numbered)) {
+            kind_of[kind] = vertex_numbered | static_cast<std::uint32_t>(drawn.size());
+            drawn.push_back(kind);
+        }
+        corner = kind_of[kind] & ~vertex_numbered;
+    }
+    return drawn;
+}
+
+/// One value of `attribute(corner)` for each vertex.
+template <class Attribute>
+auto each_vertex(const VertexSources& from, std::span<const std::uint32_t> drawn, Attribute&& attribute) {
+    Bulk<std::invoke_result_t<Attribute, Corner>> values(drawn.size());
+    parallel_for(values.size(), [&](std::size_t v) { values[v] = attribute(from.corner(drawn[v])); });
+    return values;
+}
+
+/// As `build_primitive`, with the corners that draw the same sharing a vertex, so that the triangles' corners become
+/// its indices. `drawn` is the polygon vertex of each vertex.
+ImportedPrimitive build_welded_primitive(const VertexSources& from, std::size_t slot, SlotTriangles triangles,
+                                         std::span<const std::uint32_t> drawn, ArrayRelease release) {
+    const auto& sources = from.sources;
+    ImportedPrimitive primitive{.material = slot, .uses_vertex_colors = sources.colors.has_value()};
+    primitive.normals = each_vertex(from, drawn, [&](Corner c) { return corner_normal(sources, c, {}); });
+    release("LayerElementNormal");
+    if (sources.colors) {
+        primitive.colors = each_vertex(from, drawn, [&](Corner c) { return corner_color(*sources.colors, c); });
+        release("LayerElementColor");
+    }
+    for (const auto& layer : sources.uv_sets) {
+        primitive.uv_sets.push_back(each_vertex(from, drawn, [&](Corner c) { return corner_uv(layer, c); }));
+    }
+    release("LayerElementUV");
+    primitive.positions = each_vertex(from, drawn, [&](Corner c) { return sources.control_points[c.control_point]; });
+    primitive.indices = std::move(triangles.corners);
+    primitive.polygon_edge_flags = std::move(triangles.edge_flags);
+    return primitive;
+}
+
+/// The vertex of each kind of polygon vertex of each slot, in the slots' order. Nothing where a place has too many
+/// kinds to compare. The triangles' corners become the positions of their vertices.
+std::optional<std::vector<Bulk<std::uint32_t>>> weld_polygon_vertices(const VertexSources& from, Triangulation& cut) {
+    Bulk<std::uint32_t> kind_of(from.sources.polygons.stored.size(), vertex_unseen);
+    // A polygon vertex belongs to one polygon, and so to the triangles of one slot.
+    for (const auto& [slot, triangles] : cut.triangles_by_slot) {
+        if (!weld_slot(from, triangles.corners, kind_of)) return std::nullopt;
+    }
+    std::vector<Bulk<std::uint32_t>> drawn;
+    for (auto& [slot, triangles] : cut.triangles_by_slot) drawn.push_back(number_vertices(triangles.corners, kind_of));
+    return drawn;
 }
 
 bool layer_table_names_uvs(const FbxNode& geometry) {
@@ -236,17 +487,27 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
                        .control_point_count = cut.control_points_needed,
                        .quad_count = cut.quad_count,
                        .ngon_count = cut.ngon_count};
-    for (const auto& [slot, triangles] : cut.triangles_by_slot) {
+    // A skinned geometry keeps a vertex to each corner: the skin reads a control point for each.
+    const auto from = use.is_skinned || use.corners_apart ? std::nullopt : vertex_sources(sources);
+    auto drawn = from ? weld_polygon_vertices(*from, cut) : std::nullopt;
+    std::size_t slot_number = 0;
+    for (auto& [slot, triangles] : cut.triangles_by_slot) {
         TRY(budget.spend(expanded_size(sources, triangles.size())));
-        const bool is_last = slot == cut.triangles_by_slot.rbegin()->first;
-        result.mesh.primitives.push_back(build_primitive(sources, slot, triangles, is_last ? release : ArrayRelease()));
+        const auto slot_release = slot == cut.triangles_by_slot.rbegin()->first ? release : ArrayRelease();
+        if (drawn) {
+            const auto& vertices = (*drawn)[slot_number++];
+            result.mesh.primitives.push_back(
+                build_welded_primitive(*from, slot, std::move(triangles), vertices, slot_release));
+            continue;
+        }
+        // Every corner is a vertex of its own, in order, so the primitive needs no indices.
+        result.mesh.primitives.push_back(build_primitive(sources, slot, triangles, slot_release));
         if (use.is_skinned) {
             result.control_point_maps.push_back(expand(
                 triangles, sources.polygons, [](Corner corner, PolygonTriangle) { return corner.control_point; }));
         }
     }
 
-    // Every corner is a vertex of its own, in order, so the primitives need no indices.
     if (release.geometry) release_arrays(geometry);
     return result;
 }

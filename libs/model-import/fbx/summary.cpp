@@ -13,7 +13,9 @@ void count_geometry(ImportSummary& summary, const FbxMeshes& meshes) {
     for (const auto& geometry : meshes.geometries) {
         quads += geometry.quad_count;
         ngons += geometry.ngon_count;
-        for (const auto& primitive : geometry.mesh.primitives) vertices += primitive.positions.size();
+        for (const auto& primitive : geometry.mesh.primitives) {
+            vertices += primitive.indices ? primitive.indices->size() : primitive.positions.size();
+        }
     }
     summary.vertices = saturating_u32(vertices);
     // These two count the triangles that the polygons were cut into.
