@@ -573,10 +573,21 @@ TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveTh
     for (const auto& [what, mesh, shares] : cases) {
         SCOPED_TRACE(what);
         const auto scene = laid_out_mesh(mesh, false);
-        const auto imported = must(import_model(test::TempDir().write("model.fbx", scene.bytes())));
+        // The report reads each corner's own normal, from the file again.
+        const test::TempDir folder, folder_apart;
+        const auto imported = must(import_model(folder.write("model.fbx", scene.bytes())));
         for (const auto& primitive : imported.scene.meshes.at(0).primitives) {
             EXPECT_EQ(primitive.indices.has_value(), shares);
         }
+        const auto diagnosed = imported.diagnostic_mesh();
+        const auto diagnosed_apart =
+            must(import_model(folder_apart.write("model.fbx", laid_out_mesh(mesh, true).bytes()))).diagnostic_mesh();
+        const auto same_bytes = [](const auto& a, const auto& b) {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+        };
+        EXPECT_TRUE(same_bytes(diagnosed.positions, diagnosed_apart.positions));
+        EXPECT_TRUE(same_bytes(diagnosed.normals, diagnosed_apart.normals));
+        EXPECT_TRUE(same_bytes(diagnosed.indices, diagnosed_apart.indices));
 
         const auto shared = must(load(scene));
         const auto apart = must(load(laid_out_mesh(mesh, true)));

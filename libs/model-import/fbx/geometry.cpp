@@ -334,34 +334,39 @@ constexpr std::size_t most_compared = 32;
 /// of texture coordinates into groups, and each group by the cells of its normals around that of its first (see
 /// `normal_cell`). Each polygon vertex gets the first of its kind. False where there are too many to compare.
 bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertices, std::span<std::uint32_t> kind_of) {
+    struct Group {
+        std::uint32_t first;
+        Vec3 normal;
+    };
     struct Kind {
         std::uint32_t group;
         NormalCell cell;
         std::uint32_t first;
+        Vec3 normal;
     };
-    std::array<std::uint32_t, most_compared> groups{};
+    std::array<Group, most_compared> groups{};
     std::array<Kind, most_compared> kinds{};
     std::size_t group_count = 0, kind_count = 0;
     for (const auto vertex : vertices) {
+        const auto normal = from.normal(vertex);
         const auto* group = std::find_if(groups.begin(), groups.begin() + group_count,
-                                         [&](std::uint32_t first) { return from.agree(vertex, first); });
+                                         [&](const Group& other) { return from.agree(vertex, other.first); });
         if (group == groups.begin() + group_count) {
             if (group_count == groups.size()) return false;
-            groups[group_count++] = vertex;
+            groups[group_count++] = {vertex, normal};
         }
-        const auto normal = from.normal(vertex);
-        const auto cell = normal_cell(normal, from.normal(*group));
+        const auto cell = normal_cell(normal, group->normal);
         if (cell.is_first()) {
-            kind_of[vertex] = *group;
+            kind_of[vertex] = group->first;
             continue;
         }
         const auto* kind = std::find_if(kinds.begin(), kinds.begin() + kind_count, [&](const Kind& other) {
-            return other.group == *group && other.cell == cell &&
-                   (!cell.by_bytes || same_bytes(normal, from.normal(other.first)));
+            return other.group == group->first && other.cell == cell &&
+                   (!cell.by_bytes || same_bytes(normal, other.normal));
         });
         if (kind == kinds.begin() + kind_count) {
             if (kind_count == kinds.size()) return false;
-            kinds[kind_count++] = {*group, cell, vertex};
+            kinds[kind_count++] = {group->first, cell, vertex, normal};
         }
         kind_of[vertex] = kind->first;
     }
@@ -483,7 +488,7 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
                        .quad_count = cut.quad_count,
                        .ngon_count = cut.ngon_count};
     // A skinned geometry keeps a vertex to each corner: the skin reads a control point for each.
-    const auto from = use.is_skinned ? std::nullopt : vertex_sources(sources);
+    const auto from = use.is_skinned || use.corners_apart ? std::nullopt : vertex_sources(sources);
     auto drawn = from ? weld_polygon_vertices(*from, cut) : std::nullopt;
     std::size_t slot_number = 0;
     for (auto& [slot, triangles] : cut.triangles_by_slot) {

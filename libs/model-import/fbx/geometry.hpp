@@ -10,9 +10,9 @@ namespace kestrune::fbx {
 using ControlPointMaps = std::vector<Bulk<std::uint32_t>>;
 
 struct FbxGeometry {
-    /// One primitive to a material slot in use, slots ascending. The corners of a polygon vertex share a vertex where
-    /// the file gives each polygon vertex a normal and no skin binds the geometry; otherwise each triangle has three
-    /// vertices of its own.
+    /// One primitive to a material slot in use, slots ascending. Where the file gives each polygon vertex a normal and
+    /// the corners need not stay apart (`GeometryUse`), corners share a vertex as the static meshes' welding would join
+    /// them; otherwise each triangle has three vertices of its own.
     ImportedMesh mesh;
     /// Only for a geometry that a skin binds.
     ControlPointMaps control_point_maps;
@@ -28,6 +28,8 @@ struct GeometryUse {
     bool arrays_read_later = false;
     /// A skin binds it, so its `control_point_maps` are needed.
     bool is_skinned = false;
+    /// Each corner keeps a vertex of its own, as the file gives it, as for a skinned geometry.
+    bool corners_apart = false;
 };
 
 /// The triangles of a Geometry object, moved by `geometric_matrix`. Nothing when it has none.

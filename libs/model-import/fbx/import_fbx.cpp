@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/file.hpp"
-#include "base/parallel.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "model-import/fbx/animation.hpp"
@@ -82,38 +81,6 @@ void apply_global_settings(ImportedModel& model, const GlobalSettings& settings)
     model.up_axis = up_vector(settings);
 }
 
-/// The values at the corners of a primitive's triangles.
-template <class T>
-SharedArray<T> at_corners(const SharedArray<T>& values, const ImportedPrimitive& primitive) {
-    if (!primitive.indices || values.empty()) return values;
-    const auto& indices = *primitive.indices;
-    Bulk<T> corners(indices.size());
-    parallel_for(corners.size(), [&](std::size_t i) { corners[i] = values.at_or(indices[i], T{}); });
-    return corners;
-}
-
-/// The report reads an FBX mesh as the corners of its triangles, each a vertex of its own, as the file lists them.
-OnDemand<DiagnosticMesh> diagnostic_mesh_of(const ImportedScene& scene, bool normals_generated) {
-    std::vector<ImportedPrimitive> primitives;
-    std::uint64_t corner_count = 0;
-    for (const auto& mesh : scene.meshes) {
-        for (const auto& primitive : mesh.primitives) {
-            primitives.push_back(
-                {.positions = primitive.positions, .normals = primitive.normals, .indices = primitive.indices});
-            corner_count += primitive.indices ? primitive.indices->size() : primitive.positions.size();
-        }
-    }
-    if (corner_count == 0 || corner_count >= UINT32_MAX) return nullptr;
-    return [primitives = std::move(primitives), normals_generated] {
-        std::vector<PlacedPrimitive> parts;
-        for (const auto& primitive : primitives) {
-            parts.push_back({{.positions = at_corners(primitive.positions, primitive),
-                              .normals = at_corners(primitive.normals, primitive)}});
-        }
-        return merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated)();
-    };
-}
-
 /// The file as it was imported, read again: it is much smaller than its decoded arrays, and the import does not keep
 /// it. Fails once the file has changed.
 Result<SharedArray<std::byte>> read_again(const std::string& path, const std::optional<FileStatus>& imported) {
@@ -134,6 +101,56 @@ std::vector<PolygonMesh> read_polygon_meshes(ByteSpan file, std::uint32_t versio
     return meshes;
 }
 
+/// The document's index, and the meshes of its geometries.
+Result<std::pair<FbxDocumentIndex, FbxMeshes>> read_meshes(FbxDocument& document, ExpansionBudget& budget,
+                                                           bool corners_apart) {
+    auto* objects = find_child(document.root, "Objects");
+    if (!objects) return fail("FBX missing Objects section");
+    const auto* connections = find_child(document.root, "Connections");
+    if (!connections) return fail("FBX missing Connections section");
+    auto index = TRY(build_fbx_document_index(*objects, *connections));
+    auto meshes = TRY(read_fbx_meshes(*objects, index, budget, corners_apart));
+    return std::pair(std::move(index), std::move(meshes));
+}
+
+/// Each corner with the normal that the file gives it, whether or not it shares a vertex with others in the import.
+std::vector<PlacedPrimitive> primitives_by_corner(ByteSpan file, std::uint32_t version) {
+    ExpansionBudget budget(file.size());
+    auto document = read_fbx_document(file, version, budget);
+    if (!document) return {};
+    const auto read = read_meshes(*document, budget, true);
+    if (!read) return {};
+    std::vector<PlacedPrimitive> parts;
+    const auto add = [&](const FbxGeometry& geometry) {
+        for (const auto& primitive : geometry.mesh.primitives) {
+            parts.push_back({{.positions = primitive.positions, .normals = primitive.normals}});
+        }
+    };
+    const auto& meshes = read->second;
+    for (const auto& geometry : meshes.geometries) add(geometry);
+    for (const auto& copy : meshes.placed_copies) add(copy.geometry);
+    return parts;
+}
+
+/// The report reads each corner as the file gives it, so the file is read again for it: an empty mesh once it has
+/// changed.
+OnDemand<DiagnosticMesh> diagnostic_mesh_of(const std::string& path, const std::optional<FileStatus>& status,
+                                            std::uint32_t version, const ImportedScene& scene, bool normals_generated) {
+    std::uint64_t corner_count = 0;
+    for (const auto& mesh : scene.meshes) {
+        for (const auto& primitive : mesh.primitives) {
+            corner_count += primitive.indices ? primitive.indices->size() : primitive.positions.size();
+        }
+    }
+    if (corner_count == 0 || corner_count >= UINT32_MAX) return nullptr;
+    return [path, status, version, normals_generated] {
+        const auto again = read_again(path, status);
+        auto parts = again ? primitives_by_corner(*again, version) : std::vector<PlacedPrimitive>();
+        const auto merged = merged_diagnostic_mesh("FBX static mesh", std::move(parts), normals_generated);
+        return merged ? merged() : DiagnosticMesh{.name = "FBX static mesh"};
+    };
+}
+
 Result<ImportedModel> read_model(const std::string& path, SharedArray<std::byte> file, std::uint32_t version,
                                  const std::optional<FileStatus>& status) {
     ExpansionBudget budget(file.size());
@@ -142,20 +159,14 @@ Result<ImportedModel> read_model(const std::string& path, SharedArray<std::byte>
     // Its arrays are decoded, so the file is not needed beside the lists that are made of them.
     keep_own_bytes(document);
     file = {};
-    auto* objects = find_child(document.root, "Objects");
-    if (!objects) return fail("FBX missing Objects section");
-    const auto* connections = find_child(document.root, "Connections");
-    if (!connections) return fail("FBX missing Connections section");
-
-    const auto index = TRY(build_fbx_document_index(*objects, *connections));
-    auto meshes = TRY(read_fbx_meshes(*objects, index, budget));
+    auto [index, meshes] = TRY(read_meshes(document, budget, false));
     ImportedModel model{.source_path = path, .format = ImportFormat::Fbx};
     model.scene = TRY(read_scene(path, index, meshes, budget));
     model.summary = TRY(summarize_fbx(model.scene, index, meshes));
     model.summary.fbx_version = version;
     apply_global_settings(model, read_global_settings(document.root));
 
-    model.diagnostic_mesh = diagnostic_mesh_of(model.scene, !meshes.all_have_normals);
+    model.diagnostic_mesh = diagnostic_mesh_of(path, status, version, model.scene, !meshes.all_have_normals);
     model.raw_json = [path, status]() -> Result<std::string> {
         return export_fbx_raw_json(TRY(read_again(path, status)));
     };

@@ -75,7 +75,8 @@ std::vector<FbxGeometry*> FbxMeshes::copies_of(ObjectId geometry) {
     return copies;
 }
 
-Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget) {
+Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget,
+                                  bool corners_apart) {
     struct Job {
         ObjectId id;
         MeshSource source;
@@ -95,7 +96,8 @@ Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& inde
         auto placements = placements_of(*id, index);
         // A geometry that several transforms place is read once for each of them.
         const GeometryUse use{.arrays_read_later = placements.size() > 1,
-                              .is_skinned = !index.children_of(*id, {"Deformer", "Skin"}).empty()};
+                              .is_skinned = !index.children_of(*id, {"Deformer", "Skin"}).empty(),
+                              .corners_apart = corners_apart};
         jobs.push_back({*id, {position, placements.front().matrix}, std::nullopt, use});
         for (auto& placement : std::span(placements).subspan(1)) {
             jobs.push_back({*id, {position, placement.matrix}, std::move(placement.models), use});

@@ -46,7 +46,8 @@ struct FbxMeshes {
 
 /// Each geometry is moved by the geometric transform of each Model that draws it: the geometric transform belongs to
 /// the Model and is not handed on to its children. One that no Model gives a material has no material slots.
-/// The geometries' arrays are freed: nothing reads them after this.
-Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget);
+/// The geometries' arrays are freed: nothing reads them after this. `corners_apart` keeps a vertex to every corner.
+Result<FbxMeshes> read_fbx_meshes(FbxNode& objects, const FbxDocumentIndex& index, ExpansionBudget& budget,
+                                  bool corners_apart = false);
 
 }  // namespace kestrune::fbx
