@@ -164,7 +164,7 @@ Bulk<TangentVertex> widened(const Bulk<PlainVertex>& plain) {
     Bulk<TangentVertex> vertices(plain.size());
     parallel_for(vertices.size(), [&](std::size_t i) {
         const auto& [position, normal, uv] = plain[i];
-        vertices[i] = {position, normal, uv, default_tangent};
+        vertices[i] = {position, normal, uv, pack_tangent(default_tangent)};
     });
     return vertices;
 }

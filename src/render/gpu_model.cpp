@@ -35,7 +35,7 @@ constexpr gpu::VertexAttribute tangent_attributes[] = {
     {Position, Component::Float, 3, offsetof(TangentVertex, position)},
     {Normal, Component::Float, 3, offsetof(TangentVertex, normal)},
     {Uv, Component::Float, 2, offsetof(TangentVertex, uv)},
-    {Tangent, Component::Float, 4, offsetof(TangentVertex, tangent)},
+    {Tangent, Component::Snorm10x3_2, 4, offsetof(TangentVertex, tangent)},
 };
 
 /// The static vertex is the first six of these.

@@ -76,6 +76,9 @@ Vec4 any_tangent(Vec3 normal) {
     return has_direction(across) ? Vec4(glm::normalize(across), 1.0f) : default_tangent;
 }
 
+void set_tangent(StaticVertex& vertex, Vec4 tangent) { vertex.tangent = tangent; }
+void set_tangent(TangentVertex& vertex, Vec4 tangent) { vertex.tangent = pack_tangent(tangent); }
+
 template <class Vertex>
 void write_static_tangents(std::span<Vertex> vertices, std::span<const std::uint32_t> indices,
                            std::span<const Vec2> uvs) {
@@ -83,7 +86,7 @@ void write_static_tangents(std::span<Vertex> vertices, std::span<const std::uint
     parallel_for(vertices.size(), [&](std::size_t i) {
         const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : default_normal;
         const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
-        vertices[i].tangent = usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal);
+        set_tangent(vertices[i], usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal));
     });
 }
 

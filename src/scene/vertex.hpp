@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/math.hpp"
 
 // Plain records, laid out as the shaders read them. They have no default values, so that a large list is not filled
@@ -33,8 +36,8 @@ struct TangentVertex {
     Vec3 position;
     Vec3 normal;
     Vec2 uv;
-    /// w is the handedness, +1 or -1.
-    Vec4 tangent;
+    /// `pack_tangent`'s form, which the shader takes as four numbers.
+    std::uint32_t tangent;
 };
 
 struct StaticVertex {
@@ -66,8 +69,32 @@ inline const Vec4 default_tangent{1.0f, 0.0f, 0.0f, 1.0f};
 /// The weights of a vertex that follows its first joint alone.
 inline const Vec4 rigid_weights{1.0f, 0.0f, 0.0f, 0.0f};
 
+/// x, y and z of a unit tangent as 10-bit signed normalized numbers from the lowest bits up, and its handedness in the
+/// top two: a step of 1/511, which shading with a normal map does not show, in 4 bytes in place of 16. The handedness
+/// is kept as 1 or -1, which both of the rules that devices follow for such numbers read with their sign.
+inline std::uint32_t pack_tangent(Vec4 tangent) {
+    const auto field = [](float value, int bits, int shift) {
+        const auto most = static_cast<float>((1 << (bits - 1)) - 1);
+        const float scaled = value * most + (value < 0.0f ? -0.5f : 0.5f);
+        const auto level =
+            std::clamp(saturating_cast<std::int32_t>(scaled), -(1 << (bits - 1)) + 1, (1 << (bits - 1)) - 1);
+        return (static_cast<std::uint32_t>(level) & ((1u << bits) - 1)) << shift;
+    };
+    return field(tangent.x, 10, 0) | field(tangent.y, 10, 10) | field(tangent.z, 10, 20) |
+           field(tangent.w < 0.0f ? -1.0f : 1.0f, 2, 30);
+}
+
+/// The tangent that `pack_tangent` made the bits of, by the rule of current devices.
+inline Vec4 unpack_tangent(std::uint32_t packed) {
+    const auto field = [&](int bits, int shift) {
+        const auto level = static_cast<std::int32_t>(packed << (32 - bits - shift)) >> (32 - bits);
+        return static_cast<float>(level) / static_cast<float>((1 << (bits - 1)) - 1);
+    };
+    return {field(10, 0), field(10, 10), field(10, 20), field(2, 30)};
+}
+
 static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32 &&
-              sizeof(TangentVertex) == 48);
+              sizeof(TangentVertex) == 36);
 static_assert(sizeof(StaticVertex) == 72 && sizeof(SkinnedVertex) == 104);
 
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 #include "loaders/load_model.hpp"
 #include "scene/inspection_report.hpp"
 #include "support/files.hpp"
+#include "support/loaded_model.hpp"
 
 namespace kestrune {
 namespace {
@@ -84,13 +85,8 @@ TEST(Inspection, SaysWhetherTheVerticesHaveTangents) {
         for (const auto* normal_map : {"blue.png", ""}) {
             folder.write("triangle.mtl", fmt::format("newmtl M\nKd 1 1 1\n{}", *normal_map ? "map_Bump blue.png" : ""));
             const auto model = must(load_runtime_model(folder.write(name, replace_all(text, "MAP", normal_map))));
-            const bool has_tangents = std::visit(
-                [](const auto& vertices) {
-                    if constexpr (requires { vertices.front().tangent; })
-                        return vertices.front().tangent != default_tangent;
-                    return false;
-                },
-                model.vertices);
+            const auto tangent = test::tangent_of(model, 0);
+            const bool has_tangents = tangent && *tangent != default_tangent;
             EXPECT_EQ(has_tangents, *normal_map != '\0') << name;
             EXPECT_EQ(model.inspection.has_tangents, has_tangents) << name;
         }

@@ -234,7 +234,7 @@ TEST(SceneMaterials, ShareTexturesBlendOpacityMapsAndAreCounted) {
 
     const auto model = must(load(scene, ImportFormat::Fbx));
     EXPECT_EQ(model.materials[0].textures[Normal], model.materials[1].textures[Normal]);
-    EXPECT_THAT(std::get<Bulk<TangentVertex>>(model.vertices)[0].tangent, IsNear(Vec4(0, 1, 0, -1)))
+    EXPECT_THAT(unpack_tangent(std::get<Bulk<TangentVertex>>(model.vertices)[0].tangent), IsNear(Vec4(0, 1, 0, -1)))
         << "plain corners take only the room for tangents";
     const auto& blended = *model.materials[1].textures[BaseColor]->pixels.get();
     EXPECT_EQ(blended[3], 0);

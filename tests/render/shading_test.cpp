@@ -208,7 +208,7 @@ TEST_F(Shading, TheRecordWithTangentsAloneShadesAsTheStaticOne) {
 
     Bulk<TangentVertex> lean;
     for (const auto& vertex : std::get<Bulk<StaticVertex>>(model->vertices)) {
-        lean.push_back({vertex.position, vertex.normal, vertex.uv, vertex.tangent});
+        lean.push_back({vertex.position, vertex.normal, vertex.uv, pack_tangent(vertex.tangent)});
     }
     model->vertices = std::move(lean);
     renderer.install_model(model);

@@ -56,11 +56,26 @@ TEST(Tangents, FollowUWithTheHandednessOfTheLayout) {
         };
         auto rigid = triangle(StaticVertex{});
         auto skinned = triangle(SkinnedVertex{});
+        std::vector<TangentVertex> lean;
+        for (const auto& vertex : rigid) lean.push_back({vertex.position, vertex.normal, vertex.uv});
         compute_static_tangents(rigid, indices);
         compute_skinned_tangents(skinned, indices);
+        compute_static_tangents(lean, indices);
         EXPECT_THAT(rigid[0].tangent, IsNear(layout.static_tangent));
         EXPECT_THAT(skinned[0].tangent, IsNear(layout.skinned_tangent));
+        EXPECT_THAT(unpack_tangent(lean[0].tangent), IsNear(layout.static_tangent));
     }
+}
+
+TEST(Tangents, PackIntoTenBitsACoordinateAndKeepTheirHandedness) {
+    for (const Vec4 tangent : {Vec4(1, 0, 0, 1), Vec4(0, -1, 0, -1), Vec4(0.6f, 0, -0.8f, 1),
+                               Vec4(-0.48f, 0.6f, 0.64f, -1), Vec4(0.001f, -0.999f, 0.0447f, -1)}) {
+        const Vec4 unpacked = unpack_tangent(pack_tangent(tangent));
+        EXPECT_LE(glm::distance(Vec3(unpacked), Vec3(tangent)), 0.5f * std::sqrt(3.0f) / 511) << tangent.x;
+        EXPECT_EQ(unpacked.w, tangent.w);
+    }
+    EXPECT_EQ(pack_tangent({1, 0, 0, 1}), 511u | 1u << 30) << "x in the lowest bits, the handedness in the top";
+    EXPECT_EQ(unpack_tangent(pack_tangent({NAN, 2, -2, 0})), Vec4(0, 1, -1, 1)) << "out of range it saturates";
 }
 
 }  // namespace

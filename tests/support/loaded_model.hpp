@@ -40,6 +40,21 @@ inline PlainVertex plain_vertex(const RuntimeModel& model, std::size_t index) {
         model.vertices);
 }
 
+/// The tangent of a vertex, or nothing where the record has none.
+inline std::optional<Vec4> tangent_of(const RuntimeModel& model, std::size_t index) {
+    return std::visit(
+        [&]<class Vertex>(const Bulk<Vertex>& vertices) -> std::optional<Vec4> {
+            if constexpr (std::is_same_v<Vertex, TangentVertex>) {
+                return unpack_tangent(vertices.at(index).tangent);
+            } else if constexpr (requires { vertices.at(index).tangent; }) {
+                return vertices.at(index).tangent;
+            } else {
+                return std::nullopt;
+            }
+        },
+        model.vertices);
+}
+
 /// The first channel of a slot's first texel, or -1 for an empty slot.
 inline int first_texel(const RuntimeMaterial& material, TextureSlot slot) {
     return material.textures[slot] ? material.textures[slot]->pixels.get()->front() : -1;
