@@ -31,7 +31,7 @@ GLenum gl_primitive(Primitive primitive) {
 
 /// A software device sets up every triangle of a draw before it fills one, and lets the setup run ahead of the filling
 /// by as much memory as it likes: a few hundred megabytes for a large mesh, and 130 MB for the 650,000 triangles that
-/// 400 small textured meshes show. So it gets its triangles in slices, with four at most on their way: a large draw is
+/// 400 small textured meshes show. So it gets its triangles in slices, with three at most on their way: a large draw is
 /// cut into them, and small ones are counted into them. A slice is a whole number of triangles and of lines.
 class SetupQueue {
 public:
@@ -56,8 +56,9 @@ public:
 
 private:
     // A slice of 32768 triangles takes the device several milliseconds to set up, so a fence between slices costs
-    // little; four on their way let its filling threads work on three while the fourth is set up, and hold the setup's
-    // memory to that of about 130,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene.
+    // little; three on their way let its filling threads work on two while the third is set up, and hold the setup's
+    // memory to that of about 100,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene. A
+    // fourth made no frame measurably faster, and cost the textured scene 10 MB at its first.
     static constexpr std::size_t slice_size = std::size_t{3} * 32768;
 
     void wait_for_room() {
@@ -72,7 +73,7 @@ private:
         queued_ = 0;
     }
 
-    std::array<GLsync, 4> in_flight_{};
+    std::array<GLsync, 3> in_flight_{};
     std::size_t slices_ = 0;
     std::size_t queued_ = 0;
 };
