@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/parallel.hpp"
 #include "render/gpu/device.hpp"
 
 namespace kestrune {
@@ -83,6 +84,17 @@ void upload_portion(gpu::Buffer& buffer, ByteSpan& rest, std::size_t& budget) {
     budget -= portion;
 }
 
+/// A model of one draw unit has no order to draw it in.
+std::vector<Vec3> placed_unit_centres(const RuntimeModel& model) {
+    const auto& units = model.sub_meshes;
+    std::vector<Vec3> centres(units.size(), Vec3(0.0f));
+    if (units.size() < 2) return centres;
+    parallel_tasks(units.size(), [&](std::size_t i) {
+        centres[i] = transform_point(model.model_matrix, draw_unit_centre(model, units[i]));
+    });
+    return centres;
+}
+
 }  // namespace
 
 GpuModel install_static_model(std::shared_ptr<const RuntimeModel> model) {
@@ -93,11 +105,8 @@ GpuModel install_static_model(std::shared_ptr<const RuntimeModel> model) {
     installed.vertices = create_geometry_buffer(format.vertex_label, installed.pending.vertices, model);
     installed.triangles.indices = create_geometry_buffer(format.index_label, installed.pending.indices, model);
     if (!model->points.empty()) installed.points = gpu::Buffer("Model Point Buffer", bytes_of(model->points));
-    for (const auto& unit : model->sub_meshes) {
-        installed.triangles.ranges.push_back({unit.first, unit.count});
-        const Vec3 centre = unit.transparent ? draw_unit_centre(*model, unit) : Vec3(0.0f);
-        installed.unit_centres.push_back(transform_point(model->model_matrix, centre));
-    }
+    for (const auto& unit : model->sub_meshes) installed.triangles.ranges.push_back({unit.first, unit.count});
+    installed.unit_centres = placed_unit_centres(*model);
     return installed;
 }
 

@@ -39,7 +39,7 @@ struct GpuModel {
     std::vector<GpuMaterial> materials;
     /// One to a scene graph.
     std::vector<GpuSkins> skins;
-    /// In the world, for sorting. Only transparent draw units have theirs set.
+    /// In the world, for sorting; all at the origin where the model has one draw unit.
     std::vector<Vec3> unit_centres;
 
     /// Holds the model's `points`, where it has any beside its triangles.
