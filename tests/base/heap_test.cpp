@@ -19,6 +19,9 @@ std::size_t resident_bytes() {
 }
 
 TEST(Heap, LargeBlocksStayFaultedInWhileTheyComeFromTheHeapAndLeaveAfter) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's heap is not the C library's";
+#endif
     constexpr std::size_t block_bytes = 8 << 20, count = 16, total = block_bytes * count;
     std::vector<HeapBlock> pins;
     std::size_t freed = 0;

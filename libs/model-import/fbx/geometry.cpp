@@ -250,7 +250,8 @@ struct VertexSources {
     }
     /// In all but the normal. The position is the caller's to compare.
     bool agree(std::uint32_t a, std::uint32_t b) const {
-        const auto [first, second] = std::pair(corner(a), corner(b));
+        const auto first = corner(a);
+        const auto second = corner(b);
         if (sources.colors &&
             !same_bytes(corner_color(*sources.colors, first), corner_color(*sources.colors, second))) {
             return false;
