@@ -38,7 +38,7 @@ void run_tasks(std::size_t count, FunctionRef<void(std::size_t)> task) {
 /// Which items are made, and what making them threw.
 class Handoff {
 public:
-    explicit Handoff(std::size_t count) : is_made_(count), failures_(count) {}
+    explicit Handoff(std::size_t count) : is_made_(count) { failures_.resize(count); }
 
     void make(std::size_t i, FunctionRef<void(std::size_t)> make) {
         std::exception_ptr failure;

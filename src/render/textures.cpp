@@ -289,6 +289,7 @@ void upload_and_let_go(const SharedTextures& textures) {
 
     const auto& distinct = textures.distinct;
     std::vector<TextureLayout> layouts;
+    layouts.reserve(distinct.size());
     for (const auto& key : distinct) layouts.push_back(texture_layout(*key.texture));
     const auto block_bytes = [&](std::size_t i) {
         const auto next = i + 1 < layouts.size() ? layouts[i + 1].bytes() : 0;
