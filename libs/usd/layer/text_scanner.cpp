@@ -170,12 +170,6 @@ Result<std::string_view> TextScanner::text_path() {
     return delimited(1, ">");
 }
 
-std::size_t TextScanner::commas_before(char close) const {
-    const auto text = rest();
-    return static_cast<std::size_t>(
-        std::count(text.begin(), text.begin() + std::min(text.find(close), text.size()), ','));
-}
-
 void TextScanner::let_passed_text_go() {
     constexpr std::ptrdiff_t worth_letting_go = std::ptrdiff_t{4} << 20;
     if (at_ - begin_ < worth_letting_go) return;

@@ -69,9 +69,6 @@ public:
     /// What stands between '<' and '>'.
     Result<std::string_view> path();
 
-    /// The commas before the next `close`. In a list of numbers, one fewer than its scalars.
-    std::size_t commas_before(char close) const;
-
     /// Hands back the whole pages of the text that has been passed, once there are many of them: nothing that the
     /// scanner returns points into the text. Only for text that nothing else reads.
     void let_passed_text_go();
