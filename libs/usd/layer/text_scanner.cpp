@@ -169,6 +169,12 @@ Result<std::string_view> TextScanner::text_path() {
     return delimited(1, ">");
 }
 
+std::size_t TextScanner::commas_before(char close) const {
+    const auto text = rest();
+    return static_cast<std::size_t>(
+        std::count(text.begin(), text.begin() + std::min(text.find(close), text.size()), ','));
+}
+
 Result<> TextScanner::skip_value() {
     constexpr std::string_view openers = "([{";
     constexpr std::string_view closers = ")]}";

@@ -69,6 +69,9 @@ public:
     /// What stands between '<' and '>'.
     Result<std::string_view> path();
 
+    /// The commas before the next `close`. In a list of numbers, one fewer than its scalars.
+    std::size_t commas_before(char close) const;
+
     /// Passes one literal or one bracketed group, whatever it holds.
     Result<> skip_value();
 
