@@ -125,17 +125,28 @@ struct PolygonRun {
     }
 };
 
+/// Ranges of about equal length that cover `[0, size)`, for the pool, each ending at an end that `can_end(end)` allows.
+/// It must allow `size`.
+template <class CanEnd>
+std::vector<std::pair<std::size_t, std::size_t>> even_runs(std::size_t size, CanEnd&& can_end) {
+    const auto wanted = std::clamp<std::size_t>(size / parallel_threshold, 1, 4 * worker_count());
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t first = 0; first < size;) {
+        auto end = std::max(size * (runs.size() + 1) / wanted, first + 1);
+        while (!can_end(end)) ++end;
+        runs.emplace_back(first, end);
+        first = end;
+    }
+    return runs;
+}
+
 /// Runs of about equal length, so that the polygons can be cut on the pool.
 std::vector<PolygonRun> polygon_runs(PolygonVertices polygons) {
-    const auto size = static_cast<std::uint32_t>(polygons.stored.size());
-    const auto wanted = std::clamp<std::size_t>(size / parallel_threshold, 1, 4 * worker_count());
+    // The list ends with a closed polygon.
     std::vector<PolygonRun> runs;
-    for (std::uint32_t first = 0; first < size;) {
-        // The list ends with a closed polygon, so a run that ends in one is found before it does.
-        auto end = std::max(static_cast<std::uint32_t>(size * (runs.size() + 1) / wanted), first + 1);
-        while (!polygons.closes_polygon(end - 1)) ++end;
-        runs.push_back({first, end});
-        first = end;
+    for (const auto& [first, end] :
+         even_runs(polygons.stored.size(), [&](std::size_t end) { return polygons.closes_polygon(end - 1); })) {
+        runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)});
     }
     std::vector<std::uint32_t> polygon_counts(runs.size());
     parallel_tasks(runs.size(), [&](std::size_t r) {
@@ -390,28 +401,53 @@ struct VerticesByPlace {
     Bulk<std::uint32_t> vertices;
 };
 
-// The states of a polygon vertex while a slot's vertices are put by place. Polygon vertex numbers stay below them.
+/// Marks the rank of a polygon vertex among those of a slot by the corner that names it first, once it is put by place.
+/// Ranks stay below it, and a polygon vertex that no corner of the slot names yet is `vertex_unseen`.
+constexpr std::uint32_t vertex_ranked = vertex_numbered;
 constexpr std::uint32_t vertex_unseen = UINT32_MAX;
-constexpr std::uint32_t vertex_counted = UINT32_MAX - 1;
-constexpr std::uint32_t vertex_placed = UINT32_MAX - 2;
 
-VerticesByPlace vertices_by_place(const VertexSources& from, std::span<const std::uint32_t> corners,
+/// The polygon vertices of the corners of each run of whole polygons of a slot's triangles: no two runs name the same.
+std::vector<std::span<const std::uint32_t>> corners_by_run(const SlotTriangles& triangles) {
+    const auto& polygons = triangles.polygons;
+    std::vector<std::span<const std::uint32_t>> runs;
+    for (const auto& [first, end] : even_runs(triangles.size(), [&](std::size_t end) {
+             return end == polygons.size() || polygons[end] != polygons[end - 1];
+         })) {
+        runs.push_back(std::span(triangles.corners).subspan(3 * first, 3 * (end - first)));
+    }
+    return runs;
+}
+
+VerticesByPlace vertices_by_place(const VertexSources& from, const SlotTriangles& triangles,
                                   std::span<std::uint32_t> state) {
     const auto place = [&](std::uint32_t vertex) { return from.place_of_point[from.corner(vertex).control_point]; };
+    const auto runs = corners_by_run(triangles);
     VerticesByPlace by_place{.starts = Bulk<std::uint32_t>(from.place_count + 1, 0)};
-    for (const auto vertex : corners) {
-        if (state[vertex] != vertex_unseen) continue;
-        state[vertex] = vertex_counted;
-        ++by_place.starts[place(vertex) + 1];
-    }
+    // Each run ranks the polygon vertices that it names in the order in which its corners first name them.
+    std::vector<std::uint32_t> ranked_before(runs.size() + 1, 0);
+    parallel_tasks(runs.size(), [&](std::size_t run) {
+        std::uint32_t ranked = 0;
+        for (const auto vertex : runs[run]) {
+            if (state[vertex] != vertex_unseen) continue;
+            state[vertex] = ranked++;
+            std::atomic_ref(by_place.starts[place(vertex) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+        ranked_before[run + 1] = ranked;
+    });
+    std::partial_sum(ranked_before.begin(), ranked_before.end(), ranked_before.begin());
     std::partial_sum(by_place.starts.begin(), by_place.starts.end(), by_place.starts.begin());
+
     by_place.vertices.resize(by_place.starts.back());
     auto next = Bulk<std::uint32_t>(by_place.starts.begin(), by_place.starts.end() - 1);
-    for (const auto vertex : corners) {
-        if (state[vertex] != vertex_counted) continue;
-        state[vertex] = vertex_placed;
-        by_place.vertices[next[place(vertex)]++] = vertex;
-    }
+    parallel_tasks(runs.size(), [&](std::size_t run) {
+        std::uint32_t placed = 0;
+        for (const auto vertex : runs[run]) {
+            // The corner that names a polygon vertex first finds its rank equal to the number put so far.
+            if (state[vertex] != placed) continue;
+            state[vertex] = vertex_ranked | (ranked_before[run] + placed++);
+            by_place.vertices[std::atomic_ref(next[place(vertex)]).fetch_add(1, std::memory_order_relaxed)] = vertex;
+        }
+    });
     return by_place;
 }
 
@@ -464,12 +500,14 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
 
 /// Gives each polygon vertex of a slot's triangles the first polygon vertex of its kind. False where a place has too
 /// many kinds to compare.
-bool weld_slot(const VertexSources& from, std::span<const std::uint32_t> corners, std::span<std::uint32_t> kind_of) {
-    const auto by_place = vertices_by_place(from, corners, kind_of);
+bool weld_slot(const VertexSources& from, const SlotTriangles& triangles, std::span<std::uint32_t> kind_of) {
+    auto by_place = vertices_by_place(from, triangles, kind_of);
     std::atomic<bool> compared = true;
     parallel_for(from.place_count, [&](std::size_t place) {
-        const auto& [starts, vertices] = by_place;
+        auto& [starts, vertices] = by_place;
         const std::span placed(vertices.begin() + starts[place], vertices.begin() + starts[place + 1]);
+        // The runs put the vertices of a place in any order; their ranks give it back.
+        std::ranges::sort(placed, {}, [&](std::uint32_t vertex) { return kind_of[vertex]; });
         if (!weld_place(from, placed, kind_of)) compared = false;
     });
     return compared;
@@ -528,7 +566,7 @@ std::optional<std::vector<Bulk<std::uint32_t>>> weld_polygon_vertices(const Vert
     Bulk<std::uint32_t> kind_of(from.sources.polygons.stored.size(), vertex_unseen);
     // A polygon vertex belongs to one polygon, and so to the triangles of one slot.
     for (const auto& [slot, triangles] : cut.triangles_by_slot) {
-        if (!weld_slot(from, triangles.corners, kind_of)) return std::nullopt;
+        if (!weld_slot(from, triangles, kind_of)) return std::nullopt;
     }
     std::vector<Bulk<std::uint32_t>> drawn;
     for (auto& [slot, triangles] : cut.triangles_by_slot) drawn.push_back(number_vertices(triangles.corners, kind_of));
