@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@ void return_large_blocks_when_freed();
 void* allocate_bulk(std::size_t bytes);
 /// `bytes` as allocated.
 void free_bulk(void* memory, std::size_t bytes) noexcept;
+
+/// Hands the whole pages within `bytes` back to the system, for memory of the caller's own that is done with. They read
+/// as zeros, or as before, once touched again.
+void let_pages_go(std::span<const std::byte> bytes);
 
 template <class T>
 struct BulkAllocator {

@@ -61,12 +61,9 @@ bool may_cover_a_sample(const std::array<WindowPoint, 3>& corners, const SampleG
     return false;
 }
 
-}  // namespace
-
-std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, const SampleGrid& grid) {
-    // Below this share of dropped triangles, the mesh's own list is as good: the new one is nearly a second copy of it,
-    // on the device and made anew whenever the view changes, for less than a fifth of the device's setup.
-    constexpr double least_dropped_share = 0.2;
+/// The triangles of each chunk of the units that may cover a sample. The corners' places on the target, 12 bytes a
+/// vertex, go before the chunks are joined, which holds the triangles kept twice for a moment.
+DerivedChunks covering_chunks(const PlacedMesh& mesh, const SampleGrid& grid) {
     // The margin bounds how far, in pixels and in any direction, the device may put a corner from where it is put here.
     // It snaps corners to at least 16 steps a pixel, which moves one by at most 1/32 pixel in x and in y, so by less
     // than `least_margin` in all. Its transforms and these round differently: each of their few products and sums is
@@ -81,8 +78,6 @@ std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, 
     // longest side, so a triangle whose twice area is more than twice the margin times its longest side keeps its turn.
     constexpr float least_margin = 1.0f / 16.0f;
     constexpr float rounding_steps = 16.0f * std::numeric_limits<float>::epsilon();
-
-    if (mesh.indices.empty() || grid.samples.empty() || mesh.bounds.is_empty()) return std::nullopt;
 
     // The device's error in a coordinate grows with its size, and that of the eye.
     const auto& bounds = mesh.bounds;
@@ -99,13 +94,24 @@ std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, 
         points[i] = {(Vec2(clip) / clip.w + 1.0f) * half_size, clip.w};
     });
 
-    auto covering =
-        derive_indices(mesh.indices, mesh.units, [&](std::size_t, const Corners& corners, Bulk<std::uint32_t>& out) {
-            const std::array triangle{points[corners[0]], points[corners[1]], points[corners[2]]};
-            const float nearest = glm::min(triangle[0].w, glm::min(triangle[1].w, triangle[2].w));
-            const float margin = least_margin + rounding_steps * coordinate_size * pixels_per_clip_unit / nearest;
-            if (may_cover_a_sample(triangle, grid, margin)) out.insert(out.end(), corners.begin(), corners.end());
-        });
+    return derive_chunks(mesh.indices, mesh.units, [&](std::size_t, const Corners& corners, Bulk<std::uint32_t>& out) {
+        const std::array triangle{points[corners[0]], points[corners[1]], points[corners[2]]};
+        const float nearest = glm::min(triangle[0].w, glm::min(triangle[1].w, triangle[2].w));
+        const float margin = least_margin + rounding_steps * coordinate_size * pixels_per_clip_unit / nearest;
+        if (may_cover_a_sample(triangle, grid, margin)) out.insert(out.end(), corners.begin(), corners.end());
+    });
+}
+
+}  // namespace
+
+std::optional<DerivedIndices> sample_covering_triangles(const PlacedMesh& mesh, const SampleGrid& grid) {
+    // Below this share of dropped triangles, the mesh's own list is as good: the new one is nearly a second copy of it,
+    // on the device and made anew whenever the view changes, for less than a fifth of the device's setup.
+    constexpr double least_dropped_share = 0.2;
+
+    if (mesh.indices.empty() || grid.samples.empty() || mesh.bounds.is_empty()) return std::nullopt;
+
+    auto covering = join_chunks(covering_chunks(mesh, grid), mesh.units.size());
     const double dropped =
         1.0 - static_cast<double>(covering.indices.size()) / static_cast<double>(mesh.indices.size());
     if (dropped < least_dropped_share) return std::nullopt;

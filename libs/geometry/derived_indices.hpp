@@ -51,11 +51,13 @@ inline std::vector<Chunk> cut_into_chunks(std::span<const IndexRange> units) {
 
 }  // namespace derived_indices_detail
 
+/// The chunks that `derive_chunks` filled, for `join_chunks`.
+using DerivedChunks = std::vector<derived_indices_detail::Chunk>;
+
 /// Calls `derive(triangle, corners, out)` for every triangle of the `units`, which are ranges of `indices`, or of the
-/// vertices where there are no indices. It runs on the worker pool and joins what it appended in order.
+/// vertices where there are no indices. It runs on the worker pool, a chunk of a unit to a task.
 template <class Derive>
-DerivedIndices derive_indices(std::span<const std::uint32_t> indices, std::span<const IndexRange> units,
-                              Derive derive) {
+DerivedChunks derive_chunks(std::span<const std::uint32_t> indices, std::span<const IndexRange> units, Derive derive) {
     const auto vertex_at = [&](std::size_t corner) {
         return indices.empty() ? static_cast<std::uint32_t>(corner) : indices[corner];
     };
@@ -68,8 +70,12 @@ DerivedIndices derive_indices(std::span<const std::uint32_t> indices, std::span<
         }
         chunks[i].derived = std::move(derived);
     });
+    return chunks;
+}
 
-    DerivedIndices result{.ranges = std::vector<IndexRange>(units.size())};
+/// What the chunks of `unit_count` draw units appended, in order.
+inline DerivedIndices join_chunks(DerivedChunks chunks, std::size_t unit_count) {
+    DerivedIndices result{.ranges = std::vector<IndexRange>(unit_count)};
     std::size_t total = 0;
     for (auto& chunk : chunks) {
         auto& range = result.ranges[chunk.unit];
@@ -82,6 +88,13 @@ DerivedIndices derive_indices(std::span<const std::uint32_t> indices, std::span<
         std::ranges::copy(chunks[i].derived, result.indices.data() + chunks[i].offset);
     });
     return result;
+}
+
+/// `derive_chunks` and `join_chunks` in one.
+template <class Derive>
+DerivedIndices derive_indices(std::span<const std::uint32_t> indices, std::span<const IndexRange> units,
+                              Derive derive) {
+    return join_chunks(derive_chunks(indices, units, derive), units.size());
 }
 
 }  // namespace kestrune

@@ -33,6 +33,9 @@ bool same_bytes(const T& a, const T& b) {
 namespace weld_detail {
 
 inline constexpr std::uint32_t empty_slot = UINT32_MAX;
+/// How many items ahead the passes over the table ask for its slots. The table is larger than the caches, and an item
+/// waits for its slot far longer than it takes to hash the next ones.
+inline constexpr std::size_t prefetch_distance = 16;
 
 /// A table of the first item of each kind, which the threads fill at once. A slot keeps the lowest item of its kind
 /// that has reached it, so the table ends the same however the items were shared out.
@@ -45,9 +48,14 @@ public:
         parallel_for(slots_.size(), [&](std::size_t i) { slots_[i] = empty_slot; });
     }
 
+    /// Where the probe for a hash begins.
+    std::uint32_t first_slot(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash & mask_); }
+
+    void prefetch(std::uint32_t slot) const { __builtin_prefetch(&slots_[slot], 1); }
+
     /// Enters an item and returns the slot of its kind.
     std::uint32_t enter(std::uint32_t item, std::uint64_t hash) {
-        for (auto slot = hash & mask_;; slot = (slot + 1) & mask_) {
+        for (std::size_t slot = first_slot(hash);; slot = (slot + 1) & mask_) {
             std::atomic_ref<std::uint32_t> entry(slots_[slot]);
             auto held = entry.load(std::memory_order_relaxed);
             while (true) {
@@ -63,12 +71,44 @@ public:
     }
 
     std::uint32_t& operator[](std::uint32_t slot) { return slots_[slot]; }
+    std::size_t size() const { return slots_.size(); }
 
 private:
     Bulk<std::uint32_t> slots_;
     std::size_t mask_;
     const Agree& agree_;
 };
+
+/// Enters every item, each hashed a little before the table needs it.
+template <class Hash, class Agree>
+void enter_all(FirstItems<Agree>& table, std::size_t count, const Hash& hash, Bulk<std::uint32_t>& slot_of) {
+    parallel_ranges(count, [&](std::size_t begin, std::size_t end) {
+        std::uint64_t hashes[prefetch_distance]{};
+        const auto ask = [&](std::size_t i) {
+            hashes[i % prefetch_distance] = hash(i);
+            table.prefetch(table.first_slot(hashes[i % prefetch_distance]));
+        };
+        for (auto i = begin; i < std::min(end, begin + prefetch_distance); ++i) ask(i);
+        for (auto i = begin; i < end; ++i) {
+            const auto own = hashes[i % prefetch_distance];
+            if (i + prefetch_distance < end) ask(i + prefetch_distance);
+            slot_of[i] = table.enter(static_cast<std::uint32_t>(i), own);
+        }
+    });
+}
+
+/// Which items are the first of their kind: those that the table holds. Reading the table through is cheaper than
+/// looking up each item's slot.
+template <class Agree>
+Bulk<std::uint8_t> first_items(FirstItems<Agree>& table, std::size_t count) {
+    Bulk<std::uint8_t> is_first(count);
+    parallel_for(count, [&](std::size_t i) { is_first[i] = 0; });
+    parallel_for(table.size(), [&](std::size_t slot) {
+        const auto item = table[static_cast<std::uint32_t>(slot)];
+        if (item != empty_slot) is_first[item] = 1;
+    });
+    return is_first;
+}
 
 }  // namespace weld_detail
 
@@ -82,18 +122,15 @@ Weld weld_items(std::size_t count, const Hash& hash, const Agree& agree) {
     Weld weld{.kept_index = Bulk<std::uint32_t>(count)};
     // First the slot of each item's kind, in the end the position of its kind among the kept items.
     auto& slot_of = weld.kept_index;
-    parallel_for(count, [&](std::size_t i) { slot_of[i] = table.enter(static_cast<std::uint32_t>(i), hash(i)); });
+    weld_detail::enter_all(table, count, hash, slot_of);
 
     const std::size_t chunk = std::max(least_chunk, count / (worker_count() * 8) + 1);
     const std::size_t chunks = (count + chunk - 1) / chunk;
-    Bulk<std::uint8_t> is_first(count);
+    const auto is_first = weld_detail::first_items(table, count);
     std::vector<std::size_t> firsts_before(chunks + 1, 0);
     parallel_tasks(chunks, [&](std::size_t c) {
         std::size_t firsts = 0;
-        for (auto i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) {
-            is_first[i] = table[slot_of[i]] == i;
-            firsts += is_first[i];
-        }
+        for (auto i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) firsts += is_first[i];
         firsts_before[c + 1] = firsts;
     });
     for (std::size_t c = 0; c < chunks; ++c) firsts_before[c + 1] += firsts_before[c];
@@ -107,7 +144,12 @@ Weld weld_items(std::size_t count, const Hash& hash, const Agree& agree) {
             table[slot_of[i]] = static_cast<std::uint32_t>(position++);
         }
     });
-    parallel_for(count, [&](std::size_t i) { weld.kept_index[i] = table[slot_of[i]]; });
+    parallel_ranges(count, [&](std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i) {
+            if (i + weld_detail::prefetch_distance < end) table.prefetch(slot_of[i + weld_detail::prefetch_distance]);
+            weld.kept_index[i] = table[slot_of[i]];
+        }
+    });
     return weld;
 }
 

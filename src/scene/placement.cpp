@@ -35,13 +35,4 @@ UnitBoxFit fit_unit_box(const Aabb& bounds) {
     return {bounds.centre(), extent > min_extent ? 1.0f / extent : 1.0f};
 }
 
-void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix) {
-    if (matrix == identity_matrix) return;
-    const Mat3 for_normals = normal_matrix(matrix);
-    parallel_for(vertices.size(), [&](std::size_t i) {
-        vertices[i].position = transform_point(matrix, vertices[i].position);
-        vertices[i].normal = normalize_or_zero(for_normals * vertices[i].normal);
-    });
-}
-
 }  // namespace kestrune

@@ -55,6 +55,14 @@ Aabb normalize_vertices_by_aabb(Vertices&& vertices) {
 }
 
 /// Moves positions and normals. The identity leaves every bit as it is.
-void transform_static_vertices(std::span<StaticVertex> vertices, const Mat4& matrix);
+template <class Vertices>
+void transform_static_vertices(Vertices&& vertices, const Mat4& matrix) {
+    if (matrix == identity_matrix) return;
+    const Mat3 for_normals = normal_matrix(matrix);
+    parallel_for(vertices.size(), [&](std::size_t i) {
+        vertices[i].position = transform_point(matrix, vertices[i].position);
+        vertices[i].normal = normalize_or_zero(for_normals * vertices[i].normal);
+    });
+}
 
 }  // namespace kestrune

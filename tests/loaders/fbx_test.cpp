@@ -546,6 +546,30 @@ TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveTh
         fan.insert(fan.end(), {0, 1, ~2});
         fan_uvs.insert(fan_uvs.end(), {double(i), 0, 0, 0, 0, 0});
     }
+    // A grid of quads large enough to be welded in parts, and then the same quads backwards, so that a part names late
+    // the points that a later part names early. The corners at a point have normals that
+    // differ by less than a cell, or crease, and some quads have texture coordinates of their own.
+    constexpr int columns = 100, rows = 100, quads = columns * rows;
+    LaidOutMesh grid;
+    for (int y = 0; y <= rows; ++y) {
+        for (int x = 0; x <= columns; ++x) grid.points.insert(grid.points.end(), {double(x), double(y), 0});
+    }
+    const std::vector<double>* normal_turns[] = {&up, &near_up, &up, &creased, &near_up};
+    for (int step = 0; step < 2 * quads; ++step) {
+        const int quad = step < quads ? step : 2 * quads - 1 - step;
+        const int x = quad % columns, y = quad / columns;
+        const int corners[] = {y * (columns + 1) + x, y * (columns + 1) + x + 1, (y + 1) * (columns + 1) + x + 1,
+                               (y + 1) * (columns + 1) + x};
+        for (int corner = 0; corner < 4; ++corner) {
+            grid.polygons.push_back(corner == 3 ? ~corners[corner] : corners[corner]);
+            const auto& normal = *normal_turns[(3 * step + corner) % 5];
+            grid.normals.insert(grid.normals.end(), normal.begin(), normal.end());
+            const double seam = step % 13 == 0 ? 0.5 : 0.0;
+            grid.uvs.insert(grid.uvs.end(),
+                            {grid.points[3 * corners[corner]] + seam, grid.points[3 * corners[corner] + 1]});
+        }
+        grid.slots.push_back(0);
+    }
     struct Case {
         const char* what;
         LaidOutMesh mesh;
@@ -569,6 +593,7 @@ TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveTh
           .uvs = fan_uvs,
           .slots = std::vector<std::int32_t>(40, 0)},
          false},
+        {"a grid welded in parts", grid, true},
     };
     for (const auto& [what, mesh, shares] : cases) {
         SCOPED_TRACE(what);

@@ -31,8 +31,8 @@ protected:
     }
     RuntimeModel load(std::string_view text) { return test::must(try_load(text)); }
 
-    static const Bulk<StaticVertex>& vertices(const RuntimeModel& model) {
-        return std::get<Bulk<StaticVertex>>(model.vertices);
+    static const Bulk<PlainVertex>& vertices(const RuntimeModel& model) {
+        return std::get<Bulk<PlainVertex>>(model.vertices);
     }
 
     test::TempDir folder;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <numbers>
 
 #include "base/path.hpp"
 #include "image/encode.hpp"
@@ -88,15 +89,18 @@ TEST(Fbx, InflatesAnArrayNoFurtherThanItsCount) {
 }
 
 TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
-    // Lists many pages long, stored and compressed, between texts that share their first and last pages.
+    // Lists many pages long, stored and compressed, between texts that share their first and last pages; the two
+    // smaller ones decode beside the large one.
     std::vector<double> reals(20'000);
-    std::vector<std::int32_t> integers(12'000);
+    std::vector<std::int32_t> integers(12'000), large(4'500'000);
     for (std::size_t i = 0; i < reals.size(); ++i) reals[i] = 0.1 * double(i);
     for (std::size_t i = 0; i < integers.size(); ++i) integers[i] = std::int32_t(i) * 7;
-    const auto compressed = zlib_stream(std::string(as_text(bytes_of(integers))));
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = std::int32_t(i % 977);
+    const auto compressed = [](const auto& values) { return zlib_stream(std::string(as_text(bytes_of(values)))); };
     auto file = encode({{"Before", {"first text"}},
                         {"Reals", {doubles(reals), "between"}},
-                        {"Integers", {array('i', integers.size(), 1, compressed), "after"}}});
+                        {"Integers", {array('i', integers.size(), 1, compressed(integers)), "after"}},
+                        {"Large", {array('i', large.size(), 1, compressed(large))}}});
     const auto version = fbx::read_fbx_version(as_bytes(file));
     ASSERT_TRUE(version);
 
@@ -117,6 +121,7 @@ TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
     for (std::size_t i = 0; i < reals.size(); i += 997) EXPECT_EQ((*read_reals)[i], float(reals[i])) << i;
     EXPECT_EQ((*read_reals)[reals.size() - 1], float(reals.back()));
     EXPECT_THAT(fbx::child_i32_array(document.root, "Integers").value(), testing::ElementsAreArray(integers));
+    EXPECT_TRUE(std::ranges::equal(fbx::child_i32_array(document.root, "Large").value(), large));
 }
 
 TEST(Fbx, RefusesFilesThatUnfoldWithoutBound) {
@@ -190,6 +195,63 @@ TEST(Fbx, ExpandsEveryLayerOverTheTrianglesOfEachMaterialSlot) {
     folder.write("model.fbx", scene.bytes() + "more");
     EXPECT_THAT(model.raw_json().error().message, HasSubstr("has changed since it was read"));
     EXPECT_TRUE(model.polygon_meshes().empty());
+}
+
+TEST(Fbx, CutsManyPolygonsIntoTheirSlotsInTheirOrder) {
+    // Enough polygons of two to five corners to be cut in parts, each on control points of its own round a circle at
+    // the height of its number, in rows of slots of different lengths.
+    constexpr int polygon_count = 30'000;
+    const auto arity = [](int polygon) { return 2 + polygon % 4; };
+    const auto slot = [](int polygon) { return (polygon / 7 + polygon / 1000) % 3; };
+    const auto point = [&](int polygon, int corner) {
+        const double angle = 2 * std::numbers::pi * corner / arity(polygon);
+        return std::array{std::cos(angle), std::sin(angle), double(polygon)};
+    };
+    std::vector<double> points, normals;
+    std::vector<std::int32_t> polygons, slots;
+    for (int polygon = 0; polygon < polygon_count; ++polygon) {
+        for (int corner = 0; corner < arity(polygon); ++corner) {
+            const auto at = std::int32_t(polygons.size());
+            polygons.push_back(corner + 1 == arity(polygon) ? ~at : at);
+            const auto at_corner = point(polygon, corner);
+            points.insert(points.end(), at_corner.begin(), at_corner.end());
+            normals.insert(normals.end(), {0, 0, 1});
+        }
+        slots.push_back(slot(polygon));
+    }
+    Scene scene;
+    scene.add("Geometry", 7, "", "Mesh",
+              {{"Vertices", {doubles(points)}},
+               {"PolygonVertexIndex", {ints(polygons)}},
+               layer("LayerElementNormal", "ByPolygonVertex", "Direct", {{"Normals", {doubles(normals)}}}),
+               layer("LayerElementMaterial", "ByPolygon", "IndexToDirect", {{"Materials", {ints(slots)}}})});
+    scene.add("Model", 1, "", "Mesh");
+    scene.add("Material", 2, "", "");
+    for (const int child : {7, 2}) scene.connect(child, 1);
+    const auto model = import_scene(scene);
+
+    const auto& primitives = model.scene.meshes.at(0).primitives;
+    ASSERT_EQ(primitives.size(), 3u);
+    for (const auto& primitive : primitives) {
+        SCOPED_TRACE(primitive.material.value());
+        std::vector<Vec3> fans;
+        for (int polygon = 0; polygon < polygon_count; ++polygon) {
+            if (std::size_t(slot(polygon)) != primitive.material) continue;
+            for (int corner = 2; corner < arity(polygon); ++corner) {
+                for (const int fan_corner : {0, corner - 1, corner}) {
+                    const auto [x, y, z] = point(polygon, fan_corner);
+                    fans.emplace_back(float(x), float(y), float(z));
+                }
+            }
+        }
+        ASSERT_TRUE(primitive.indices);
+        std::vector<Vec3> drawn;
+        for (const auto index : *primitive.indices) drawn.push_back(primitive.positions[index]);
+        EXPECT_TRUE(drawn == fans);
+    }
+    const auto& summary = model.summary;
+    EXPECT_EQ(std::tuple(summary.quad_faces, summary.ngon_faces, summary.faces),
+              std::tuple(polygon_count / 4u, polygon_count / 4u, polygon_count / 4u * 6));
 }
 
 TEST(Fbx, PlacesASharedMeshByTheGeometricTransformOfEachModel) {

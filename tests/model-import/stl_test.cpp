@@ -57,6 +57,10 @@ TEST(Stl, ReadsEverySolidOfALongTextInOrder) {
     EXPECT_FALSE(model.summary.stl->binary);
     ASSERT_EQ(model.summary.faces, facets);
     for (int i = 0; i < facets; ++i) ASSERT_EQ(primitive_of(model).positions[3 * i + 1], Vec3(i, 2, 0));
+    // Read in blocks: each of them counts.
+    EXPECT_EQ(model.summary.stl->dimensions, Vec3(facets - 1, 2, 3));
+    EXPECT_EQ(primitive_of(model).normals.end()[-1], Vec3(1, 0, 0));
+    EXPECT_EQ(indices_of(primitive_of(model)).back(), 3 * facets - 1);
 }
 
 TEST(Stl, TextIsKnownByItsFirstWordInAnyCaseAndBinaryByItsSize) {

@@ -15,6 +15,7 @@ struct Entry {
     std::string name;
     std::string content;
     std::optional<std::uint32_t> claimed_size;
+    std::optional<std::uint32_t> claimed_crc;
 };
 
 std::string deflated(std::string_view content) {
@@ -33,8 +34,9 @@ std::string zip(const std::vector<Entry>& entries) {
         const auto packed = deflated(entry.content);
         std::string common;
         append_binary(common, U16{20}, U16{0}, U16{8}, U32{0},
-                      libdeflate_crc32(0, entry.content.data(), entry.content.size()), U32(packed.size()),
-                      entry.claimed_size.value_or(entry.content.size()), U16(entry.name.size()), U16{0});
+                      entry.claimed_crc.value_or(libdeflate_crc32(0, entry.content.data(), entry.content.size())),
+                      U32(packed.size()), entry.claimed_size.value_or(entry.content.size()), U16(entry.name.size()),
+                      U16{0});
         append_binary(directory, U32{0x02014B50}, U16{20});
         append_binary(directory += common, U16{0}, U32{0}, U32{0}, U32(file.size()));
         directory += entry.name;
@@ -190,15 +192,26 @@ TEST(ThreeMf, RefusesBuildsThatCannotBePlaced) {
               "3MF package has no model part /3D/3dmodel.model");
 }
 
+Result<threedmf::ModelPart> parse_in_pieces(std::string_view xml, std::size_t piece_size) {
+    threedmf::ModelPartReader reader;
+    for (std::size_t at = 0; at < xml.size(); at += piece_size) TRY(reader.add(xml.substr(at, piece_size)));
+    return reader.finish();
+}
+
 TEST(ThreeMf, LongListsKeepTheirOrderWhereverTheyAreCut) {
-    constexpr int count = 40'000;
+    constexpr int count = 60'000;
     std::string vertices;
     for (int i = 0; i < count; ++i) vertices += fmt::format(R"(<vertex x="{}" y="0" z="0"/>)", i);
-    for (const auto& list : {vertices, "<!--" + vertices + "-->" + vertices}) {
-        const auto mesh = must(threedmf::parse_model_part(part(object("", one_triangle, list)))).objects.at(0).mesh;
-        ASSERT_EQ(mesh.vertices.size(), std::size_t{count});
-        for (int i = 0; i < count; ++i) ASSERT_EQ(mesh.vertices[i].x, i);
-        EXPECT_THAT(mesh.indices, ElementsAre(0, 1, 2));
+    // Pieces larger than a stretch of the pool and smaller than the list; and so small that tags are cut.
+    for (const std::size_t piece_size : {SIZE_MAX, std::size_t{1'100'000}, std::size_t{65'537}}) {
+        for (const auto& list : {vertices, "<!--" + vertices + "-->" + vertices, vertices + "<!--" + vertices + "-->",
+                                 std::string(3'000'000, ' ') + vertices}) {
+            const auto xml = part(object("", one_triangle, list));
+            const auto mesh = must(parse_in_pieces(xml, piece_size)).objects.at(0).mesh;
+            ASSERT_EQ(mesh.vertices.size(), std::size_t{count}) << piece_size;
+            for (int i = 0; i < count; ++i) ASSERT_EQ(mesh.vertices[i].x, i) << piece_size;
+            EXPECT_THAT(mesh.indices, ElementsAre(0, 1, 2));
+        }
     }
 }
 
@@ -233,6 +246,7 @@ TEST(ThreeMf, RefusesWhatItCannotRead) {
         {{"a.model", part(repeated("<object/>", 1'000'002))}, "3MF part a.model: it has too many objects"},
         {{"a.model", R"(<!DOCTYPE model [<!ATTLIST object name CDATA "a">]>)" + good}, "3MF part a.model: it declares"},
         {{"a.model", good, 20}, "3MF part a.model is damaged"},
+        {{"a.model", good, std::nullopt, 1234}, "3MF part a.model is damaged"},
         {{"a.model", good, 1u << 30}, "3MF part a.model is damaged"},
         {{"a.model", good, 3u << 30}, "3MF part a.model is too large"}};
     for (const auto& [entry, message] : cases)

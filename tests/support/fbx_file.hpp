@@ -41,13 +41,25 @@ inline Value ints(const std::vector<std::int32_t>& values) { return plain_array(
 inline Value floats(const std::vector<float>& values) { return plain_array('f', values); }
 inline Value doubles(const std::vector<double>& values) { return plain_array('d', values); }
 
-/// A zlib stream of one stored block.
+/// A zlib stream of stored blocks.
 inline std::string zlib_stream(const std::string& data) {
     constexpr std::uint32_t adler_modulus = 65521;
+    // The most bytes that the sums can take in before they must be reduced, lest they overflow.
+    constexpr std::size_t adler_run = 5552;
+    constexpr std::size_t largest_block = 65535;
     std::uint32_t low = 1, high = 0;
-    for (const unsigned char byte : data) high = (high + (low = (low + byte) % adler_modulus)) % adler_modulus;
-    return "\x78\x01\x01" + binary(std::uint16_t(data.size()), std::uint16_t(~data.size())) + data +
-           binary(__builtin_bswap32(high << 16 | low));
+    for (std::size_t start = 0; start < data.size(); start += adler_run) {
+        for (const unsigned char byte : std::string_view(data).substr(start, adler_run)) high += low += byte;
+        low %= adler_modulus;
+        high %= adler_modulus;
+    }
+    std::string stream = "\x78\x01";
+    for (std::size_t start = 0;; start += largest_block) {
+        const auto block = data.substr(start, largest_block);
+        const bool is_last = start + largest_block >= data.size();
+        stream += char(is_last) + binary(std::uint16_t(block.size()), std::uint16_t(~block.size())) + block;
+        if (is_last) return stream + binary(__builtin_bswap32(high << 16 | low));
+    }
 }
 
 struct Record {

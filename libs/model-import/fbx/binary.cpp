@@ -74,11 +74,49 @@ Result<> decode_whole(FbxArray& array, DocumentForm form) {
     return {};
 }
 
+/// What an array keeps once it is decoded, less the stored bytes that it hands back then.
+std::int64_t lasting_growth(const FbxArray& array, DocumentForm form) {
+    const auto decoded = static_cast<std::int64_t>(decoded_size_limit(array));
+    if (form == DocumentForm::AsStored) return decoded;
+    const auto kept = array.type == 'd' ? decoded / 2 : decoded;
+    return kept - static_cast<std::int64_t>(array.stored.size());
+}
+
+/// Decodes the largest array, the first, and beside it, one after another, those of the others that together decode
+/// to at most half of its size and keep at most a sixteenth of it beyond what they hand back: inflating at about its
+/// speed, they are done before it has written half of its bytes, so the peak stays about that of the largest alone.
+/// Real arrays, which are narrowed, are the usual ones. Returns the others, in their order.
+Result<std::vector<FbxArray*>> decode_largest(std::span<FbxArray* const> arrays, DocumentForm form) {
+    const auto largest = decoded_size_limit(*arrays.front());
+    const auto most_growth = static_cast<std::int64_t>(largest / 16);
+    std::vector<FbxArray*> beside, rest;
+    std::size_t decoded_beside = 0;
+    std::int64_t growth_beside = 0;
+    for (auto* array : arrays.subspan(1)) {
+        const auto size = decoded_size_limit(*array);
+        const auto growth = lasting_growth(*array, form);
+        if (decoded_beside + size > largest / 2 || growth_beside + growth > most_growth) {
+            rest.push_back(array);
+            continue;
+        }
+        beside.push_back(array);
+        decoded_beside += size;
+        growth_beside += growth;
+    }
+    TRY(try_parallel_tasks(2, [&](std::size_t lane) -> Result<> {
+        if (lane == 0) return decode_whole(*arrays.front(), form);
+        for (auto* array : beside) TRY(decode_whole(*array, form));
+        return {};
+    }));
+    return rest;
+}
+
 Result<> decode_arrays(std::vector<FbxArray*> arrays, ExpansionBudget& budget, DocumentForm form) {
     for (const auto* array : arrays) TRY(budget.spend(decoded_size_limit(*array)));
     std::ranges::sort(arrays, std::greater(), [](const FbxArray* array) { return decoded_size_limit(*array); });
-    const auto large =
-        std::ranges::find_if(arrays, [](const FbxArray* array) { return decoded_size_limit(*array) < large_array; });
+    const auto is_large = [](const FbxArray* array) { return decoded_size_limit(*array) >= large_array; };
+    if (!arrays.empty() && is_large(arrays.front())) arrays = TRY(decode_largest(arrays, form));
+    const auto large = std::ranges::find_if_not(arrays, is_large);
     for (auto* array : std::span(arrays.begin(), large)) TRY(decode_whole(*array, form));
     const std::span rest(large, arrays.end());
     return try_parallel_tasks(rest.size(), [&](std::size_t i) { return decode_whole(*rest[i], form); });

@@ -50,15 +50,15 @@ struct SlotTriangles {
     Bulk<std::uint8_t> edge_flags;
 
     std::size_t size() const { return polygons.size(); }
-    void reserve(std::size_t count) {
-        corners.reserve(3 * count);
-        polygons.reserve(count);
-        edge_flags.reserve(count);
+    void resize(std::size_t count) {
+        corners.resize(3 * count);
+        polygons.resize(count);
+        edge_flags.resize(count);
     }
-    void push_back(const PolygonTriangle& triangle) {
-        corners.insert(corners.end(), triangle.corners.begin(), triangle.corners.end());
-        polygons.push_back(triangle.polygon);
-        edge_flags.push_back(triangle.edge_flags);
+    void set(std::size_t t, const PolygonTriangle& triangle) {
+        std::ranges::copy(triangle.corners, corners.begin() + 3 * t);
+        polygons[t] = triangle.polygon;
+        edge_flags[t] = triangle.edge_flags;
     }
     PolygonTriangle operator[](std::size_t t) const {
         return {polygons[t], {corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]}, edge_flags[t]};
@@ -109,33 +109,106 @@ Bulk<Vec3> place_control_points(const RealArray& coordinates, const Mat4& matrix
     return points;
 }
 
-/// The triangles of each slot are counted first, so that each list is sized once.
-Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> control_points,
-                          const MaterialLayer& materials) {
-    Triangulation result;
-    std::uint32_t next_polygon = 0;
-    std::map<std::size_t, std::size_t> counts;
-    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
-        const auto polygon = next_polygon++;
-        if (end - first >= 3) counts[materials.slot_of(polygon)] += end - first - 2;
-    });
-    for (const auto& [slot, count] : counts) result.triangles_by_slot[slot].reserve(count);
+/// Whole polygons, from polygon vertex `first` to `end`, the first of them numbered `first_polygon`.
+struct PolygonRun {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    std::uint32_t first_polygon = 0;
 
-    next_polygon = 0;
-    std::vector<Vec3> corners;
-    std::vector<std::uint32_t> cut;
-    polygons.for_each_polygon([&](std::uint32_t first, std::uint32_t end) {
-        const auto polygon = next_polygon++;
+    /// Calls `visit(polygon, first, end)` for each polygon of the run.
+    template <class Visit>
+    void for_each_polygon(PolygonVertices polygons, Visit&& visit) const {
+        auto polygon = first_polygon;
+        for (auto start = first, next = first; next < end; ++next) {
+            if (polygons.closes_polygon(next)) visit(polygon++, std::exchange(start, next + 1), next + 1);
+        }
+    }
+};
+
+/// Ranges of about equal length that cover `[0, size)`, for the pool, each ending at an end that `can_end(end)` allows.
+/// It must allow `size`.
+template <class CanEnd>
+std::vector<std::pair<std::size_t, std::size_t>> even_runs(std::size_t size, CanEnd&& can_end) {
+    const auto wanted = std::clamp<std::size_t>(size / parallel_threshold, 1, 4 * worker_count());
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t first = 0; first < size;) {
+        auto end = std::max(size * (runs.size() + 1) / wanted, first + 1);
+        while (!can_end(end)) ++end;
+        runs.emplace_back(first, end);
+        first = end;
+    }
+    return runs;
+}
+
+/// Runs of about equal length, so that the polygons can be cut on the pool.
+std::vector<PolygonRun> polygon_runs(PolygonVertices polygons) {
+    // The list ends with a closed polygon.
+    std::vector<PolygonRun> runs;
+    for (const auto& [first, end] :
+         even_runs(polygons.stored.size(), [&](std::size_t end) { return polygons.closes_polygon(end - 1); })) {
+        runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)});
+    }
+    std::vector<std::uint32_t> polygon_counts(runs.size());
+    parallel_tasks(runs.size(), [&](std::size_t r) {
+        polygon_counts[r] = static_cast<std::uint32_t>(std::count_if(polygons.stored.begin() + runs[r].first,
+                                                                     polygons.stored.begin() + runs[r].end,
+                                                                     [](std::int32_t entry) { return entry < 0; }));
+    });
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        runs[r].first_polygon = runs[r - 1].first_polygon + polygon_counts[r - 1];
+    }
+    return runs;
+}
+
+/// What a run of polygons gives each slot, and what it learnt of them.
+struct RunTriangles {
+    /// First how many triangles the run gives each slot, then where the first of them goes in the slot's list.
+    std::map<std::size_t, std::size_t> by_slot;
+    std::size_t quad_count = 0;
+    std::size_t ngon_count = 0;
+    std::size_t control_points_needed = 0;
+};
+
+RunTriangles count_run(PolygonVertices polygons, const PolygonRun& run, const MaterialLayer& materials) {
+    RunTriangles counted;
+    // The polygons of a slot come in long rows, so the slot's entry is looked up again only where it changes.
+    std::optional<std::size_t> slot;
+    std::size_t* triangle_count = nullptr;
+    run.for_each_polygon(polygons, [&](std::uint32_t polygon, std::uint32_t first, std::uint32_t end) {
         const auto corner_count = end - first;
         if (corner_count < 3) return;
-        result.quad_count += corner_count == 4;
-        result.ngon_count += corner_count > 4;
+        if (const auto own = materials.slot_of(polygon); own != slot) triangle_count = &counted.by_slot[*(slot = own)];
+        *triangle_count += corner_count - 2;
+        counted.quad_count += corner_count == 4;
+        counted.ngon_count += corner_count > 4;
         for (auto i = first; i < end; ++i) {
-            result.control_points_needed =
-                std::max<std::size_t>(result.control_points_needed, polygons.control_point(i) + 1);
+            counted.control_points_needed =
+                std::max<std::size_t>(counted.control_points_needed, polygons.control_point(i) + 1);
         }
-        auto& triangles = result.triangles_by_slot[materials.slot_of(polygon)];
-        if (corner_count == 3) return triangles.push_back({polygon, {first, first + 1, first + 2}, all_polygon_edges});
+    });
+    return counted;
+}
+
+/// Writes the triangles of a run's polygons where `starts.by_slot` says, in the order of the polygons.
+void cut_run(PolygonVertices polygons, std::span<const Vec3> control_points, const PolygonRun& run,
+             const MaterialLayer& materials, RunTriangles& starts,
+             std::map<std::size_t, SlotTriangles>& triangles_by_slot) {
+    std::optional<std::size_t> slot;
+    std::size_t* next_of_slot = nullptr;
+    SlotTriangles* list = nullptr;
+    std::vector<Vec3> corners;
+    std::vector<std::uint32_t> cut;
+    run.for_each_polygon(polygons, [&](std::uint32_t polygon, std::uint32_t first, std::uint32_t end) {
+        const auto corner_count = end - first;
+        if (corner_count < 3) return;
+        if (const auto own = materials.slot_of(polygon); own != slot) {
+            next_of_slot = &starts.by_slot.at(*(slot = own));
+            list = &triangles_by_slot.at(own);
+        }
+        auto& triangles = *list;
+        auto& next = *next_of_slot;
+        if (corner_count == 3)
+            return triangles.set(next++, {polygon, {first, first + 1, first + 2}, all_polygon_edges});
         corners.clear();
         for (auto i = first; i < end; ++i) {
             corners.push_back(control_points.size() > polygons.control_point(i)
@@ -146,10 +219,36 @@ Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> contro
         cut_polygon(corners, cut);
         for (std::size_t t = 0; t < cut.size(); t += 3) {
             const std::array<std::uint32_t, 3> triangle{cut[t], cut[t + 1], cut[t + 2]};
-            triangles.push_back({polygon,
-                                 {first + triangle[0], first + triangle[1], first + triangle[2]},
-                                 polygon_edges_of(triangle, corner_count)});
+            triangles.set(next++, {polygon,
+                                   {first + triangle[0], first + triangle[1], first + triangle[2]},
+                                   polygon_edges_of(triangle, corner_count)});
         }
+    });
+}
+
+/// The triangles of each slot are counted first, run by run, so that each list is sized once and each run writes its
+/// own part of it.
+Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> control_points,
+                          const MaterialLayer& materials) {
+    const auto runs = polygon_runs(polygons);
+    std::vector<RunTriangles> counts(runs.size());
+    parallel_tasks(runs.size(), [&](std::size_t r) { counts[r] = count_run(polygons, runs[r], materials); });
+
+    Triangulation result;
+    std::map<std::size_t, std::size_t> totals;
+    for (auto& counted : counts) {
+        result.quad_count += counted.quad_count;
+        result.ngon_count += counted.ngon_count;
+        result.control_points_needed = std::max(result.control_points_needed, counted.control_points_needed);
+        for (auto& [slot, count] : counted.by_slot) {
+            auto& total = totals[slot];
+            // From here on the entry says where the run's first triangle of the slot goes.
+            count = std::exchange(total, total + count);
+        }
+    }
+    for (const auto& [slot, total] : totals) result.triangles_by_slot[slot].resize(total);
+    parallel_tasks(runs.size(), [&](std::size_t r) {
+        cut_run(polygons, control_points, runs[r], materials, counts[r], result.triangles_by_slot);
     });
     return result;
 }
@@ -302,28 +401,53 @@ struct VerticesByPlace {
     Bulk<std::uint32_t> vertices;
 };
 
-// The states of a polygon vertex while a slot's vertices are put by place. Polygon vertex numbers stay below them.
+/// Marks the rank of a polygon vertex among those of a slot by the corner that names it first, once it is put by place.
+/// Ranks stay below it, and a polygon vertex that no corner of the slot names yet is `vertex_unseen`.
+constexpr std::uint32_t vertex_ranked = vertex_numbered;
 constexpr std::uint32_t vertex_unseen = UINT32_MAX;
-constexpr std::uint32_t vertex_counted = UINT32_MAX - 1;
-constexpr std::uint32_t vertex_placed = UINT32_MAX - 2;
 
-VerticesByPlace vertices_by_place(const VertexSources& from, std::span<const std::uint32_t> corners,
+/// The polygon vertices of the corners of each run of whole polygons of a slot's triangles: no two runs name the same.
+std::vector<std::span<const std::uint32_t>> corners_by_run(const SlotTriangles& triangles) {
+    const auto& polygons = triangles.polygons;
+    std::vector<std::span<const std::uint32_t>> runs;
+    for (const auto& [first, end] : even_runs(triangles.size(), [&](std::size_t end) {
+             return end == polygons.size() || polygons[end] != polygons[end - 1];
+         })) {
+        runs.push_back(std::span(triangles.corners).subspan(3 * first, 3 * (end - first)));
+    }
+    return runs;
+}
+
+VerticesByPlace vertices_by_place(const VertexSources& from, const SlotTriangles& triangles,
                                   std::span<std::uint32_t> state) {
     const auto place = [&](std::uint32_t vertex) { return from.place_of_point[from.corner(vertex).control_point]; };
+    const auto runs = corners_by_run(triangles);
     VerticesByPlace by_place{.starts = Bulk<std::uint32_t>(from.place_count + 1, 0)};
-    for (const auto vertex : corners) {
-        if (state[vertex] != vertex_unseen) continue;
-        state[vertex] = vertex_counted;
-        ++by_place.starts[place(vertex) + 1];
-    }
+    // Each run ranks the polygon vertices that it names in the order in which its corners first name them.
+    std::vector<std::uint32_t> ranked_before(runs.size() + 1, 0);
+    parallel_tasks(runs.size(), [&](std::size_t run) {
+        std::uint32_t ranked = 0;
+        for (const auto vertex : runs[run]) {
+            if (state[vertex] != vertex_unseen) continue;
+            state[vertex] = ranked++;
+            std::atomic_ref(by_place.starts[place(vertex) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+        ranked_before[run + 1] = ranked;
+    });
+    std::partial_sum(ranked_before.begin(), ranked_before.end(), ranked_before.begin());
     std::partial_sum(by_place.starts.begin(), by_place.starts.end(), by_place.starts.begin());
+
     by_place.vertices.resize(by_place.starts.back());
     auto next = Bulk<std::uint32_t>(by_place.starts.begin(), by_place.starts.end() - 1);
-    for (const auto vertex : corners) {
-        if (state[vertex] != vertex_counted) continue;
-        state[vertex] = vertex_placed;
-        by_place.vertices[next[place(vertex)]++] = vertex;
-    }
+    parallel_tasks(runs.size(), [&](std::size_t run) {
+        std::uint32_t placed = 0;
+        for (const auto vertex : runs[run]) {
+            // The corner that names a polygon vertex first finds its rank equal to the number put so far.
+            if (state[vertex] != placed) continue;
+            state[vertex] = vertex_ranked | (ranked_before[run] + placed++);
+            by_place.vertices[std::atomic_ref(next[place(vertex)]).fetch_add(1, std::memory_order_relaxed)] = vertex;
+        }
+    });
     return by_place;
 }
 
@@ -376,12 +500,14 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
 
 /// Gives each polygon vertex of a slot's triangles the first polygon vertex of its kind. False where a place has too
 /// many kinds to compare.
-bool weld_slot(const VertexSources& from, std::span<const std::uint32_t> corners, std::span<std::uint32_t> kind_of) {
-    const auto by_place = vertices_by_place(from, corners, kind_of);
+bool weld_slot(const VertexSources& from, const SlotTriangles& triangles, std::span<std::uint32_t> kind_of) {
+    auto by_place = vertices_by_place(from, triangles, kind_of);
     std::atomic<bool> compared = true;
     parallel_for(from.place_count, [&](std::size_t place) {
-        const auto& [starts, vertices] = by_place;
+        auto& [starts, vertices] = by_place;
         const std::span placed(vertices.begin() + starts[place], vertices.begin() + starts[place + 1]);
+        // The runs put the vertices of a place in any order; their ranks give it back.
+        std::ranges::sort(placed, {}, [&](std::uint32_t vertex) { return kind_of[vertex]; });
         if (!weld_place(from, placed, kind_of)) compared = false;
     });
     return compared;
@@ -440,7 +566,7 @@ std::optional<std::vector<Bulk<std::uint32_t>>> weld_polygon_vertices(const Vert
     Bulk<std::uint32_t> kind_of(from.sources.polygons.stored.size(), vertex_unseen);
     // A polygon vertex belongs to one polygon, and so to the triangles of one slot.
     for (const auto& [slot, triangles] : cut.triangles_by_slot) {
-        if (!weld_slot(from, triangles.corners, kind_of)) return std::nullopt;
+        if (!weld_slot(from, triangles, kind_of)) return std::nullopt;
     }
     std::vector<Bulk<std::uint32_t>> drawn;
     for (auto& [slot, triangles] : cut.triangles_by_slot) drawn.push_back(number_vertices(triangles.corners, kind_of));

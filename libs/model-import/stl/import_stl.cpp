@@ -1,7 +1,6 @@
 #include "model-import/stl/import_stl.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/byte_reader.hpp"
 #include "base/file.hpp"
@@ -19,11 +18,83 @@ constexpr std::size_t preamble_size = header_size + sizeof(std::uint32_t);
 /// A normal, three corners and two bytes of attributes.
 constexpr std::size_t face_record_size = 50;
 constexpr std::string_view ascii_keyword = "solid";
+/// Faces are read and shaded in blocks of this many, each by one thread while its records are still in the cache.
+constexpr std::size_t faces_per_block = 4096;
+
+/// What a range of positions spans.
+struct Extent {
+    Aabb bounds;
+    // Stays zero until it meets an infinity or a NaN.
+    Vec3 poison{0.0f};
+
+    void add(Vec3 position) {
+        bounds.add(position);
+        poison += position * 0.0f;
+    }
+    void add(const Extent& other) {
+        bounds.add(other.bounds);
+        poison += other.poison;
+    }
+    /// Nothing when there are no positions, or when any coordinate or size is not finite.
+    std::optional<Vec3> size() const {
+        return is_finite(poison) && is_finite(bounds.size()) ? std::optional(bounds.size()) : std::nullopt;
+    }
+};
+
+/// Three corners to a face, as the file gives them, each with the face's own normal.
+struct FlatFaces {
+    Bulk<Vec3> corners;
+    Bulk<Vec3> normals;
+    Bulk<std::uint32_t> indices;
+    Extent extent;
+};
 
 struct Solid {
-    Bulk<Vec3> corners;
+    FlatFaces faces;
     StlDetails details;
 };
+
+/// The indices are 32 bits wide.
+Result<> check_corner_count(std::uint64_t corners) {
+    if (corners > UINT32_MAX) return fail("STL file has too many faces");
+    return {};
+}
+
+/// Gives the faces in [first, end), whose corners are in place, their normals and indices.
+Extent shade_faces(FlatFaces& faces, std::size_t first, std::size_t end) {
+    constexpr float min_normal_length = 1e-10f;
+
+    Extent extent;
+    for (auto corner = 3 * first; corner < 3 * end; corner += 3) {
+        const auto* const abc = &faces.corners[corner];
+        const auto normal = normal_if_longer(area_normal(abc[0], abc[1], abc[2]), min_normal_length);
+        for (auto i = corner; i < corner + 3; ++i) {
+            extent.add(faces.corners[i]);
+            faces.normals[i] = normal;
+            faces.indices[i] = static_cast<std::uint32_t>(i);
+        }
+    }
+    return extent;
+}
+
+/// Calls `fill(first, count, corners)` to put the corners of each block of faces in place, on the pool, and shades
+/// the block at once.
+template <class Fill>
+Result<FlatFaces> flat_faces(Bulk<Vec3> corners, const Fill& fill) {
+    TRY(check_corner_count(corners.size()));
+    const auto face_count = corners.size() / 3;
+    FlatFaces faces{std::move(corners), Bulk<Vec3>(3 * face_count), Bulk<std::uint32_t>(3 * face_count)};
+    std::vector<Extent> extents((face_count + faces_per_block - 1) / faces_per_block);
+    TRY(try_parallel_tasks(extents.size(), [&](std::size_t block) -> Result<> {
+        const auto first = block * faces_per_block;
+        const auto count = std::min(faces_per_block, face_count - first);
+        TRY(fill(first, count, faces.corners));
+        extents[block] = shade_faces(faces, first, first + count);
+        return {};
+    }));
+    for (const auto& extent : extents) faces.extent.add(extent);
+    return faces;
+}
 
 /// The keyword, in any letter case, and then white space or nothing. Many binary headers begin with it too; the size
 /// of the file tells them apart.
@@ -39,28 +110,25 @@ bool is_ascii_stl(ByteSpan preamble, std::uint64_t file_size) {
 Result<Solid> read_ascii(const std::string& path) {
     const auto bytes = TRY(read_file(path));
     auto text = as_text(bytes);
-    Solid solid{TRY(stl::read_ascii_corners(text))};
+    const auto in_place = [](std::size_t, std::size_t, Bulk<Vec3>&) -> Result<> { return {}; };
+    Solid solid{TRY(flat_faces(TRY(stl::read_ascii_corners(text)), in_place))};
     const auto name = trim(take_line(text).substr(ascii_keyword.size()));
     if (!name.empty()) solid.details.solid_name = utf8_lossy(name);
     return solid;
 }
 
 /// Block by block through the cache, so that the file never needs memory of its own.
-Result<Bulk<Vec3>> read_binary_corners(const File& file, std::size_t face_count) {
-    constexpr std::size_t faces_per_block = 4096;
-
-    Bulk<Vec3> corners(3 * face_count);
-    TRY(try_parallel_tasks((face_count + faces_per_block - 1) / faces_per_block, [&](std::size_t block) -> Result<> {
-        const auto first = block * faces_per_block;
-        const auto count = std::min(faces_per_block, face_count - first);
+Result<FlatFaces> read_binary_faces(const File& file, std::size_t face_count) {
+    TRY(check_corner_count(3 * std::uint64_t{face_count}));
+    const auto read_block = [&](std::size_t first, std::size_t count, Bulk<Vec3>& corners) -> Result<> {
         Bytes records(count * face_record_size);
         TRY(file.read_at(preamble_size + first * face_record_size, records));
         for (std::size_t i = 0; i < count; ++i) {
             std::memcpy(&corners[3 * (first + i)], &records[i * face_record_size + sizeof(Vec3)], 3 * sizeof(Vec3));
         }
         return {};
-    }));
-    return corners;
+    };
+    return flat_faces(Bulk<Vec3>(3 * face_count), read_block);
 }
 
 Result<Solid> read_binary(const File& file, ByteSpan preamble) {
@@ -72,8 +140,8 @@ Result<Solid> read_binary(const File& file, ByteSpan preamble) {
     const auto capacity = (file.size() - preamble_size) / face_record_size;
     if (count > capacity) return fail("binary STL face count {} exceeds file capacity ({})", count, capacity);
 
-    auto corners = TRY(read_binary_corners(file, count));
-    return Solid{std::move(corners), {.header = stl_header_text(header.first<header_size>()), .binary = true}};
+    auto faces = TRY(read_binary_faces(file, count));
+    return Solid{std::move(faces), {.header = stl_header_text(header.first<header_size>()), .binary = true}};
 }
 
 Result<Solid> read_solid(const std::string& path) {
@@ -87,42 +155,6 @@ Result<Solid> read_solid(const std::string& path) {
     if (text || preamble.size() < preamble_size) return text;
     auto binary = read_binary(file, preamble);
     return binary ? std::move(binary) : std::move(text);
-}
-
-std::optional<Vec3> position_extent(std::span<const Vec3> positions) {
-    Aabb bounds;
-    bool all_finite = true;
-    std::mutex mutex;
-    parallel_ranges(positions.size(), [&](std::size_t begin, std::size_t end) {
-        Aabb part;
-        // Stays zero until it meets an infinity or a NaN.
-        Vec3 poison(0.0f);
-        for (const auto position : positions.subspan(begin, end - begin)) {
-            part.add(position);
-            poison += position * 0.0f;
-        }
-        const std::scoped_lock lock(mutex);
-        bounds.add(part);
-        all_finite = all_finite && is_finite(poison);
-    });
-    return all_finite && is_finite(bounds.size()) ? std::optional(bounds.size()) : std::nullopt;
-}
-
-ImportedPrimitive flat_shaded(Bulk<Vec3> corners) {
-    constexpr float min_normal_length = 1e-10f;
-
-    Bulk<Vec3> normals(corners.size());
-    Bulk<std::uint32_t> indices(corners.size());
-    parallel_for(corners.size() / 3, [&](std::size_t face) {
-        const auto first = 3 * face;
-        const auto normal =
-            normal_if_longer(area_normal(corners[first], corners[first + 1], corners[first + 2]), min_normal_length);
-        for (auto i = first; i < first + 3; ++i) {
-            normals[i] = normal;
-            indices[i] = static_cast<std::uint32_t>(i);
-        }
-    });
-    return {.positions = std::move(corners), .normals = std::move(normals), .indices = std::move(indices)};
 }
 
 }  // namespace
@@ -142,14 +174,15 @@ std::optional<std::string> stl_header_text(std::span<const std::byte, 80> header
 }
 
 Result<ImportedModel> import_stl(const std::string& path) {
-    auto solid = TRY(read_solid(path));
-    if (solid.corners.size() > UINT32_MAX) return fail("STL file has too many faces");
-    solid.details.dimensions = position_extent(solid.corners);
-    const auto primitive = flat_shaded(std::move(solid.corners));
+    auto [faces, details] = TRY(read_solid(path));
+    details.dimensions = faces.extent.size();
+    const ImportedPrimitive primitive{.positions = std::move(faces.corners),
+                                      .normals = std::move(faces.normals),
+                                      .indices = std::move(faces.indices)};
 
     auto scene = single_mesh_scene("STL Mesh", primitive);
     auto summary = TRY(summarize_flat_scene("STL", scene));
-    summary.stl = std::move(solid.details);
+    summary.stl = std::move(details);
     summary.vertices = saturating_u32(primitive.positions.size());
     summary.tri_faces = summary.vertices / 3;
 

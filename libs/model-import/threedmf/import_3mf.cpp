@@ -24,6 +24,8 @@ constexpr std::size_t max_component_depth = 32;
 constexpr std::uint64_t placed_elements_per_byte = 256;
 constexpr std::uint64_t min_placed_elements = std::uint64_t{16} << 20;
 constexpr std::uint64_t max_placed_elements = std::uint64_t{256} << 20;
+/// A part is parsed as it is unpacked, a piece of this size at a time.
+constexpr std::size_t part_piece_size = std::size_t{16} << 20;
 
 struct LoadedPart {
     std::string name;
@@ -141,16 +143,27 @@ public:
 private:
     Result<std::size_t> load_part(const std::string& name) {
         if (const auto known = part_by_name_.find(name); known != part_by_name_.end()) return known->second;
-        const auto xml = TRY(package_.read(name));
-        auto part = parse_model_part(as_text(xml));
-        if (!part) return fail("3MF part {}: {}", utf8_lossy(name), part.error().message);
-
-        auto& loaded = parts_.emplace_back(LoadedPart{name, *std::move(part)});
+        auto& loaded = parts_.emplace_back(LoadedPart{name, TRY(read_part(name))});
         for (std::size_t i = 0; i < loaded.part.objects.size(); ++i) {
             if (const auto id = loaded.part.objects[i].id) loaded.by_id.try_emplace(*id, i);
         }
         part_by_name_[name] = parts_.size() - 1;
         return parts_.size() - 1;
+    }
+
+    /// What the package finds wrong names the part already.
+    Result<ModelPart> read_part(const std::string& name) {
+        const auto in_part = [&](const Error& error) {
+            return fail("3MF part {}: {}", utf8_lossy(name), error.message);
+        };
+        ModelPartReader reader;
+        TRY(package_.read_in_pieces(name, part_piece_size, [&](ByteSpan piece) -> Result<> {
+            if (auto added = reader.add(as_text(piece)); !added) return in_part(added.error());
+            return {};
+        }));
+        auto part = reader.finish();
+        if (!part) return in_part(part.error());
+        return part;
     }
 
     /// A file without a build shows every object of every model part, each once where it stands.

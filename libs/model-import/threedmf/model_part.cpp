@@ -11,6 +11,8 @@ namespace kestrune::threedmf {
 namespace {
 
 constexpr std::size_t chunk_size = 1 << 20;
+/// The pool parses a piece of a part at a time, so its stretches are small enough to keep every worker busy.
+constexpr std::size_t stretch_size = 256 << 10;
 // A package holds a thousand empty elements in ten bytes, and each of these costs memory.
 constexpr std::size_t max_nesting = 256;
 constexpr std::size_t max_entries = 1'000'000;
@@ -241,34 +243,135 @@ Result<Mesh> parse_stretch(const List& list, std::string_view stretch) {
     return std::move(reader.part.objects.back().mesh);
 }
 
-/// Cuts the content of a list before tags, and parses each stretch as a document of its own. That fails, and leaves the
-/// mesh as it was, when a cut falls inside a comment or an element that is not empty.
-bool parse_list_in_parallel(const List& list, std::string_view content, Mesh& mesh) {
+/// Cuts a stretch of a list's content before tags, and parses each piece as a document of its own. That fails, and
+/// adds nothing, when a cut falls inside a comment or an element that is not empty.
+bool parse_in_parallel(const List& list, std::string_view content, std::vector<Mesh>& pieces) {
     std::vector<std::string_view> stretches;
     while (!content.empty()) {
-        stretches.push_back(content.substr(0, content.find('<', chunk_size)));
+        stretches.push_back(content.substr(0, content.find('<', stretch_size)));
         content.remove_prefix(stretches.back().size());
     }
     auto meshes = read_chunks<Mesh>(stretches.size(), [&](std::size_t i) { return parse_stretch(list, stretches[i]); });
     if (!meshes) return false;
-    // Each piece goes as soon as it is copied, so that the pieces and the whole list hardly stand together.
+    std::ranges::move(*meshes, std::back_inserter(pieces));
+    return true;
+}
+
+/// Each piece goes as soon as it is copied, so that the pieces and the whole list hardly stand together.
+void join_pieces(std::vector<Mesh>& pieces, Mesh& mesh) {
     std::size_t vertices = mesh.vertices.size();
     std::size_t indices = mesh.indices.size();
-    for (const auto& piece : *meshes) {
+    for (const auto& piece : pieces) {
         vertices += piece.vertices.size();
         indices += piece.indices.size();
     }
     mesh.vertices.reserve(vertices);
     mesh.indices.reserve(indices);
-    for (auto& piece : *meshes) {
+    for (auto& piece : pieces) {
         mesh.vertices.insert(mesh.vertices.end(), piece.vertices.begin(), piece.vertices.end());
         mesh.indices.insert(mesh.indices.end(), piece.indices.begin(), piece.indices.end());
         piece = {};
     }
-    return true;
+    pieces.clear();
+}
+
+/// Where the next list starts, and which it is.
+std::pair<std::size_t, const List*> next_list(std::string_view text) {
+    std::pair<std::size_t, const List*> first{text.npos, nullptr};
+    for (const auto& list : lists) {
+        if (const auto at = text.find(list.start_tag); at < first.first) first = {at, &list};
+    }
+    return first;
 }
 
 }  // namespace
+
+/// Everything goes to one reader in order, but for the content of long lists, which is parsed on the pool a stretch at
+/// a time as it comes. Once a stretch has to be read in order, the rest of its list is too.
+struct ModelPartReader::Stream {
+    PartReader reader{Tag::Document};
+    std::string pending;
+    std::size_t taken = 0;
+    /// The list whose content is parsed on the pool, and what has been parsed of it.
+    const List* list = nullptr;
+    std::vector<Mesh> pieces;
+
+    std::string_view rest() const { return std::string_view(pending).substr(taken); }
+
+    Result<> feed(std::size_t length) {
+        TRY(reader.feed(rest().substr(0, length)));
+        taken += length;
+        return {};
+    }
+
+    Mesh& mesh() { return reader.part.objects.back().mesh; }
+
+    /// Takes the list's content up to its end or, until its end has come, up to its last tag. False while it waits for
+    /// more. Content with no tag to cut it before is read in order once it is longer than a stretch, so that it never
+    /// gathers.
+    Result<bool> take_list_content(bool is_last) {
+        const auto text = rest();
+        const auto end = text.find(list->end_tag);
+        const auto last_tag = text.rfind('<');
+        const auto cut = end != text.npos || is_last ? std::min(end, text.size())
+                         : last_tag == text.npos     ? 0
+                                                     : last_tag;
+        if (cut == 0 && end != 0 && !is_last && text.size() <= chunk_size) return false;
+
+        const auto content = text.substr(0, cut);
+        const bool pooled = content.size() > chunk_size && parse_in_parallel(*list, content, pieces);
+        if (pooled && end == text.npos) {
+            taken += cut;
+            return false;
+        }
+        join_pieces(pieces, mesh());
+        list = nullptr;
+        if (pooled) {
+            taken += cut;
+        } else {
+            TRY(feed(cut));
+        }
+        return true;
+    }
+
+    Result<> take(bool is_last) {
+        for (;;) {
+            if (list && !TRY(take_list_content(is_last))) return {};
+            const auto [at, next] = next_list(rest());
+            if (!next) {
+                // A start tag may be cut at the end of what has come.
+                constexpr std::size_t longest_start_tag = 11;
+                const auto size = rest().size();
+                return feed(is_last ? size : size - std::min(size, longest_start_tag - 1));
+            }
+            TRY(feed(at + next->start_tag.size()));
+            if (reader.innermost() == next->tag) list = next;
+        }
+    }
+};
+
+ModelPartReader::ModelPartReader() : stream_(std::make_unique<Stream>()) {}
+ModelPartReader::~ModelPartReader() = default;
+
+Result<> ModelPartReader::add(std::string_view text) {
+    auto& pending = stream_->pending;
+    pending.erase(0, stream_->taken);
+    stream_->taken = 0;
+    pending += text;
+    return stream_->take(false);
+}
+
+Result<ModelPart> ModelPartReader::finish() {
+    TRY(stream_->take(true));
+    TRY(stream_->reader.finish());
+    return std::move(stream_->reader.part);
+}
+
+Result<ModelPart> parse_model_part(std::string_view xml) {
+    ModelPartReader reader;
+    TRY(reader.add(xml));
+    return reader.finish();
+}
 
 std::optional<Mat4> parse_transform(std::string_view text) {
     Mat4 transform(1.0f);
@@ -281,27 +384,6 @@ std::optional<Mat4> parse_transform(std::string_view text) {
     }
     if (!take_word(text).empty()) return std::nullopt;
     return transform;
-}
-
-Result<ModelPart> parse_model_part(std::string_view xml) {
-    PartReader reader(Tag::Document);
-    for (std::size_t turn = 0;; ++turn) {
-        const auto& list = lists[turn % std::size(lists)];
-        const auto tag_at = xml.find(list.start_tag);
-        const auto end = xml.find(list.end_tag, tag_at);
-        if (end == xml.npos) break;
-
-        const auto start = tag_at + list.start_tag.size();
-        const auto content = xml.substr(start, end - start);
-        TRY(reader.feed(xml.substr(0, start)));
-        const bool is_large_list = reader.innermost() == list.tag && content.size() > chunk_size;
-        if (!is_large_list || !parse_list_in_parallel(list, content, reader.part.objects.back().mesh))
-            TRY(reader.feed(content));
-        xml.remove_prefix(end);
-    }
-    TRY(reader.feed(xml));
-    TRY(reader.finish());
-    return std::move(reader.part);
 }
 
 Vec3 parse_display_color(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "base/bulk.hpp"
@@ -44,7 +45,22 @@ struct ModelPart {
     std::map<std::uint64_t, std::vector<Vec3>> base_colors;
 };
 
-/// Elements are known by their local names, whatever their prefixes.
+/// Reads a model part from its text in pieces, in order, as they are unpacked, so that the whole text need not be
+/// held. Elements are known by their local names, whatever their prefixes.
+class ModelPartReader {
+public:
+    ModelPartReader();
+    ~ModelPartReader();
+
+    Result<> add(std::string_view text);
+    Result<ModelPart> finish();
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+};
+
+/// A part whose text is all there.
 Result<ModelPart> parse_model_part(std::string_view xml);
 
 /// The twelve numbers of a transform, or nothing when the text holds another count or something else.

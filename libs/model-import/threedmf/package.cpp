@@ -1,13 +1,13 @@
 #include "model-import/threedmf/package.hpp"
 
 #include <expat.h>
-#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
 
 #include "base/file.hpp"
 #include "base/function.hpp"
+#include "base/parallel.hpp"
 #include "base/text.hpp"
 
 namespace kestrune::threedmf {
@@ -20,30 +20,39 @@ constexpr std::uint64_t largest_deflate_ratio = 1032;
 constexpr std::string_view relationships_name = "_rels/.rels";
 constexpr std::string_view model_relationship = "/3dmodel";
 
-/// Nothing unless it gives exactly `size` bytes.
-std::optional<Bytes> inflate(ByteSpan packed, std::uint64_t size) {
-    if (size / largest_deflate_ratio > packed.size()) return std::nullopt;
-    const Owned<libdeflate_decompressor, libdeflate_free_decompressor> inflater(libdeflate_alloc_decompressor());
-    Bytes bytes(size);
-    if (!inflater || libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), bytes.data(), size,
-                                                   nullptr) != LIBDEFLATE_SUCCESS) {
-        return std::nullopt;
+/// An entry as libzip unpacks it, which checks its CRC at the end.
+class EntryReader {
+public:
+    EntryReader(zip_t* archive, const zip_stat_t& entry)
+        : file_(zip_fopen_index(archive, entry.index, 0)), left_(entry.size) {}
+
+    /// The next piece; empty at the end. Nothing unless the entry gives exactly the size that it claims.
+    std::optional<Bytes> next(std::size_t piece_size) {
+        if (!file_) return std::nullopt;
+        Bytes piece(std::min<std::uint64_t>(piece_size, left_));
+        if (!read_into(piece)) return std::nullopt;
+        left_ -= piece.size();
+        // A last read past the claimed size must find the end, where the CRC is checked.
+        if (piece.empty()) {
+            std::byte beyond;
+            if (zip_fread(file_.get(), &beyond, 1) != 0) return std::nullopt;
+        }
+        return piece;
     }
-    return bytes;
-}
 
-/// libzip only finds the entry: libdeflate unpacks it three times as fast.
-std::optional<Bytes> unpack(zip_t* archive, const zip_stat_t& entry) {
-    const Owned<zip_file_t, zip_fclose> file(zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED));
-    Bytes packed(entry.comp_size);
-    if (!file || zip_fread(file.get(), packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size()))
-        return std::nullopt;
+private:
+    bool read_into(std::span<std::byte> into) {
+        while (!into.empty()) {
+            const auto count = zip_fread(file_.get(), into.data(), into.size());
+            if (count <= 0) return false;
+            into = into.subspan(static_cast<std::size_t>(count));
+        }
+        return true;
+    }
 
-    auto bytes = entry.comp_method == ZIP_CM_STORE ? std::move(packed) : inflate(packed, entry.size);
-    if (!bytes || bytes->size() != entry.size || libdeflate_crc32(0, bytes->data(), bytes->size()) != entry.crc)
-        return std::nullopt;
-    return bytes;
-}
+    Owned<zip_file_t, zip_fclose> file_;
+    std::uint64_t left_;
+};
 
 /// "%20" as a space, and so on; a "%" that begins no escape stays as it is.
 std::string unescape(std::string_view name) {
@@ -177,6 +186,15 @@ std::optional<std::string> Package::find(std::string_view part_name) const {
 }
 
 Result<Bytes> Package::read(std::string_view name) {
+    Bytes bytes;
+    TRY(read_in_pieces(name, SIZE_MAX, [&](ByteSpan piece) -> Result<> {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return {};
+    }));
+    return bytes;
+}
+
+Result<> Package::read_in_pieces(std::string_view name, std::size_t piece_size, FunctionRef<Result<>(ByteSpan)> take) {
     const auto index = indices_.at(to_ascii_lower(name));
     zip_stat_t entry;
     if (zip_stat_index(archive_.get(), index, 0, &entry) != 0)
@@ -188,10 +206,22 @@ Result<Bytes> Package::read(std::string_view name) {
     }
     if (entry.size > room_) return fail("3MF part {} is too large", shown);
     room_ -= entry.size;
-    auto bytes = entry.comp_size <= packed_room_ ? unpack(archive_.get(), entry) : std::nullopt;
-    if (!bytes) return fail("3MF part {} is damaged", shown);
+    const auto damaged = [&] { return fail("3MF part {} is damaged", shown); };
+    if (entry.comp_size > packed_room_ || entry.size / largest_deflate_ratio > entry.comp_size) return damaged();
     packed_room_ -= entry.comp_size;
-    return *std::move(bytes);
+
+    EntryReader reader(archive_.get(), entry);
+    auto piece = reader.next(piece_size);
+    while (piece && !piece->empty()) {
+        std::optional<Bytes> next;
+        TRY(try_parallel_tasks(2, [&](std::size_t task) -> Result<> {
+            if (task == 0) next = reader.next(piece_size);
+            return task == 1 ? take(*piece) : Result<>();
+        }));
+        piece = std::move(next);
+    }
+    if (!piece) return damaged();
+    return {};
 }
 
 Result<std::string> find_start_part(Package& package) {

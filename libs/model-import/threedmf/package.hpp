@@ -31,6 +31,10 @@ public:
     /// An entry that `find` gave.
     Result<Bytes> read(std::string_view name);
 
+    /// The same entry, handed to `take` in order a piece of at most `piece_size` bytes at a time, each piece unpacked
+    /// while the one before it is taken, so that the whole entry is never held.
+    Result<> read_in_pieces(std::string_view name, std::size_t piece_size, FunctionRef<Result<>(ByteSpan)> take);
+
 private:
     Owned<zip_t, zip_discard> archive_;
     std::vector<std::string> names_;

@@ -88,10 +88,11 @@ Result<RuntimeModel> load_usd_static(usd_stage_handle stage, std::span<const Usd
     if (meshes.empty()) return fail("No mesh data found in USD file");
     log_debug("USD: found {} mesh(es)", meshes.size());
 
-    UsdPass pass{stage, options, sizeof(StaticVertex), true};
+    // A normal map widens the plain vertices by a tangent.
+    UsdPass pass{stage, options, sizeof(TangentVertex), true};
     UsdAssembly assembly;
     std::size_t corner_count = 0;
-    auto& vertices = assembly.model.vertices.emplace<Bulk<StaticVertex>>();
+    auto& vertices = assembly.model.vertices.emplace<Bulk<PlainVertex>>();
     for (const auto& entry : meshes) {
         const auto mesh = open_usd_mesh(stage, entry);
         if (!mesh) continue;

@@ -184,10 +184,7 @@ Bulk<std::uint32_t> expand_corners(const MeshArrays& arrays, std::span<const std
         data.point_indices[vertex] = static_cast<std::uint32_t>(corner.point);
         data.vertices[vertex] = {.position = transform_point(transform, *points.at(corner)),
                                  .normal = normal ? normalize_or_zero(normal_transform * *normal) : fallback_normal,
-                                 .color = Vec4(default_vertex_color, 1.0f),
-                                 .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f),
-                                 .tangent = default_tangent,
-                                 .second_uv = Vec2(0.0f)};
+                                 .uv = uv ? Vec2(uv->x, 1.0f - uv->y) : Vec2(0.0f)};
     });
     return std::move(weld.kept_index);
 }

@@ -21,7 +21,8 @@ struct UsdMeshEntry {
 /// One mesh as triangles. Corners share a vertex where they take the same point, normal and texture coordinates;
 /// on the skinned road every corner is a vertex of its own.
 struct UsdMeshData {
-    Bulk<StaticVertex> vertices;
+    /// A mesh gives no colours and one set of texture coordinates, which is all that these hold.
+    Bulk<PlainVertex> vertices;
     /// The point that each vertex came from.
     Bulk<std::uint32_t> point_indices;
     std::map<std::size_t, Bulk<std::uint32_t>> indices_by_material;

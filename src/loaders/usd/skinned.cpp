@@ -171,8 +171,9 @@ void append_vertices(Bulk<SkinnedVertex>& vertices, const UsdMeshData& mesh, con
             weights = {skin->joint_weights[slot], skin->joint_weights[slot + 1], skin->joint_weights[slot + 2],
                        skin->joint_weights[slot + 3]};
         }
-        vertices[base + i] = {plain.position, plain.normal,    plain.color, plain.uv,
-                              plain.tangent,  plain.second_uv, joints,      weights};
+        vertices[base + i] = {plain.position, plain.normal,    Vec4(default_vertex_color, 1.0f),
+                              plain.uv,       default_tangent, Vec2(0.0f),
+                              joints,         weights};
     });
 }
 
