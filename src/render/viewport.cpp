@@ -129,6 +129,8 @@ const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
     }
     const bool provisional = model && gpu::device().is_software && shown_ && moves_only_the_camera(*shown_, frame);
     if (model && (provisional_ || !(shown_ && show_same_model(*shown_, frame)))) {
+        // Before anything new is queued, so that the wait is only for what an earlier frame left.
+        release_covering_triangles();
         update_shadows(scene, *model);
         draw_model(scene, *model, provisional);
     }
@@ -144,6 +146,13 @@ void Viewport::resize(gpu::Size size) {
     // Made when the camera first moves: a picture that is only ever still needs none.
     moving_target_ = {};
     picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
+}
+
+void Viewport::release_covering_triangles() {
+    if (!covering_triangles_) return;
+    // On a software device their buffer is the process's own memory, which the draws that read it must not outlive.
+    gpu::wait_until_idle();
+    covering_triangles_.reset();
 }
 
 void Viewport::update_shadows(const Scene& scene, GpuModel& model) {

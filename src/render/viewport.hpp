@@ -10,6 +10,10 @@ class Viewport {
 public:
     /// Call when the model, its pose or the environment has changed.
     void invalidate() { shown_.reset(); }
+    /// Lets go of the covering triangles that the last scene was drawn from, once the device has drawn them. For a
+    /// dense model they are a good part of its indices: call before the model goes. A new scene lets go of them itself
+    /// before it makes its own.
+    void release_covering_triangles();
 
     /// The picture of the scene's frame, whose surface must not be empty. `model` may be null.
     const gpu::Framebuffer& picture(const Scene& scene, GpuModel* model);
