@@ -92,6 +92,14 @@ void return_free_heap_pages() {
 #endif
 }
 
+void let_pages_go(std::span<const std::byte> bytes) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the pages are those of the caller's own memory
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 void FreeHeapBlock::operator()(std::byte* block) const noexcept { std::free(block); }
 
 HeapBlock allocate_heap_block(std::size_t bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,10 @@ void return_large_blocks_when_freed();
 /// Memory that is backed by huge pages when it is large: faulting in small ones costs more than filling them.
 void* allocate_bulk(std::size_t bytes);
 void free_bulk(void* memory) noexcept;
+
+/// Hands the whole pages within `bytes` back to the system, for memory of the caller's own that is done with. They read
+/// as zeros, or as before, once touched again.
+void let_pages_go(std::span<const std::byte> bytes);
 
 template <class T>
 struct BulkAllocator {
