@@ -39,7 +39,8 @@ struct GpuMaterial {
 };
 
 /// Textures that the materials share are uploaded once, and samplers that are alike are made once. The pixels of a
-/// texture that can make them again are let go once its levels are made. A metallic or roughness texture of the same
+/// texture that can make them again are let go once its levels are made; those of one that holds none are made just
+/// before, as the device takes the ones before it. A metallic or roughness texture of the same
 /// size and mapping as the base colour or normal map goes into that texture's alpha where the alpha is not read.
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
 
