@@ -40,15 +40,21 @@ std::atomic<std::size_t>& most_bytes_in_use() {
     return limit;
 }
 
-/// From here up, a block is mapped on its own, aligned to huge pages.
-constexpr std::size_t mapped_block = 2 * huge_page_size;
+/// From here up, a list is mapped on its own; from the second up, aligned to huge pages.
+constexpr std::size_t mapped_block = large_block;
+constexpr std::size_t huge_block = 2 * huge_page_size;
 
 std::size_t round_up(std::size_t value, std::size_t unit) { return (value + unit - 1) / unit * unit; }
+
+/// Whole pages, and whole huge pages for a list that they back.
+std::size_t mapped_size(std::size_t bytes) {
+    return round_up(bytes, bytes < huge_block ? static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : huge_page_size);
+}
 
 /// Small lists are left out, so that threads do not contend for the counter.
 std::size_t counted_size(void* memory, std::size_t bytes) {
     constexpr std::size_t smallest_counted = 16 << 10;
-    if (bytes >= mapped_block) return round_up(bytes, huge_page_size);
+    if (bytes >= mapped_block) return mapped_size(bytes);
 #ifdef __APPLE__
     const auto size = malloc_size(memory);
 #else
@@ -60,8 +66,13 @@ std::size_t counted_size(void* memory, std::size_t bytes) {
 /// Mapped here rather than by the C library, which takes blocks of up to 32 MB from its heap while a
 /// `LargeBlocksInHeap` lives: decoded pictures freed there meanwhile stayed with the process, in holes too small for
 /// what came next.
+void* map_pages(std::size_t bytes) {
+    void* region = mmap(nullptr, mapped_size(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return region == MAP_FAILED ? nullptr : region;
+}
+
 void* map_huge_pages(std::size_t bytes) {
-    const auto size = round_up(bytes, huge_page_size);
+    const auto size = mapped_size(bytes);
     const auto mapped = size + huge_page_size;
     void* region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED) return nullptr;
@@ -79,14 +90,14 @@ void* map_huge_pages(std::size_t bytes) {
 void* allocate_pages(std::size_t bytes) {
     if (bytes < mapped_block) return std::malloc(bytes ? bytes : 1);
     if (bytes > most_bytes_in_use()) return nullptr;
-    return map_huge_pages(bytes);
+    return bytes < huge_block ? map_pages(bytes) : map_huge_pages(bytes);
 }
 
 void free_pages(void* memory, std::size_t bytes) noexcept {
     if (bytes < mapped_block) {
         std::free(memory);
     } else if (memory) {
-        munmap(memory, round_up(bytes, huge_page_size));
+        munmap(memory, mapped_size(bytes));
     }
 }
 

@@ -47,12 +47,13 @@ TEST(Heap, LargeListsGoBackToTheSystemWhileLargeBlocksComeFromTheHeap) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitiser's heap is not the C library's";
 #endif
-    constexpr std::size_t list_bytes = 8 << 20, count = 16, total = list_bytes * count;
+    // Of a size for huge pages, and of one below it.
+    constexpr std::size_t sizes[] = {8 << 20, 2 << 20}, count = 16, total = (sizes[0] + sizes[1]) / 2 * count;
     const LargeBlocksInHeap in_heap;
     std::vector<HeapBlock> pins;
     std::vector<Bulk<std::byte>> lists;
     for (std::size_t i = 0; i < count; ++i) {
-        lists.emplace_back(list_bytes, std::byte{1});
+        lists.emplace_back(sizes[i % 2], std::byte{1});
         pins.push_back(allocate_heap_block(64));
     }
     const auto touched = resident_bytes();

@@ -2,6 +2,7 @@
 
 #include <ImfRgbaFile.h>
 #include <gmock/gmock.h>
+#include <libdeflate.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
 
@@ -222,6 +223,81 @@ TEST(DecodeImage, AsksForNoRoomBeforeTheDataCouldHoldTheImage) {
         EXPECT_FALSE(image) << name;
         EXPECT_FALSE(is_asked) << name;
     }
+}
+
+/// A PNG chunk with its length and check sum.
+std::string png_chunk(std::string_view type, std::string_view data) {
+    std::string chunk;
+    const auto crc = libdeflate_crc32(libdeflate_crc32(0, type.data(), type.size()), data.data(), data.size());
+    for (const auto value : {static_cast<std::uint32_t>(data.size())}) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(value >> shift);
+    }
+    chunk += std::string(type) + std::string(data);
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(crc >> shift);
+    return chunk;
+}
+
+/// Three rows of 8-bit samples, each row filtered by `filter` (0 to 4) and the data cut into two IDAT chunks.
+std::string filtered_png(std::uint8_t color_type, std::uint32_t channels, int filter, const Pixels& samples,
+                         std::uint32_t width) {
+    constexpr std::uint32_t height = 3;
+    const std::size_t stride = width * channels;
+    std::string rows;
+    for (std::size_t y = 0; y < height; ++y) {
+        rows += static_cast<char>(filter);
+        for (std::size_t i = 0; i < stride; ++i) {
+            const auto at = [&](std::size_t row, std::ptrdiff_t column) -> int {
+                return column < 0 ? 0 : samples[row * stride + static_cast<std::size_t>(column)];
+            };
+            const auto column = static_cast<std::ptrdiff_t>(i), before = column - static_cast<std::ptrdiff_t>(channels);
+            const int a = at(y, before), b = y > 0 ? at(y - 1, column) : 0, c = y > 0 ? at(y - 1, before) : 0;
+            const int p = a + b - c;
+            const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                              : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                                                                       : c;
+            const int predicted = std::array{0, a, b, (a + b) / 2, paeth}[static_cast<std::size_t>(filter)];
+            rows += static_cast<char>(at(y, column) - predicted);
+        }
+    }
+    std::string deflated(rows.size() + 64, '\0');
+    auto* compressor = libdeflate_alloc_compressor(6);
+    deflated.resize(libdeflate_zlib_compress(compressor, rows.data(), rows.size(), deflated.data(), deflated.size()));
+    libdeflate_free_compressor(compressor);
+    const std::string header{0, 0, 0, static_cast<char>(width), 0, 0, 0, 3, 8, static_cast<char>(color_type), 0, 0, 0};
+    return "\x89PNG\r\n\x1a\n"s + png_chunk("IHDR", header) + png_chunk("IDAT", deflated.substr(0, 5)) +
+           png_chunk("IDAT", deflated.substr(5)) + png_chunk("IEND", "");
+}
+
+TEST(DecodeImage, PngRowsComeOutThroughEveryFilterInEveryKindOfPixel) {
+    struct Kind {
+        std::uint8_t color_type;
+        std::uint32_t channels;
+    };
+    for (const auto [color_type, channels] : {Kind{0, 1}, Kind{2, 3}, Kind{4, 2}, Kind{6, 4}}) {
+        for (const std::uint32_t width : {3, 1}) {
+            Pixels samples(3 * width * channels);
+            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 97 + 200);
+            Pixels expected;
+            for (std::size_t texel = 0; texel < 3 * width; ++texel) {
+                const auto* in = &samples[texel * channels];
+                const bool grey = channels < 3;
+                expected.insert(expected.end(), {in[0], grey ? in[0] : in[1], grey ? in[0] : in[2],
+                                                 channels == 2   ? in[1]
+                                                 : channels == 4 ? in[3]
+                                                                 : std::uint8_t{255}});
+            }
+            for (int filter = 0; filter <= 4; ++filter) {
+                const auto file = filtered_png(color_type, channels, filter, samples, width);
+                const auto image = must(decode_image_bytes(as_bytes(file)));
+                EXPECT_THAT(Pixels(image.pixels.begin(), image.pixels.end()), testing::ElementsAreArray(expected))
+                    << "colour type " << int(color_type) << ", width " << width << ", filter " << filter;
+            }
+        }
+    }
+    // A damaged check sum is the general decoder's to judge, and it refuses the file.
+    auto damaged = filtered_png(6, 4, 1, Pixels(36, 7), 3);
+    damaged[damaged.size() - 30] ^= 1;
+    EXPECT_FALSE(decode_image_bytes(as_bytes(damaged)));
 }
 
 TEST(DecodeImage, ItsSizeIsReadFromTheHeaderAlone) {
