@@ -52,10 +52,15 @@ void narrow_to_floats(FbxArray& array) {
     if (array.type != 'd') return;
     const auto count = array.decoded.size() / sizeof(double);
     auto* bytes = array.decoded.data();
-    // Each float goes before the double that it was made of, which has been read by then.
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto narrow = [&](std::size_t i) {
         const auto value = static_cast<float>(load_le<double>(bytes + i * sizeof(double)));
         std::memcpy(bytes + i * sizeof(float), &value, sizeof value);
+    };
+    // Float i goes where double i / 2 was. So the doubles from m to 2m are narrowed together, on the pool, once those
+    // below m, which they overwrite, have been.
+    if (count > 0) narrow(0);
+    for (std::size_t first = 1; first < count; first *= 2) {
+        parallel_for(std::min(first, count - first), [&](std::size_t i) { narrow(first + i); });
     }
     array.decoded.resize(count * sizeof(float));
     let_pages_go(std::span(bytes, array.decoded.capacity()).subspan(array.decoded.size()));
