@@ -77,6 +77,9 @@ TEST(UsdText, PassesOverWhatNoSchemaReads) {
 TEST(UsdText, NamesTheLineOfAnError) {
     std::string nested;
     for (int i = 0; i < 100'000; ++i) nested += "def \"A\" {";
+    // Long enough that the text of its lines is let go as it is read.
+    std::string long_array = "def \"A\" { float[] v = [";
+    for (int i = 0; i < 1'000'000; ++i) long_array += "1.5,\n";
     const std::pair<std::string, std::string> cases[] = {
         {"def \"A\" {\n", "line 3: expected a prim, a property or '}' before the end of the file"},
         {"def \"A\" {}\n}", "line 3: expected a prim"},
@@ -93,6 +96,7 @@ TEST(UsdText, NamesTheLineOfAnError) {
         {"(data = { int[] a = [1 })", "expected ']'"},
         {"(data = " + std::string(100'000, '['), "before the end of the file"},
         {nested, "nested too deeply"},
+        {long_array + "]\n int w = x }", "line 1000003: expected a number"},
     };
     const test::TempDir folder;
     for (const auto& [text, message] : cases) {

@@ -83,12 +83,13 @@ std::int64_t lasting_growth(const FbxArray& array, DocumentForm form) {
 }
 
 /// Decodes the largest array, the first, and beside it, one after another, those of the others that together decode
-/// to at most half of its size and keep at most a sixteenth of it beyond what they hand back: inflating at about its
+/// to at most half of its size and keep at most a sixty-fourth of it beyond what they hand back: inflating at about its
 /// speed, they are done before it has written half of its bytes, so the peak stays about that of the largest alone.
-/// Real arrays, which are narrowed, are the usual ones. Returns the others, in their order.
+/// Real arrays that compress little, which are narrowed, are the usual ones. Returns the others, in their order.
 Result<std::vector<FbxArray*>> decode_largest(std::span<FbxArray* const> arrays, DocumentForm form) {
+    constexpr std::size_t growth_share = 64;
     const auto largest = decoded_size_limit(*arrays.front());
-    const auto most_growth = static_cast<std::int64_t>(largest / 16);
+    const auto most_growth = static_cast<std::int64_t>(largest / growth_share);
     std::vector<FbxArray*> beside, rest;
     std::size_t decoded_beside = 0;
     std::int64_t growth_beside = 0;

@@ -28,8 +28,8 @@ void sort_samples(std::vector<TimeSample>& samples) {
 
 class TextLayerReader {
 public:
-    TextLayerReader(Layer& layer, TextValues& store, std::string_view text, Path root)
-        : layer_(layer), store_(store), in_(text, store.text) {
+    TextLayerReader(Layer& layer, TextValues& store, std::string_view text, Path root, bool lets_text_go)
+        : layer_(layer), store_(store), in_(text, store.text), lets_text_go_(lets_text_go) {
         blocks_.push_back({root, &layer.prims[root]});
     }
 
@@ -174,6 +174,7 @@ private:
     Result<ValueId> read_value(ValueType type) {
         auto value = TRY(read_text_value(in_, type));
         store_.values.push_back(std::make_shared<Value>(std::move(value)));
+        if (lets_text_go_) in_.let_passed_text_go();
         return store_.values.size() - 1;
     }
 
@@ -288,6 +289,7 @@ private:
     Layer& layer_;
     TextValues& store_;
     TextScanner in_;
+    bool lets_text_go_;
     std::vector<Block> blocks_;
 };
 
@@ -296,7 +298,10 @@ private:
 Result<Layer> read_text_layer(const Asset& asset, Path root) {
     auto store = std::make_unique<TextValues>();
     Layer layer;
-    TRY(TextLayerReader(layer, *store, as_text(asset.bytes), root).read());
+    // Text that is the whole of a file which this layer alone holds goes as it is read: most of a large layer is the
+    // text of its arrays.
+    const bool lets_text_go = asset.file.use_count() == 1 && asset.bytes.size() == asset.file->size();
+    TRY(TextLayerReader(layer, *store, as_text(asset.bytes), root, lets_text_go).read());
     layer.values = std::move(store);
     return layer;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bulk.hpp"
 #include "usd/path.hpp"
 
 namespace kestrune::usd {
@@ -169,10 +170,16 @@ Result<std::string_view> TextScanner::text_path() {
     return delimited(1, ">");
 }
 
-std::size_t TextScanner::commas_before(char close) const {
-    const auto text = rest();
-    return static_cast<std::size_t>(
-        std::count(text.begin(), text.begin() + std::min(text.find(close), text.size()), ','));
+void TextScanner::let_passed_text_go() {
+    constexpr std::ptrdiff_t worth_letting_go = std::ptrdiff_t{4} << 20;
+    if (at_ - begin_ < worth_letting_go) return;
+    // The long arrays that make a text large have few lines, which the C library finds far faster than a count.
+    for (auto* line_end = begin_; (line_end = static_cast<const char*>(std::memchr(line_end, '\n', at_ - line_end)));
+         ++line_end) {
+        ++lines_let_go_;
+    }
+    let_pages_go(std::as_bytes(std::span(begin_, at_)));
+    begin_ = at_;
 }
 
 Result<> TextScanner::skip_value() {
@@ -206,7 +213,7 @@ Result<> TextScanner::skip_value() {
 }
 
 tl::unexpected<Error> TextScanner::error(std::string_view message) const {
-    return fail("line {}: {}", 1 + std::count(begin_, at_, '\n'), message);
+    return fail("line {}: {}", 1 + lines_let_go_ + std::count(begin_, at_, '\n'), message);
 }
 
 tl::unexpected<Error> TextScanner::expected(std::string_view what) const {

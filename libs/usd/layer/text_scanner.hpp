@@ -69,8 +69,9 @@ public:
     /// What stands between '<' and '>'.
     Result<std::string_view> path();
 
-    /// The commas before the next `close`. In a list of numbers, one fewer than its scalars.
-    std::size_t commas_before(char close) const;
+    /// Hands back the whole pages of the text that has been passed, once there are many of them: nothing that the
+    /// scanner returns points into the text. Only for text that nothing else reads.
+    void let_passed_text_go();
 
     /// Passes one literal or one bracketed group, whatever it holds.
     Result<> skip_value();
@@ -100,7 +101,9 @@ private:
     Result<std::string_view> text_asset();
     Result<std::string_view> text_path();
 
+    /// The start of the text that has not been let go, and the lines before it.
     const char* begin_;
+    std::size_t lines_let_go_ = 0;
     const char* at_;
     const char* end_;
     KeptText& kept_;

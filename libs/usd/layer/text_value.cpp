@@ -72,20 +72,6 @@ Result<> read_element(TextScanner& in, Value& value) {
     return {};
 }
 
-/// Large arrays of numbers are most of a large layer: their lists are sized once, where they never grow by copying. The
-/// commas are bytes of the text, so the room is bounded by its size.
-void reserve_scalars(const TextScanner& in, Value& value) {
-    const auto scalars = in.commas_before(']') + 1;
-    switch (value.type.scalar) {
-        case Scalar::Bool:
-        case Scalar::Int: value.ints.reserve(scalars); break;
-        case Scalar::Half:
-        case Scalar::Float: value.floats.reserve(scalars); break;
-        case Scalar::Double: value.doubles.reserve(scalars); break;
-        default: break;
-    }
-}
-
 }  // namespace
 
 Result<Value> read_text_value(TextScanner& in, ValueType type) {
@@ -95,7 +81,6 @@ Result<Value> read_text_value(TextScanner& in, ValueType type) {
         return Value{};
     }
     Value value{type};
-    if (type.is_array) reserve_scalars(in, value);
     TRY(type.is_array ? in.list('[', ']', [&] { return read_element(in, value); }) : read_element(in, value));
     return value;
 }
