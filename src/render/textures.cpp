@@ -18,8 +18,14 @@ namespace {
 /// Where a texel's alpha lies among its four bytes.
 constexpr std::size_t alpha_offset = 3;
 
-/// What an incomplete texture becomes.
+/// What an incomplete texture becomes: white, which leaves the factors alone, or for a normal map the normal that it
+/// would not turn.
 constexpr std::array<std::uint8_t, 4> white_texel{255, 255, 255, 255};
+constexpr std::array<std::uint8_t, 4> flat_normal_texel{128, 128, 255, 255};
+
+const std::array<std::uint8_t, 4>& incomplete_texel(TextureKind kind) {
+    return kind == TextureKind::Linear ? flat_normal_texel : white_texel;
+}
 
 std::size_t texel_bytes(TextureKind kind) { return kind == TextureKind::SingleChannel ? 1 : 4; }
 
@@ -111,7 +117,7 @@ PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTe
     PreparedTexture prepared{.label = texture.label, .block = std::move(block)};
     const auto pixels = pixels_of(texture);
     if (!is_complete(texture, pixels)) {
-        std::ranges::copy(bytes_of(white_texel), prepared.block.get());
+        std::ranges::copy(bytes_of(incomplete_texel(texture.kind)), prepared.block.get());
         prepared.levels = {{prepared.block.get(), white_texel.size()}};
         return prepared;
     }

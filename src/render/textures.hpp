@@ -12,7 +12,7 @@
 namespace kestrune {
 
 /// A repeating, mipmapped texture. One that is too large for the device is scaled to fit, and one whose pixels do not
-/// match its size becomes a single white texel.
+/// match its size or cannot be made becomes a single texel that changes nothing: white, or a flat normal.
 gpu::Texture create_texture_from_rgba(const MaterialTexture& texture);
 
 gpu::Texture create_matcap_texture(Matcap matcap);
