@@ -100,7 +100,8 @@ TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
     auto file = encode({{"Before", {"first text"}},
                         {"Reals", {doubles(reals), "between"}},
                         {"Integers", {array('i', integers.size(), 1, compressed(integers)), "after"}},
-                        {"Large", {array('d', large.size(), 1, compressed(large))}}});
+                        {"Large", {array('d', large.size(), 1, compressed(large))}},
+                        {"Edges", {array('i', 4, 1, "not zlib")}}});
     const auto version = fbx::read_fbx_version(as_bytes(file));
     ASSERT_TRUE(version);
 
@@ -126,6 +127,7 @@ TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
     std::size_t narrowed = 0;
     for (std::size_t i = 0; i < large.size(); ++i) narrowed += read_large[i] == float(large[i]);
     EXPECT_EQ(narrowed, large.size());
+    EXPECT_TRUE(fbx::child_i32_array(document.root, "Edges").value().empty()) << "an import reads no edges";
 }
 
 TEST(Fbx, RefusesFilesThatUnfoldWithoutBound) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <unordered_set>
 
 #include "base/parallel.hpp"
 #include "base/text.hpp"
@@ -117,6 +118,25 @@ Result<std::vector<FbxArray*>> decode_largest(std::span<FbxArray* const> arrays,
     return rest;
 }
 
+/// Records whose arrays an import never reads: the edges of a mesh, which its polygons give again.
+constexpr std::array<std::string_view, 1> unread_on_import{"Edges"};
+
+/// Leaves the arrays of the records that an import never reads as they are stored, and hands their bytes back.
+void skip_unread_arrays(FbxNode& root, std::vector<FbxArray*>& arrays) {
+    std::unordered_set<const FbxArray*> unread;
+    auto find_unread = [&](FbxNode& node) {
+        if (std::ranges::find(unread_on_import, node.name) == unread_on_import.end()) return;
+        for (const auto& property : node.properties) {
+            if (const auto* array = std::get_if<std::unique_ptr<FbxArray>>(&property)) {
+                let_pages_go((*array)->stored);
+                unread.insert(array->get());
+            }
+        }
+    };
+    visit_nodes(root, find_unread);
+    std::erase_if(arrays, [&](const FbxArray* array) { return unread.contains(array); });
+}
+
 Result<> decode_arrays(std::vector<FbxArray*> arrays, ExpansionBudget& budget, DocumentForm form) {
     for (const auto* array : arrays) TRY(budget.spend(decoded_size_limit(*array)));
     std::ranges::sort(arrays, std::greater(), [](const FbxArray* array) { return decoded_size_limit(*array); });
@@ -222,7 +242,9 @@ Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, Expa
     FbxDocument document{{.name = "ROOT"}, version};
     FbxCursor cursor(file, version);
     while (auto record = TRY(cursor.next())) document.root.children.push_back(*std::move(record));
-    TRY(decode_arrays(cursor.take_arrays(), budget, form));
+    auto arrays = cursor.take_arrays();
+    if (form == DocumentForm::ForImport) skip_unread_arrays(document.root, arrays);
+    TRY(decode_arrays(std::move(arrays), budget, form));
     return document;
 }
 
