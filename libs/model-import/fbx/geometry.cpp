@@ -333,6 +333,12 @@ bool maps_by_polygon(const CornerSources& sources) {
            std::ranges::any_of(sources.uv_sets, [&](const LayerElement& layer) { return by_polygon(layer); });
 }
 
+/// The colour and the texture coordinates of a polygon vertex as the welding compares them, zeros where it has none.
+struct WeldedAttributes {
+    Vec4 color{0.0f};
+    std::array<Vec2, welded_uv_sets> uvs{};
+};
+
 /// What the polygon vertices of a geometry draw, where the normals layer gives each of them a normal: then a corner
 /// draws nothing of its triangle, and corners of one polygon vertex draw the same.
 struct VertexSources {
@@ -350,18 +356,15 @@ struct VertexSources {
         const auto& layer = *sources.normals;
         return normalize_or_zero(sources.normal_transform * vec3_at(layer.values, *layer.locate(corner(vertex))));
     }
-    /// In all but the normal. The position is the caller's to compare.
-    bool agree(std::uint32_t a, std::uint32_t b) const {
-        const auto first = corner(a);
-        const auto second = corner(b);
-        if (sources.colors &&
-            !same_bytes(corner_color(*sources.colors, first), corner_color(*sources.colors, second))) {
-            return false;
+    /// All that the welding compares but the position and the normal: vertices agree where these are the same bytes.
+    WeldedAttributes attributes(std::uint32_t vertex) const {
+        const auto at = corner(vertex);
+        WeldedAttributes attributes;
+        if (sources.colors) attributes.color = corner_color(*sources.colors, at);
+        for (std::size_t set = 0; set < std::min(sources.uv_sets.size(), welded_uv_sets); ++set) {
+            attributes.uvs[set] = corner_uv(sources.uv_sets[set], at);
         }
-        const auto uv_sets = std::span(sources.uv_sets).first(std::min(sources.uv_sets.size(), welded_uv_sets));
-        return std::ranges::all_of(uv_sets, [&](const LayerElement& layer) {
-            return same_bytes(corner_uv(layer, first), corner_uv(layer, second));
-        });
+        return attributes;
     }
 };
 
@@ -473,6 +476,7 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
     struct Group {
         std::uint32_t first;
         Vec3 normal;
+        WeldedAttributes attributes;
     };
     struct Kind {
         std::uint32_t group;
@@ -485,11 +489,12 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
     std::size_t group_count = 0, kind_count = 0;
     for (const auto vertex : vertices) {
         const auto normal = from.normal(vertex);
+        const auto attributes = from.attributes(vertex);
         const auto* group = std::find_if(groups.begin(), groups.begin() + group_count,
-                                         [&](const Group& other) { return from.agree(vertex, other.first); });
+                                         [&](const Group& other) { return same_bytes(attributes, other.attributes); });
         if (group == groups.begin() + group_count) {
             if (group_count == groups.size()) return false;
-            groups[group_count++] = {vertex, normal};
+            groups[group_count++] = {vertex, normal, attributes};
         }
         const auto cell = normal_cell(normal, group->normal);
         if (cell.is_first()) {
