@@ -88,8 +88,10 @@ Result<> check_inspection(const RuntimeModel& model) {
         REQUIRE(material.material_slot < model.materials.size());
         for (const auto& preview : material.previews) {
             if (!preview) continue;
-            REQUIRE(preview->thumbnail.pixels.size() == 4 * preview->thumbnail.pixel_count());
-            if (preview->source) TRY(check_texture(*preview->source));
+            REQUIRE(preview->source);
+            const auto& thumbnail = texture_thumbnail(*preview->source);
+            REQUIRE(thumbnail.pixels.size() == 4 * thumbnail.pixel_count());
+            TRY(check_texture(*preview->source));
         }
     }
     return {};

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/bulk_limit.hpp"
@@ -39,9 +40,15 @@ std::atomic<std::size_t>& most_bytes_in_use() {
     return limit;
 }
 
+/// From here up, a block is mapped on its own, aligned to huge pages.
+constexpr std::size_t mapped_block = 2 * huge_page_size;
+
+std::size_t round_up(std::size_t value, std::size_t unit) { return (value + unit - 1) / unit * unit; }
+
 /// Small lists are left out, so that threads do not contend for the counter.
-std::size_t counted_size(void* memory) {
+std::size_t counted_size(void* memory, std::size_t bytes) {
     constexpr std::size_t smallest_counted = 16 << 10;
+    if (bytes >= mapped_block) return round_up(bytes, huge_page_size);
 #ifdef __APPLE__
     const auto size = malloc_size(memory);
 #else
@@ -50,14 +57,37 @@ std::size_t counted_size(void* memory) {
     return size < smallest_counted ? 0 : size;
 }
 
-void* allocate_pages(std::size_t bytes) {
-    if (bytes < 2 * huge_page_size) return std::malloc(bytes ? bytes : 1);
-    void* memory = nullptr;
-    if (bytes > most_bytes_in_use() || posix_memalign(&memory, huge_page_size, bytes) != 0) return nullptr;
+/// Mapped here rather than by the C library, which takes blocks of up to 32 MB from its heap while a
+/// `LargeBlocksInHeap` lives: decoded pictures freed there meanwhile stayed with the process, in holes too small for
+/// what came next.
+void* map_huge_pages(std::size_t bytes) {
+    const auto size = round_up(bytes, huge_page_size);
+    const auto mapped = size + huge_page_size;
+    void* region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    auto* start = static_cast<std::byte*>(region);
+    auto* aligned = start + (round_up(reinterpret_cast<std::uintptr_t>(start), huge_page_size) -
+                             reinterpret_cast<std::uintptr_t>(start));
+    if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
+    if (const auto tail = static_cast<std::size_t>(start + mapped - (aligned + size))) munmap(aligned + size, tail);
 #ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
+    madvise(aligned, size, MADV_HUGEPAGE);
 #endif
-    return memory;
+    return aligned;
+}
+
+void* allocate_pages(std::size_t bytes) {
+    if (bytes < mapped_block) return std::malloc(bytes ? bytes : 1);
+    if (bytes > most_bytes_in_use()) return nullptr;
+    return map_huge_pages(bytes);
+}
+
+void free_pages(void* memory, std::size_t bytes) noexcept {
+    if (bytes < mapped_block) {
+        std::free(memory);
+    } else if (memory) {
+        munmap(memory, round_up(bytes, huge_page_size));
+    }
 }
 
 }  // namespace
@@ -111,8 +141,8 @@ HeapBlock allocate_heap_block(std::size_t bytes) {
 void* allocate_bulk(std::size_t bytes) {
     void* memory = allocate_pages(bytes);
     if (!memory) throw std::bad_alloc();
-    if (const auto size = counted_size(memory); size > 0 && (bytes_in_use += size) > most_bytes_in_use()) {
-        free_bulk(memory);
+    if (const auto size = counted_size(memory, bytes); size > 0 && (bytes_in_use += size) > most_bytes_in_use()) {
+        free_bulk(memory, bytes);
         throw std::bad_alloc();
     }
     return memory;
@@ -120,9 +150,9 @@ void* allocate_bulk(std::size_t bytes) {
 
 std::size_t exchange_bulk_limit(std::size_t bytes) { return most_bytes_in_use().exchange(bytes); }
 
-void free_bulk(void* memory) noexcept {
-    if (const auto size = counted_size(memory)) bytes_in_use -= size;
-    std::free(memory);
+void free_bulk(void* memory, std::size_t bytes) noexcept {
+    if (const auto size = counted_size(memory, bytes)) bytes_in_use -= size;
+    free_pages(memory, bytes);
 }
 
 }  // namespace kestrune

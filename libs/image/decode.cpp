@@ -29,8 +29,15 @@ constexpr Signature signatures[] = {
     {"v/1\1", ImageFormat::OpenExr},
 };
 
-/// Set while `decode_image_if` runs. Each decoder learns the size in its own way, but all ask `allocate_image` for it.
-thread_local const FunctionRef<bool(std::uint64_t)>* room_check = nullptr;
+/// Set while `decode_image_if` or `read_image_size` runs. Each decoder learns the size in its own way, but all ask
+/// `allocate_image` for it.
+thread_local const FunctionRef<bool(std::uint64_t, std::uint64_t)>* room_check = nullptr;
+
+Result<Image> decode_with_room_check(ByteSpan bytes, FunctionRef<bool(std::uint64_t, std::uint64_t)> has_room) {
+    room_check = &has_room;
+    const ScopeExit unset([] { room_check = nullptr; });
+    return decode_image_bytes(bytes);
+}
 
 Result<Image> decode_radiance_clamped(ByteSpan bytes) {
     const auto hdr = TRY(decode_radiance(bytes));
@@ -52,8 +59,7 @@ Result<> codecs::check_image_size(std::uint64_t width, std::uint64_t height) {
 
 Result<Image> codecs::allocate_image(std::uint64_t width, std::uint64_t height) {
     TRY(check_image_size(width, height));
-    if (room_check && !(*room_check)(width * height))
-        return fail("no room for an image of {}x{} pixels", width, height);
+    if (room_check && !(*room_check)(width, height)) return fail("no room for an image of {}x{} pixels", width, height);
     Image image;
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
@@ -92,9 +98,18 @@ Result<Image> decode_image_bytes(ByteSpan bytes) {
 }
 
 Result<Image> decode_image_if(ByteSpan bytes, FunctionRef<bool(std::uint64_t)> has_room) {
-    room_check = &has_room;
-    const ScopeExit unset([] { room_check = nullptr; });
-    return decode_image_bytes(bytes);
+    return decode_with_room_check(bytes,
+                                  [&](std::uint64_t width, std::uint64_t height) { return has_room(width * height); });
+}
+
+std::optional<ImageSize> read_image_size(ByteSpan bytes) {
+    std::optional<ImageSize> size;
+    // Refused, so that nothing is decoded past the header.
+    (void)decode_with_room_check(bytes, [&](std::uint64_t width, std::uint64_t height) {
+        size = ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+        return false;
+    });
+    return size;
 }
 
 }  // namespace kestrune

@@ -26,6 +26,17 @@ Result<Image> decode_image_bytes(ByteSpan bytes);
 /// Like `decode_image_bytes`, but fails unless `has_room` agrees to the number of pixels, before any is decoded.
 Result<Image> decode_image_if(ByteSpan bytes, FunctionRef<bool(std::uint64_t)> has_room);
 
+struct ImageSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    bool operator==(const ImageSize&) const = default;
+};
+
+/// The size that `decode_image_bytes` would give, from the header alone where the format allows: none where it would
+/// fail before its pixels. An image whose body is damaged can still fail to decode.
+std::optional<ImageSize> read_image_size(ByteSpan bytes);
+
 /// Like `decode_image_bytes`, for WebP alone.
 Result<Image> decode_webp_rgba(ByteSpan bytes);
 

@@ -67,8 +67,8 @@ Vec4 bezier_between(const AnimationCurve& curve, std::size_t from, std::size_t t
 template <std::size_t Width>
 Vec4 curve_value(const AnimationCurve& curve, float time, bool turns) {
     const auto& times = curve.times;
-    // Of keys at one time, the last holds from that time on.
-    if (time >= times.back()) return key_value<Width>(curve, times.size() - 1);
+    // Of keys at one time, the last holds from that time on. So it does where either time is not a number.
+    if (!(time < times.back())) return key_value<Width>(curve, times.size() - 1);
     if (time <= times.front()) return key_value<Width>(curve, 0);
 
     // Searching the inner keys alone finds a segment even when a file's times are out of order.

@@ -10,6 +10,7 @@
 #include "base/shared_array.hpp"
 #include "image/image.hpp"
 #include "model-import/animation_curve.hpp"
+#include "model-import/texture_file.hpp"
 
 namespace kestrune {
 
@@ -86,8 +87,10 @@ struct ImportedMaterial {
 struct ImportedTexture {
     /// Names the source: a path, a URI, "image:3".
     std::string key;
-    /// Null when the image was unreadable.
+    /// Null when the image was unreadable, or where it is `encoded`.
     std::shared_ptr<const Image> image;
+    /// A glTF image, known by its header and decoded where its pixels are needed.
+    SharedEncodedImage encoded;
 };
 
 /// How the scale of a node's parent reaches the node.

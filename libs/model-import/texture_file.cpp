@@ -55,7 +55,20 @@ Result<std::shared_ptr<const Bytes>> EncodedBytes::read() const {
     return std::make_shared<const Bytes>(std::move(bytes));
 }
 
-std::shared_ptr<const Image> TextureReader::load_file(const std::string& path, EncodedBytes* encoded) {
+std::shared_ptr<const Image> EncodedImage::decode() const {
+    const std::scoped_lock lock(latest->mutex);
+    if (auto held = latest->image.lock()) return held;
+    const auto read = bytes.read();
+    if (!read) return nullptr;
+    auto image = decode_image_if(**read, [&](std::uint64_t count) { return count == pixel_count(); });
+    if (!image) return nullptr;
+    auto shared = std::make_shared<const Image>(*std::move(image));
+    latest->image = shared;
+    return shared;
+}
+
+template <class Read>
+TextureReader::FileImage* TextureReader::try_file(const std::string& path, Read read) {
     const auto real_path = canonical_path(path);
     if (!real_path) return nullptr;
 
@@ -68,12 +81,36 @@ std::shared_ptr<const Image> TextureReader::load_file(const std::string& path, E
         // The status is taken first: a file that changes while it is read is then found changed when read again.
         const auto status = file_status(*real_path);
         if (const auto bytes = status ? read_file(*real_path) : Result<Bytes>(fail("{}", status.error().message))) {
-            file.image = decode(*bytes);
-            if (file.image) file.encoded = EncodedBytes::in_file(*real_path, *status, 0, bytes->size());
+            read(file, *bytes, EncodedBytes::in_file(*real_path, *status, 0, bytes->size()));
         }
     }
-    if (encoded) *encoded = file.encoded;
-    return file.image;
+    return &file;
+}
+
+std::shared_ptr<const Image> TextureReader::load_file(const std::string& path) {
+    const auto* file =
+        try_file(path, [&](FileImage& entry, ByteSpan bytes, const EncodedBytes&) { entry.image = decode(bytes); });
+    return file ? file->image : nullptr;
+}
+
+SharedEncodedImage TextureReader::look_at_file(const std::string& path) {
+    const auto* file = try_file(path, [&](FileImage& entry, ByteSpan bytes, EncodedBytes where) {
+        add_source(bytes.size());
+        entry.encoded = look_at_part(bytes, std::move(where));
+    });
+    return file ? file->encoded : nullptr;
+}
+
+SharedEncodedImage TextureReader::look_at(std::shared_ptr<const Bytes> bytes) {
+    add_source(bytes->size());
+    const ByteSpan span = *bytes;
+    return look_at_part(span, EncodedBytes::kept(std::move(bytes)));
+}
+
+SharedEncodedImage TextureReader::look_at_part(ByteSpan bytes, EncodedBytes where) {
+    const auto size = read_image_size(bytes);
+    if (!size || !take_pixels(std::uint64_t{size->width} * size->height)) return nullptr;
+    return std::make_shared<const EncodedImage>(EncodedImage{size->width, size->height, std::move(where)});
 }
 
 std::shared_ptr<const Image> TextureReader::decode(ByteSpan bytes) {

@@ -41,6 +41,28 @@ private:
     std::uint64_t size_ = 0;
 };
 
+/// An image known by its header: its size, and where its bytes are. Its pixels are decoded when they are needed, so
+/// that a model's images need not all stand in memory at once.
+struct EncodedImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    EncodedBytes bytes;
+
+    std::uint64_t pixel_count() const { return std::uint64_t{width} * height; }
+    /// Decoded anew where no caller still holds the pixels of an earlier call, which are shared: the two channels of
+    /// one metal-roughness map are made at about the same time. Null where the bytes cannot be read again or do not
+    /// decode to this size.
+    std::shared_ptr<const Image> decode() const;
+
+    struct Latest {
+        std::mutex mutex;
+        std::weak_ptr<const Image> image;
+    };
+    std::shared_ptr<Latest> latest = std::make_shared<Latest>();
+};
+
+using SharedEncodedImage = std::shared_ptr<const EncodedImage>;
+
 /// Decodes the textures of one model, on any number of threads. One that cannot be read or decoded is null: it never
 /// fails an import.
 ///
@@ -48,12 +70,19 @@ private:
 /// together must stay in proportion to the data behind them, and a texture beyond that is null too.
 class TextureReader {
 public:
-    /// A file is decoded once, however its path is spelled. `encoded`, where given, is told where its bytes are.
-    std::shared_ptr<const Image> load_file(const std::string& path, EncodedBytes* encoded = nullptr);
+    /// A file is decoded once, however its path is spelled.
+    std::shared_ptr<const Image> load_file(const std::string& path);
     /// For bytes that hold no other texture.
     std::shared_ptr<const Image> decode(ByteSpan bytes);
 
-    /// Declares data that several textures may be cut from, for `decode_part`.
+    /// Like `load_file`, `decode` and `decode_part`, but reading the header alone, and taking room for the pixels that
+    /// it announces. Null where the header cannot be read.
+    SharedEncodedImage look_at_file(const std::string& path);
+    SharedEncodedImage look_at(std::shared_ptr<const Bytes> bytes);
+    /// `where` says where the bytes can be read again.
+    SharedEncodedImage look_at_part(ByteSpan bytes, EncodedBytes where);
+
+    /// Declares data that several textures may be cut from, for `decode_part` and `look_at_part`.
     void add_source(std::uint64_t size);
     std::shared_ptr<const Image> decode_part(ByteSpan bytes);
 
@@ -65,8 +94,12 @@ private:
         std::mutex mutex;
         bool is_tried = false;
         std::shared_ptr<const Image> image;
-        EncodedBytes encoded;
+        SharedEncodedImage encoded;
     };
+
+    /// The file's entry, tried once: `read` is given the file's bytes and where they can be read again.
+    template <class Read>
+    FileImage* try_file(const std::string& path, Read read);
 
     static constexpr std::uint64_t free_pixels = 1 << 28;
     static constexpr std::uint64_t pixels_per_byte = 256;

@@ -12,7 +12,7 @@ struct TextureSource {
 
 TextureSource texture_source(std::span<const ImportedTexture> textures, std::optional<std::size_t> index) {
     if (!index || *index >= textures.size() || !textures[*index].image) return {};
-    const auto& [key, image] = textures[*index];
+    const auto& [key, image, encoded] = textures[*index];
     // A data URI is the image itself, not a name for it.
     return {image, key.starts_with("data:") ? fmt::format("image:{}", *index) : key};
 }

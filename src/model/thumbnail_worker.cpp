@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/file.hpp"
+#include "base/parallel.hpp"
 #include "base/thread.hpp"
 #include "image/resample.hpp"
 #include "loaders/gltf/load_gltf.hpp"
@@ -146,11 +147,13 @@ std::optional<ThumbnailFailure> thumbnail_refusal(const ImportedScene& scene, Im
 }
 
 void downscale_textures_for_thumbnail(std::vector<ImportedTexture>& textures) {
-    for (auto& texture : textures) {
-        auto& image = texture.image;
-        if (!image || std::max(image->width, image->height) <= max_texture_side) continue;
+    parallel_tasks(textures.size(), [&](std::size_t i) {
+        auto& [key, image, encoded] = textures[i];
+        // The smaller image is no longer what the bytes give.
+        if (encoded) image = std::exchange(encoded, nullptr)->decode();
+        if (!image || std::max(image->width, image->height) <= max_texture_side) return;
         image = std::make_shared<const Image>(make_square_preview(*image, max_texture_side));
-    }
+    });
 }
 
 }  // namespace kestrune

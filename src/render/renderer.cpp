@@ -36,7 +36,6 @@ std::uint64_t Renderer::install_model(std::shared_ptr<const RuntimeModel> model)
 }
 
 void Renderer::release_model() {
-    parts_->viewport.release_covering_triangles();
     parts_->model.reset();
     parts_->viewport.invalidate();
 }

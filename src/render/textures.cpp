@@ -10,6 +10,7 @@
 #include "image/resample.hpp"
 #include "render/artwork.hpp"
 #include "render/gpu/device.hpp"
+#include "scene/texture_preview.hpp"
 
 namespace kestrune {
 namespace {
@@ -17,8 +18,14 @@ namespace {
 /// Where a texel's alpha lies among its four bytes.
 constexpr std::size_t alpha_offset = 3;
 
-/// What an incomplete texture becomes.
+/// What an incomplete texture becomes: white, which leaves the factors alone, or for a normal map the normal that it
+/// would not turn.
 constexpr std::array<std::uint8_t, 4> white_texel{255, 255, 255, 255};
+constexpr std::array<std::uint8_t, 4> flat_normal_texel{128, 128, 255, 255};
+
+const std::array<std::uint8_t, 4>& incomplete_texel(TextureKind kind) {
+    return kind == TextureKind::Linear ? flat_normal_texel : white_texel;
+}
 
 std::size_t texel_bytes(TextureKind kind) { return kind == TextureKind::SingleChannel ? 1 : 4; }
 
@@ -86,11 +93,19 @@ void copy_in_parallel(ByteSpan from, std::span<std::byte> to) {
     });
 }
 
+/// The pixels, and the thumbnail made of them while they are here: where they are not kept, they would have to be
+/// decoded again for it.
+SharedPixels pixels_of(const MaterialTexture& texture) {
+    auto pixels = texture.pixels.get();
+    (void)texture_thumbnail(texture, pixels);
+    return pixels;
+}
+
 /// The host's pixels with the rider's single channel as their alpha. Where the rider's pixels cannot be had, the host's
 /// alpha stays, as the white texel of an incomplete texture would have read.
 void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, std::span<std::byte> to) {
     copy_in_parallel(host, to);
-    const auto values = rider ? rider->pixels.get() : nullptr;
+    const auto values = rider ? pixels_of(*rider) : nullptr;
     if (!values || !is_complete(*rider, values)) return;
     parallel_for(to.size() / 4, [&](std::size_t i) { to[i * 4 + alpha_offset] = std::byte{(*values)[i]}; });
 }
@@ -100,9 +115,9 @@ void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, std::span<s
 PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTexture* in_alpha,
                                 const TextureLayout& layout, HeapBlock block) {
     PreparedTexture prepared{.label = texture.label, .block = std::move(block)};
-    const auto pixels = texture.pixels.get();
+    const auto pixels = pixels_of(texture);
     if (!is_complete(texture, pixels)) {
-        std::ranges::copy(bytes_of(white_texel), prepared.block.get());
+        std::ranges::copy(bytes_of(incomplete_texel(texture.kind)), prepared.block.get());
         prepared.levels = {{prepared.block.get(), white_texel.size()}};
         return prepared;
     }
@@ -276,8 +291,9 @@ GpuMaterial share_material(const RuntimeMaterial& material, SharedTextures& text
 /// A software device pads its levels a little beyond their bytes: 940 bytes for 1024 x 1024.
 constexpr std::size_t device_padding = 64 << 10;
 
-/// The levels are made on the pool while the device takes those made before, and each texture's pixels go once its
-/// levels are made: a preview that asks for them has them made again.
+/// The pixels and levels are made on the pool while the device takes those made before (an image not decoded yet is
+/// decoded there), and each texture's pixels go once its levels are made: a preview that asks for them has them made
+/// again.
 ///
 /// A software device copies each texture into memory that it takes from the C library, and faulting in fresh pages on
 /// the main thread cost more than the copy: 1.1 ms a MB here. So each texture's levels are made in one block of the

@@ -12,7 +12,7 @@
 namespace kestrune {
 
 /// A repeating, mipmapped texture. One that is too large for the device is scaled to fit, and one whose pixels do not
-/// match its size becomes a single white texel.
+/// match its size or cannot be made becomes a single texel that changes nothing: white, or a flat normal.
 gpu::Texture create_texture_from_rgba(const MaterialTexture& texture);
 
 gpu::Texture create_matcap_texture(Matcap matcap);
@@ -39,7 +39,8 @@ struct GpuMaterial {
 };
 
 /// Textures that the materials share are uploaded once, and samplers that are alike are made once. The pixels of a
-/// texture that can make them again are let go once its levels are made. A metallic or roughness texture of the same
+/// texture that can make them again are let go once its levels are made; those of one that holds none are made just
+/// before, as the device takes the ones before it. A metallic or roughness texture of the same
 /// size and mapping as the base colour or normal map goes into that texture's alpha where the alpha is not read.
 std::vector<GpuMaterial> upload_materials(std::span<const RuntimeMaterial> materials);
 

@@ -129,8 +129,6 @@ const gpu::Framebuffer& Viewport::picture(const Scene& scene, GpuModel* model) {
     }
     const bool provisional = model && gpu::device().is_software && shown_ && moves_only_the_camera(*shown_, frame);
     if (model && (provisional_ || !(shown_ && show_same_model(*shown_, frame)))) {
-        // Before anything new is queued, so that the wait is only for what an earlier frame left.
-        release_covering_triangles();
         update_shadows(scene, *model);
         draw_model(scene, *model, provisional);
     }
@@ -146,13 +144,6 @@ void Viewport::resize(gpu::Size size) {
     // Made when the camera first moves: a picture that is only ever still needs none.
     moving_target_ = {};
     picture_ = gpu::Framebuffer({.label = "Viewport Picture", .size = size});
-}
-
-void Viewport::release_covering_triangles() {
-    if (!covering_triangles_) return;
-    // On a software device their buffer is the process's own memory, which the draws that read it must not outlive.
-    gpu::wait_until_idle();
-    covering_triangles_.reset();
 }
 
 void Viewport::update_shadows(const Scene& scene, GpuModel& model) {
@@ -180,14 +171,22 @@ void Viewport::draw_model(const Scene& scene, GpuModel& model, bool provisional)
     }
     const Scene drawn{scene.shaders, frame, provisional ? moving_camera(scene.camera) : scene.camera,
                       scene.environments, scene.preset};
-    covering_triangles_ =
+    const auto covering =
         triangles_worth_drawing(drawn, model, provisional ? moving_sample_positions_ : sample_positions_);
-    gpu::Pass pass("Scene Pass", provisional ? moving_target_ : scene_target_, transparent_black);
-    draw_surfaces(pass, drawn, model, matcap_texture(frame.view.matcap), nullptr,
-                  covering_triangles_ ? &*covering_triangles_ : nullptr);
-    draw_wireframe(pass, drawn, model);
-    if (has_selection && model.source->bounds) draw_bounding_box(pass, drawn, *model.source->bounds);
+    draw_scene(drawn, model, provisional ? moving_target_ : scene_target_, covering ? &*covering : nullptr);
+    // On a software device the list is the process's own memory, which the draws that read it must not outlive. It
+    // goes once they are done, before the rest of the frame adds its own, and long before the next list is made.
+    if (covering) gpu::wait_until_idle();
     ++scene_draw_count_;
+}
+
+void Viewport::draw_scene(const Scene& scene, GpuModel& model, const gpu::Framebuffer& target,
+                          const GpuPrimitives* triangles) {
+    const Frame& frame = scene.frame;
+    gpu::Pass pass("Scene Pass", target, transparent_black);
+    draw_surfaces(pass, scene, model, matcap_texture(frame.view.matcap), nullptr, triangles);
+    draw_wireframe(pass, scene, model);
+    if (!frame.selection.empty() && model.source->bounds) draw_bounding_box(pass, scene, *model.source->bounds);
 }
 
 void Viewport::compose(const Scene& scene, const GpuModel* model) {

@@ -10,10 +10,6 @@ class Viewport {
 public:
     /// Call when the model, its pose or the environment has changed.
     void invalidate() { shown_.reset(); }
-    /// Lets go of the covering triangles that the last scene was drawn from, once the device has drawn them. For a
-    /// dense model they are a good part of its indices: call before the model goes. A new scene lets go of them itself
-    /// before it makes its own.
-    void release_covering_triangles();
 
     /// The picture of the scene's frame, whose surface must not be empty. `model` may be null.
     const gpu::Framebuffer& picture(const Scene& scene, GpuModel* model);
@@ -26,6 +22,9 @@ private:
     void resize(gpu::Size size);
     void update_shadows(const Scene& scene, GpuModel& model);
     void draw_model(const Scene& scene, GpuModel& model, bool provisional);
+    /// Draws from `triangles` where given, else from the model's own.
+    void draw_scene(const Scene& scene, GpuModel& model, const gpu::Framebuffer& target,
+                    const GpuPrimitives* triangles);
     void compose(const Scene& scene, const GpuModel* model);
     const gpu::Texture& matcap_texture(std::optional<Matcap> matcap);
 
@@ -44,8 +43,6 @@ private:
     /// Of the scene target and of the moving one.
     std::vector<Vec2> sample_positions_;
     std::vector<Vec2> moving_sample_positions_;
-    /// What the last scene was drawn from, where it left out triangles that cover no sample.
-    std::optional<GpuPrimitives> covering_triangles_;
 
     std::optional<Matcap> matcap_;
     gpu::Texture matcap_texture_;

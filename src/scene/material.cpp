@@ -39,4 +39,10 @@ void Texels::let_go() const {
     dropped = std::move(store_->pixels);
 }
 
+const Image& KeptPicture::get_or_make(FunctionRef<Image()> make) const {
+    const std::scoped_lock lock(mutex_);
+    if (!picture_) picture_ = make();
+    return *picture_;
+}
+
 }  // namespace kestrune

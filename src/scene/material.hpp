@@ -3,9 +3,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/function.hpp"
 #include "model-import/imported_scene.hpp"
 
 namespace kestrune {
@@ -55,6 +57,18 @@ private:
     std::shared_ptr<Store> store_;
 };
 
+/// A picture made once of a texture's pixels and kept when they are let go (`texture_thumbnail`). Any thread may use
+/// it.
+class KeptPicture {
+public:
+    /// Made by `make` on the first call; every call gives that one.
+    const Image& get_or_make(FunctionRef<Image()> make) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::optional<Image> picture_;
+};
+
 /// The pixels of one material slot, ready to upload. Materials that share one share its GPU texture.
 struct MaterialTexture {
     std::string label;
@@ -63,8 +77,10 @@ struct MaterialTexture {
     std::uint32_t height = 0;
     /// Rows from top to bottom, without gaps.
     Texels pixels;
-    /// Some texel of a colour texture is not opaque.
+    /// Some texel of a colour texture is not opaque. Only looked for in pixels that are at hand when the texture is
+    /// made: one made of its size alone is taken as opaque.
     bool has_alpha = false;
+    std::shared_ptr<const KeptPicture> thumbnail = std::make_shared<const KeptPicture>();
 };
 
 using SharedTexture = std::shared_ptr<const MaterialTexture>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,20 +20,26 @@ struct TexturePreview {
     std::string label;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    /// At most `texture_thumbnail_size` pixels on its longer side.
-    Image thumbnail;
-    /// The whole texture, for the large preview. Null when the thumbnail is all of it.
+    /// For the thumbnail (`texture_thumbnail`) and the large preview.
     SharedTexture source;
+
+    /// Whether there is more to it than the thumbnail shows.
+    bool has_large_preview() const { return source && std::max(width, height) > texture_thumbnail_size; }
 };
 
 /// The part of a path after its last '/' or '\'.
 std::string texture_label_from_path(std::string_view path);
 
-/// The preview shares the texture's pixels and does not copy them.
+/// The preview shares the texture and makes nothing of its pixels.
 TexturePreview retain_texture_preview(SharedTexture texture, std::string source_path);
 
 /// Every n-th texel, so that the longer side is at most `size`. A single channel comes out grey. Any thread may call
 /// it; where the texture's pixels were let go it makes them again, and where that fails the image is empty.
 Image sample_texture(const MaterialTexture& texture, std::uint32_t size);
+
+/// `sample_texture` at `texture_thumbnail_size`, made once for each texture and kept. Whoever holds the texture's
+/// pixels, such as the upload, passes them as `at_hand`, so that a texture whose pixels are not kept is not decoded
+/// again for it.
+const Image& texture_thumbnail(const MaterialTexture& texture, const SharedPixels& at_hand = nullptr);
 
 }  // namespace kestrune

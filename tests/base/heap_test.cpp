@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/bulk.hpp"
 #include "base/heap.hpp"
 
 namespace kestrune {
@@ -40,6 +41,23 @@ TEST(Heap, LargeBlocksStayFaultedInWhileTheyComeFromTheHeapAndLeaveAfter) {
         EXPECT_GT(freed + total / 4, touched);
     }
     EXPECT_LT(resident_bytes() + total / 2, freed);
+}
+
+TEST(Heap, LargeListsGoBackToTheSystemWhileLargeBlocksComeFromTheHeap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's heap is not the C library's";
+#endif
+    constexpr std::size_t list_bytes = 8 << 20, count = 16, total = list_bytes * count;
+    const LargeBlocksInHeap in_heap;
+    std::vector<HeapBlock> pins;
+    std::vector<Bulk<std::byte>> lists;
+    for (std::size_t i = 0; i < count; ++i) {
+        lists.emplace_back(list_bytes, std::byte{1});
+        pins.push_back(allocate_heap_block(64));
+    }
+    const auto touched = resident_bytes();
+    lists.clear();
+    EXPECT_LT(resident_bytes() + total / 2, touched);
 }
 
 }  // namespace

@@ -49,13 +49,14 @@ struct ModelInfoPanel : testing::Test, test::GuiHarness {
         return std::ranges::any_of(find_all(value), [&](const ui::Rect& r) { return r.min.y < y && y < r.max.y; });
     }
 
-    /// Grey. With `again`, the texture's pixels are let go once the preview is made, as once the device has them.
+    /// Grey. With `again`, the texture's pixels are let go once its thumbnail is made, as the upload does.
     static std::shared_ptr<const TexturePreview> preview_of(std::uint32_t width, std::uint32_t height,
                                                             Texels::Remake again = {}) {
         const auto pixels = std::make_shared<const Bulk<std::uint8_t>>(width * height * 4, 128);
         const auto texture = std::make_shared<MaterialTexture>(
             MaterialTexture{.width = width, .height = height, .pixels = {pixels, std::move(again)}});
         auto preview = std::make_shared<TexturePreview>(retain_texture_preview(texture, "maps/wood.png"));
+        (void)texture_thumbnail(*texture);
         texture->pixels.let_go();
         return preview;
     }

@@ -224,6 +224,17 @@ TEST(DecodeImage, AsksForNoRoomBeforeTheDataCouldHoldTheImage) {
     }
 }
 
+TEST(DecodeImage, ItsSizeIsReadFromTheHeaderAlone) {
+    // Cut short after its header, the file still tells its size, and still fails to decode.
+    const auto cut_png = png_file().substr(0, 40);
+    const std::pair<std::string, std::optional<ImageSize>> cases[] = {
+        {png_file(), ImageSize{2, 1}}, {grey_jpeg_file(), ImageSize{1, 1}}, {tiff_file(), ImageSize{2, 1}},
+        {cut_png, ImageSize{2, 1}},    {"P5 0 4 255\n"s, std::nullopt},     {"not an image"s, std::nullopt},
+    };
+    for (const auto& [file, size] : cases) EXPECT_EQ(read_image_size(as_bytes(file)), size) << file.substr(0, 8);
+    EXPECT_FALSE(decode_image_bytes(as_bytes(cut_png)));
+}
+
 TEST(DecodeImage, RadianceKeepsItsRangeThroughRunsAndLiterals) {
     const auto hdr =
         must(decode_radiance(as_bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n\2\2\0\x08"

@@ -505,6 +505,8 @@ struct LaidOutMesh {
     std::vector<double> normals;
     std::vector<double> uvs;
     std::vector<std::int32_t> slots;
+    /// Four numbers to a polygon vertex, where there are any.
+    std::vector<double> colors = {};
 };
 
 /// The mesh with a layer of each kind laid out by polygon vertex, drawn by a Model with two materials. Its polygons
@@ -519,13 +521,18 @@ Scene laid_out_mesh(const LaidOutMesh& mesh, bool with_line) {
     constexpr int copies = 3;
     auto corners = repeated(mesh.polygons, copies);
     if (with_line) corners.insert(corners.end(), {0, ~1});
+    Records layers{
+        {"Vertices", {doubles(mesh.points)}},
+        {"PolygonVertexIndex", {ints(corners)}},
+        layer("LayerElementNormal", "ByPolygonVertex", {{"Normals", {doubles(repeated(mesh.normals, copies))}}}),
+        layer("LayerElementUV", "ByPolygonVertex", {{"UV", {doubles(repeated(mesh.uvs, copies))}}}),
+        layer("LayerElementMaterial", "ByPolygon", {{"Materials", {ints(repeated(mesh.slots, copies))}}})};
+    if (!mesh.colors.empty()) {
+        layers.push_back(
+            layer("LayerElementColor", "ByPolygonVertex", {{"Colors", {doubles(repeated(mesh.colors, copies))}}}));
+    }
     Scene scene;
-    scene.add("Geometry", 2, "", "Mesh",
-              {{"Vertices", {doubles(mesh.points)}},
-               {"PolygonVertexIndex", {ints(corners)}},
-               layer("LayerElementNormal", "ByPolygonVertex", {{"Normals", {doubles(repeated(mesh.normals, copies))}}}),
-               layer("LayerElementUV", "ByPolygonVertex", {{"UV", {doubles(repeated(mesh.uvs, copies))}}}),
-               layer("LayerElementMaterial", "ByPolygon", {{"Materials", {ints(repeated(mesh.slots, copies))}}})});
+    scene.add("Geometry", 2, "", "Mesh", std::move(layers));
     scene.add("Model", 1, "", "Mesh");
     scene.add("Material", 3, "", "");
     scene.add("Material", 4, "", "");
@@ -548,7 +555,7 @@ TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveTh
     }
     // A grid of quads large enough to be welded in parts, and then the same quads backwards, so that a part names late
     // the points that a later part names early. The corners at a point have normals that
-    // differ by less than a cell, or crease, and some quads have texture coordinates of their own.
+    // differ by less than a cell, or crease, and some quads have texture coordinates or colours of their own.
     constexpr int columns = 100, rows = 100, quads = columns * rows;
     LaidOutMesh grid;
     for (int y = 0; y <= rows; ++y) {
@@ -567,6 +574,8 @@ TEST(FbxLoader, CornersOfAPolygonVertexShareTheVertexThatTheirWeldingWouldGiveTh
             const double seam = step % 13 == 0 ? 0.5 : 0.0;
             grid.uvs.insert(grid.uvs.end(),
                             {grid.points[3 * corners[corner]] + seam, grid.points[3 * corners[corner] + 1]});
+            const double red = step % 17 == 0 ? 0.5 : 1.0;
+            grid.colors.insert(grid.colors.end(), {1, red, red, 1});
         }
         grid.slots.push_back(0);
     }

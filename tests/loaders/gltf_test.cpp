@@ -392,7 +392,8 @@ TEST(Gltf, NamesEachExtensionThatItDoesNotReadOnceAndStillDraws) {
 }
 
 TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
-    const auto image = std::make_shared<const Image>(Image{1, 1, {10, 255, 30, 40}});
+    const auto png = std::make_shared<const Bytes>(must(encode_png(Image{1, 1, {10, 255, 30, 40}})));
+    const auto image = std::make_shared<const EncodedImage>(EncodedImage{1, 1, EncodedBytes::kept(png)});
     const GltfSource source{.document = {.images = {{.uri = "textures/wood.png"}, {}},
                                          .textures = {{.source = 0}, {.source = 1}, {.source = 5}}},
                             .images = {image, image}};
@@ -426,7 +427,7 @@ TEST(GltfMaterial, FillsItsSlotsByWorkflow) {
     EXPECT_EQ(material.textures[Specular]->pixels.get()->back(), 255);
     EXPECT_EQ(info.previews[BaseColor]->label, "wood.png");
     EXPECT_EQ(info.previews[Roughness]->label, "gltf_image_1_roughness");
-    EXPECT_THAT(info.previews[Roughness]->thumbnail.pixels, ElementsAre(215, 215, 215, 255));
+    EXPECT_THAT(texture_thumbnail(*info.previews[Roughness]->source).pixels, ElementsAre(215, 215, 215, 255));
 }
 
 /// What a material shows: its factors and switches, and what each slot holds.
@@ -526,7 +527,7 @@ struct TexturedGlb {
     }
 
     std::string file(std::string_view trailer = {}) const {
-        const auto color = must(encode_png(gradient(3, 2, 1)));
+        const auto color = must(encode_png(gradient(color_width, 2, 1)));
         std::string data;
         append_binary(data, Vec3(0), Vec3(1, 0, 0), Vec3(0, 1, 0));
         const auto image_offset = data.size();
@@ -540,9 +541,10 @@ struct TexturedGlb {
                       {{"uri":"data:image/png;base64,{3}"}}],
             "textures":[{{"source":0}},{{"source":1}},{{"source":2}}],
             "materials":[{{"pbrMetallicRoughness":{{"baseColorTexture":{{"index":0}},
-                "metallicRoughnessTexture":{{"index":1}},"roughnessFactor":0.5}},"normalTexture":{{"index":2}}}}],
+                "metallicRoughnessTexture":{{"index":1}},"roughnessFactor":0.5}},"normalTexture":{{"index":2}},
+                "alphaMode":"{4}"}}],
             "meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}},"material":0}}]}}],"nodes":[{{"mesh":0}}]}})",
-            data.size(), image_offset, color.size(), encode_base64(must(encode_png(gradient(2, 2, 3)))));
+            data.size(), image_offset, color.size(), encode_base64(must(encode_png(gradient(2, 2, 3)))), alpha_mode);
         std::string glb = "glTF";
         append_binary(glb, 2, std::uint32_t(28 + json.size() + data.size()), std::uint32_t(json.size()));
         append_binary(glb += "JSON" + json, std::uint32_t(data.size()), "BIN");
@@ -554,6 +556,8 @@ struct TexturedGlb {
     }
 
     TempDir folder;
+    std::uint32_t color_width = 3;
+    std::string_view alpha_mode = "OPAQUE";
 };
 
 TEST(GltfTextures, PixelsThatAreLetGoAreDecodedAgainFromTheirFileUntilItChanges) {
@@ -580,6 +584,37 @@ TEST(GltfTextures, PixelsThatAreLetGoAreDecodedAgainFromTheirFileUntilItChanges)
     for (const auto slot : {BaseColor, Roughness, Metallic}) EXPECT_EQ(textures[slot]->pixels.get(), nullptr);
     EXPECT_THAT(sample_texture(*textures[BaseColor], 64).pixels, IsEmpty());
     EXPECT_EQ(*textures[Normal]->pixels.get(), held[Normal]);
+}
+
+TEST(GltfTextures, LargeImagesAreDecodedWhereTheirPixelsAreAskedForUnlessTheMaterialBlends) {
+    TexturedGlb glb{.color_width = 100};
+    glb.write_packed(100);
+    const auto opaque = must(load_runtime_model(glb.folder.write("opaque.glb", glb.file()), as_authored));
+    const auto& textures = opaque.materials.at(opaque.sub_meshes.at(0).material).textures;
+    for (const auto slot : {BaseColor, Roughness, Metallic}) {
+        const auto& texture = *textures[slot];
+        EXPECT_EQ(Vec2(texture.width, texture.height), Vec2(100, 2)) << int(slot);
+        EXPECT_FALSE(texture.pixels.is_held()) << int(slot);
+        const auto pixels = texture.pixels.get();
+        ASSERT_TRUE(pixels) << int(slot);
+        EXPECT_FALSE(texture.pixels.is_held()) << "what is made again is not kept";
+        EXPECT_THAT(texture_thumbnail(texture, pixels).pixels, Not(IsEmpty()));
+    }
+    EXPECT_THAT(*textures[BaseColor]->pixels.get(), ElementsAreArray(TexturedGlb::gradient(100, 2, 1).pixels));
+    EXPECT_EQ(textures[Roughness]->pixels.get()->front(),
+              unit_to_byte(TexturedGlb::gradient(100, 2, 2).pixels[1] / 255.0f * 0.5f));
+    EXPECT_TRUE(textures[Normal]->pixels.is_held()) << "a small image is decoded with its material";
+    // Once made, a thumbnail stays though the file changes.
+    glb.write_packed(4);
+    EXPECT_EQ(textures[Roughness]->pixels.get(), nullptr);
+    EXPECT_THAT(texture_thumbnail(*textures[Roughness]).pixels, Not(IsEmpty()));
+
+    // The alpha of a blending material's base colour decides whether its units are drawn among the transparent ones.
+    glb.alpha_mode = "BLEND";
+    const auto blending = must(load_runtime_model(glb.folder.write("blending.glb", glb.file()), as_authored));
+    const auto& base_color = *blending.materials.at(blending.sub_meshes.at(0).material).textures[BaseColor];
+    EXPECT_TRUE(base_color.pixels.is_held() && base_color.has_alpha);
+    EXPECT_TRUE(blending.sub_meshes.at(0).transparent);
 }
 
 }  // namespace

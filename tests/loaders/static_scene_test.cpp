@@ -246,7 +246,7 @@ TEST(SceneMaterials, ShareTexturesBlendOpacityMapsAndAreCounted) {
     EXPECT_EQ(model.inspection.embedded_texture_count, 1u);
     const auto& preview = *model.inspection.materials[0].previews[BaseColor];
     EXPECT_EQ(preview.label, "wood.png");
-    EXPECT_EQ(preview.thumbnail.width, 43u);
+    EXPECT_EQ(texture_thumbnail(*preview.source).width, 43u);
     EXPECT_EQ(sample_texture(*preview.source, large_texture_preview_size).width, 130u);
 }
 

@@ -91,16 +91,17 @@ TEST(Fbx, InflatesAnArrayNoFurtherThanItsCount) {
 TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
     // Lists many pages long, stored and compressed, between texts that share their first and last pages; the two
     // smaller ones decode beside the large one.
-    std::vector<double> reals(20'000);
-    std::vector<std::int32_t> integers(12'000), large(4'500'000);
+    std::vector<double> reals(20'000), large(2'200'000);
+    std::vector<std::int32_t> integers(12'000);
     for (std::size_t i = 0; i < reals.size(); ++i) reals[i] = 0.1 * double(i);
     for (std::size_t i = 0; i < integers.size(); ++i) integers[i] = std::int32_t(i) * 7;
-    for (std::size_t i = 0; i < large.size(); ++i) large[i] = std::int32_t(i % 977);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = 1e-3 * double(i % 977) + double(i);
     const auto compressed = [](const auto& values) { return zlib_stream(std::string(as_text(bytes_of(values)))); };
     auto file = encode({{"Before", {"first text"}},
                         {"Reals", {doubles(reals), "between"}},
                         {"Integers", {array('i', integers.size(), 1, compressed(integers)), "after"}},
-                        {"Large", {array('i', large.size(), 1, compressed(large))}}});
+                        {"Large", {array('d', large.size(), 1, compressed(large))}},
+                        {"Edges", {array('i', 4, 1, "not zlib")}}});
     const auto version = fbx::read_fbx_version(as_bytes(file));
     ASSERT_TRUE(version);
 
@@ -121,7 +122,12 @@ TEST(Fbx, ReadsAFileWhoseArraysLetTheirBytesGoAsTheyAreDecoded) {
     for (std::size_t i = 0; i < reals.size(); i += 997) EXPECT_EQ((*read_reals)[i], float(reals[i])) << i;
     EXPECT_EQ((*read_reals)[reals.size() - 1], float(reals.back()));
     EXPECT_THAT(fbx::child_i32_array(document.root, "Integers").value(), testing::ElementsAreArray(integers));
-    EXPECT_TRUE(std::ranges::equal(fbx::child_i32_array(document.root, "Large").value(), large));
+    const auto read_large = fbx::child_real_array(document.root, "Large").value();
+    ASSERT_EQ(read_large.size(), large.size());
+    std::size_t narrowed = 0;
+    for (std::size_t i = 0; i < large.size(); ++i) narrowed += read_large[i] == float(large[i]);
+    EXPECT_EQ(narrowed, large.size());
+    EXPECT_TRUE(fbx::child_i32_array(document.root, "Edges").value().empty()) << "an import reads no edges";
 }
 
 TEST(Fbx, RefusesFilesThatUnfoldWithoutBound) {

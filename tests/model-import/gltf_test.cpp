@@ -257,10 +257,16 @@ TEST(Gltf, TexturesComeFromFilesAndDataAndMayBeMissing) {
                       "pbrMetallicRoughness":{"metallicRoughnessTexture":{"index":0},"roughnessFactor":0.25}}],
         "nodes":[{"mesh":0}],"meshes":[{"primitives":[{"material":0}]}])"))));
 
-    const auto grey = [](int level) { return Pointee(Field(&Image::pixels, ElementsAre(level, level, level, 255))); };
-    EXPECT_THAT(model.scene.textures, ElementsAre(FieldsAre("a%20b.png", grey(1)), FieldsAre("buffer_view:0", grey(2)),
-                                                  FieldsAre("/dev/zero", IsNull()), FieldsAre("image:9", IsNull()),
-                                                  FieldsAre("unbound", IsNull()), FieldsAre("a%20b.png", grey(1))));
+    // Only their headers are read: the pixels are decoded where they are needed.
+    const auto grey = [](int level) {
+        return Pointee(ResultOf([](const EncodedImage& image) { return image.decode(); },
+                                Pointee(Field(&Image::pixels, ElementsAre(level, level, level, 255)))));
+    };
+    const auto none = [](std::string_view key) { return FieldsAre(key, IsNull(), IsNull()); };
+    EXPECT_THAT(
+        model.scene.textures,
+        ElementsAre(FieldsAre("a%20b.png", IsNull(), grey(1)), FieldsAre("buffer_view:0", IsNull(), grey(2)),
+                    none("/dev/zero"), none("image:9"), none("unbound"), FieldsAre("a%20b.png", IsNull(), grey(1))));
     const auto& material = model.scene.materials.at(0);
     EXPECT_TRUE(material.alpha_mode == AlphaMode::Mask && material.unlit && !material.normal_texture);
     EXPECT_EQ(Vec2(material.metallic_factor, material.roughness_factor), Vec2(1, 0.25f));

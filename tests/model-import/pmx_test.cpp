@@ -73,7 +73,7 @@ TEST(Pmx, MaterialsBecomePrimitivesOverSharedVertices) {
     EXPECT_EQ(primitives[0].positions.data(), primitives[1].positions.data());
     EXPECT_THAT(listed(primitives[0].joints), ElementsAre(UVec4(1, 0, 0, 0), UVec4(2, 1, 0, 0)));
     EXPECT_THAT(listed(primitives[0].weights), ElementsAre(Vec4(1, 0, 0, 0), Vec4(0.5f)));
-    EXPECT_THAT(model.scene.textures, ElementsAre(FieldsAre("tex\\skin.png", NotNull())));
+    EXPECT_THAT(model.scene.textures, ElementsAre(FieldsAre("tex\\skin.png", NotNull(), IsNull())));
     EXPECT_THAT(model.scene.root_nodes, ElementsAre(0, 2));
     EXPECT_EQ(model.summary.notice, "PMX v2.1 | 1 morphs | 1 rigid bodies");
     EXPECT_EQ(model.summary.uv_sets, 2u);

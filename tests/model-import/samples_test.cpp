@@ -68,7 +68,8 @@ TEST(ImportSamples, HaveTheirFacesClipsAndTextures) {
         EXPECT_EQ(model.summary.faces, expected.faces);
         EXPECT_EQ(model.summary.animation_count, expected.clips);
         EXPECT_THAT(model.scene.textures,
-                    AllOf(SizeIs(expected.images), Each(Field(&ImportedTexture::image, NotNull()))));
+                    AllOf(SizeIs(expected.images), Each(AnyOf(Field(&ImportedTexture::image, NotNull()),
+                                                              Field(&ImportedTexture::encoded, NotNull())))));
     }
 }
 

@@ -192,6 +192,7 @@ TEST_F(Shading, NormalMapsLeanTowardsTheLightOnBothSides) {
     };
     EXPECT_GT(leaning({218, 128, 218, 255}).x, 30);
     EXPECT_GT(leaning({128, 218, 218, 255}).y, 30);
+    EXPECT_EQ(leaning({218, 128, 218}), leaning({128, 128, 255, 255})) << "one whose pixels are missing turns nothing";
 
     // Seen from behind, a bump is a dent.
     camera.orbit.yaw = pi / 2;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <unordered_set>
 
 #include "base/parallel.hpp"
 #include "base/text.hpp"
@@ -52,10 +53,15 @@ void narrow_to_floats(FbxArray& array) {
     if (array.type != 'd') return;
     const auto count = array.decoded.size() / sizeof(double);
     auto* bytes = array.decoded.data();
-    // Each float goes before the double that it was made of, which has been read by then.
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto narrow = [&](std::size_t i) {
         const auto value = static_cast<float>(load_le<double>(bytes + i * sizeof(double)));
         std::memcpy(bytes + i * sizeof(float), &value, sizeof value);
+    };
+    // Float i goes where double i / 2 was. So the doubles from m to 2m are narrowed together, on the pool, once those
+    // below m, which they overwrite, have been.
+    if (count > 0) narrow(0);
+    for (std::size_t first = 1; first < count; first *= 2) {
+        parallel_for(std::min(first, count - first), [&](std::size_t i) { narrow(first + i); });
     }
     array.decoded.resize(count * sizeof(float));
     let_pages_go(std::span(bytes, array.decoded.capacity()).subspan(array.decoded.size()));
@@ -83,12 +89,13 @@ std::int64_t lasting_growth(const FbxArray& array, DocumentForm form) {
 }
 
 /// Decodes the largest array, the first, and beside it, one after another, those of the others that together decode
-/// to at most half of its size and keep at most a sixteenth of it beyond what they hand back: inflating at about its
+/// to at most half of its size and keep at most a sixty-fourth of it beyond what they hand back: inflating at about its
 /// speed, they are done before it has written half of its bytes, so the peak stays about that of the largest alone.
-/// Real arrays, which are narrowed, are the usual ones. Returns the others, in their order.
+/// Real arrays that compress little, which are narrowed, are the usual ones. Returns the others, in their order.
 Result<std::vector<FbxArray*>> decode_largest(std::span<FbxArray* const> arrays, DocumentForm form) {
+    constexpr std::size_t growth_share = 64;
     const auto largest = decoded_size_limit(*arrays.front());
-    const auto most_growth = static_cast<std::int64_t>(largest / 16);
+    const auto most_growth = static_cast<std::int64_t>(largest / growth_share);
     std::vector<FbxArray*> beside, rest;
     std::size_t decoded_beside = 0;
     std::int64_t growth_beside = 0;
@@ -109,6 +116,25 @@ Result<std::vector<FbxArray*>> decode_largest(std::span<FbxArray* const> arrays,
         return {};
     }));
     return rest;
+}
+
+/// Records whose arrays an import never reads: the edges of a mesh, which its polygons give again.
+constexpr std::array<std::string_view, 1> unread_on_import{"Edges"};
+
+/// Leaves the arrays of the records that an import never reads as they are stored, and hands their bytes back.
+void skip_unread_arrays(FbxNode& root, std::vector<FbxArray*>& arrays) {
+    std::unordered_set<const FbxArray*> unread;
+    auto find_unread = [&](FbxNode& node) {
+        if (std::ranges::find(unread_on_import, node.name) == unread_on_import.end()) return;
+        for (const auto& property : node.properties) {
+            if (const auto* array = std::get_if<std::unique_ptr<FbxArray>>(&property)) {
+                let_pages_go((*array)->stored);
+                unread.insert(array->get());
+            }
+        }
+    };
+    visit_nodes(root, find_unread);
+    std::erase_if(arrays, [&](const FbxArray* array) { return unread.contains(array); });
 }
 
 Result<> decode_arrays(std::vector<FbxArray*> arrays, ExpansionBudget& budget, DocumentForm form) {
@@ -216,7 +242,9 @@ Result<FbxDocument> read_fbx_document(ByteSpan file, std::uint32_t version, Expa
     FbxDocument document{{.name = "ROOT"}, version};
     FbxCursor cursor(file, version);
     while (auto record = TRY(cursor.next())) document.root.children.push_back(*std::move(record));
-    TRY(decode_arrays(cursor.take_arrays(), budget, form));
+    auto arrays = cursor.take_arrays();
+    if (form == DocumentForm::ForImport) skip_unread_arrays(document.root, arrays);
+    TRY(decode_arrays(std::move(arrays), budget, form));
     return document;
 }
 

@@ -55,7 +55,8 @@ enum class DocumentForm {
     AsStored,
     /// Real arrays as floats ('f'), which is all that an import reads of them, and the memory of each array's stored
     /// bytes handed back to the system once the array is decoded, so that the file and its decoded arrays do not stand
-    /// together. Only for a file that nothing reads afterwards but the tree's names, texts and raw data.
+    /// together. The arrays of a mesh's edges, which an import never reads, stay empty. Only for a file that nothing
+    /// reads afterwards but the tree's names, texts and raw data.
     ForImport,
 };
 

@@ -46,22 +46,25 @@ struct PolygonTriangle {
 struct SlotTriangles {
     /// Three polygon vertices to each triangle.
     Bulk<std::uint32_t> corners;
+    /// Only where a layer is laid out by polygon; each triangle's polygon counts as 0 otherwise.
     Bulk<std::uint32_t> polygons;
     Bulk<std::uint8_t> edge_flags;
 
-    std::size_t size() const { return polygons.size(); }
-    void resize(std::size_t count) {
+    std::size_t size() const { return edge_flags.size(); }
+    void resize(std::size_t count, bool with_polygons) {
         corners.resize(3 * count);
-        polygons.resize(count);
+        polygons.resize(with_polygons ? count : 0);
         edge_flags.resize(count);
     }
     void set(std::size_t t, const PolygonTriangle& triangle) {
         std::ranges::copy(triangle.corners, corners.begin() + 3 * t);
-        polygons[t] = triangle.polygon;
+        if (!polygons.empty()) polygons[t] = triangle.polygon;
         edge_flags[t] = triangle.edge_flags;
     }
     PolygonTriangle operator[](std::size_t t) const {
-        return {polygons[t], {corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]}, edge_flags[t]};
+        return {polygons.empty() ? 0 : polygons[t],
+                {corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]},
+                edge_flags[t]};
     }
 };
 
@@ -229,7 +232,7 @@ void cut_run(PolygonVertices polygons, std::span<const Vec3> control_points, con
 /// The triangles of each slot are counted first, run by run, so that each list is sized once and each run writes its
 /// own part of it.
 Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> control_points,
-                          const MaterialLayer& materials) {
+                          const MaterialLayer& materials, bool with_polygons) {
     const auto runs = polygon_runs(polygons);
     std::vector<RunTriangles> counts(runs.size());
     parallel_tasks(runs.size(), [&](std::size_t r) { counts[r] = count_run(polygons, runs[r], materials); });
@@ -246,7 +249,7 @@ Triangulation triangulate(PolygonVertices polygons, std::span<const Vec3> contro
             count = std::exchange(total, total + count);
         }
     }
-    for (const auto& [slot, total] : totals) result.triangles_by_slot[slot].resize(total);
+    for (const auto& [slot, total] : totals) result.triangles_by_slot[slot].resize(total, with_polygons);
     parallel_tasks(runs.size(), [&](std::size_t r) {
         cut_run(polygons, control_points, runs[r], materials, counts[r], result.triangles_by_slot);
     });
@@ -330,6 +333,12 @@ bool maps_by_polygon(const CornerSources& sources) {
            std::ranges::any_of(sources.uv_sets, [&](const LayerElement& layer) { return by_polygon(layer); });
 }
 
+/// The colour and the texture coordinates of a polygon vertex as the welding compares them, zeros where it has none.
+struct WeldedAttributes {
+    Vec4 color{0.0f};
+    std::array<Vec2, welded_uv_sets> uvs{};
+};
+
 /// What the polygon vertices of a geometry draw, where the normals layer gives each of them a normal: then a corner
 /// draws nothing of its triangle, and corners of one polygon vertex draw the same.
 struct VertexSources {
@@ -347,18 +356,15 @@ struct VertexSources {
         const auto& layer = *sources.normals;
         return normalize_or_zero(sources.normal_transform * vec3_at(layer.values, *layer.locate(corner(vertex))));
     }
-    /// In all but the normal. The position is the caller's to compare.
-    bool agree(std::uint32_t a, std::uint32_t b) const {
-        const auto first = corner(a);
-        const auto second = corner(b);
-        if (sources.colors &&
-            !same_bytes(corner_color(*sources.colors, first), corner_color(*sources.colors, second))) {
-            return false;
+    /// All that the welding compares but the position and the normal: vertices agree where these are the same bytes.
+    WeldedAttributes attributes(std::uint32_t vertex) const {
+        const auto at = corner(vertex);
+        WeldedAttributes attributes;
+        if (sources.colors) attributes.color = corner_color(*sources.colors, at);
+        for (std::size_t set = 0; set < std::min(sources.uv_sets.size(), welded_uv_sets); ++set) {
+            attributes.uvs[set] = corner_uv(sources.uv_sets[set], at);
         }
-        const auto uv_sets = std::span(sources.uv_sets).first(std::min(sources.uv_sets.size(), welded_uv_sets));
-        return std::ranges::all_of(uv_sets, [&](const LayerElement& layer) {
-            return same_bytes(corner_uv(layer, first), corner_uv(layer, second));
-        });
+        return attributes;
     }
 };
 
@@ -394,8 +400,8 @@ std::optional<VertexSources> vertex_sources(const CornerSources& sources) {
     return vertices;
 }
 
-/// The polygon vertices that a slot's triangles name, each once, in the order in which their corners first name them,
-/// and put together by the coordinates of their control point: those of place p at `[starts[p], starts[p + 1])`.
+/// The polygon vertices that a slot's triangles name, each once, put together by the coordinates of their control
+/// point: those of place p at `[starts[p], starts[p + 1])`, in any order. Their entries in the state hold their ranks.
 struct VerticesByPlace {
     Bulk<std::uint32_t> starts;
     Bulk<std::uint32_t> vertices;
@@ -407,12 +413,18 @@ constexpr std::uint32_t vertex_ranked = vertex_numbered;
 constexpr std::uint32_t vertex_unseen = UINT32_MAX;
 
 /// The polygon vertices of the corners of each run of whole polygons of a slot's triangles: no two runs name the same.
-std::vector<std::span<const std::uint32_t>> corners_by_run(const SlotTriangles& triangles) {
-    const auto& polygons = triangles.polygons;
+std::vector<std::span<const std::uint32_t>> corners_by_run(const SlotTriangles& triangles, PolygonVertices polygons) {
+    const auto& corners = triangles.corners;
+    // A polygon's triangles come together and name only its polygon vertices. So where a triangle names the last of
+    // its polygon and the next names only later ones, a polygon ends between them, as it does after each fan.
+    const auto ends_polygon = [&](std::size_t end) {
+        if (end == triangles.size()) return true;
+        const auto last = *std::max_element(corners.begin() + 3 * (end - 1), corners.begin() + 3 * end);
+        const auto next = *std::min_element(corners.begin() + 3 * end, corners.begin() + 3 * (end + 1));
+        return polygons.closes_polygon(last) && next > last;
+    };
     std::vector<std::span<const std::uint32_t>> runs;
-    for (const auto& [first, end] : even_runs(triangles.size(), [&](std::size_t end) {
-             return end == polygons.size() || polygons[end] != polygons[end - 1];
-         })) {
+    for (const auto& [first, end] : even_runs(triangles.size(), ends_polygon)) {
         runs.push_back(std::span(triangles.corners).subspan(3 * first, 3 * (end - first)));
     }
     return runs;
@@ -421,7 +433,7 @@ std::vector<std::span<const std::uint32_t>> corners_by_run(const SlotTriangles& 
 VerticesByPlace vertices_by_place(const VertexSources& from, const SlotTriangles& triangles,
                                   std::span<std::uint32_t> state) {
     const auto place = [&](std::uint32_t vertex) { return from.place_of_point[from.corner(vertex).control_point]; };
-    const auto runs = corners_by_run(triangles);
+    const auto runs = corners_by_run(triangles, from.sources.polygons);
     VerticesByPlace by_place{.starts = Bulk<std::uint32_t>(from.place_count + 1, 0)};
     // Each run ranks the polygon vertices that it names in the order in which its corners first name them.
     std::vector<std::uint32_t> ranked_before(runs.size() + 1, 0);
@@ -430,22 +442,24 @@ VerticesByPlace vertices_by_place(const VertexSources& from, const SlotTriangles
         for (const auto vertex : runs[run]) {
             if (state[vertex] != vertex_unseen) continue;
             state[vertex] = ranked++;
-            std::atomic_ref(by_place.starts[place(vertex) + 1]).fetch_add(1, std::memory_order_relaxed);
+            std::atomic_ref(by_place.starts[place(vertex)]).fetch_add(1, std::memory_order_relaxed);
         }
         ranked_before[run + 1] = ranked;
     });
     std::partial_sum(ranked_before.begin(), ranked_before.end(), ranked_before.begin());
+    // Each place's entry is where its vertices end, and counts down to where they start as they are put.
     std::partial_sum(by_place.starts.begin(), by_place.starts.end(), by_place.starts.begin());
 
     by_place.vertices.resize(by_place.starts.back());
-    auto next = Bulk<std::uint32_t>(by_place.starts.begin(), by_place.starts.end() - 1);
+    auto& next = by_place.starts;
     parallel_tasks(runs.size(), [&](std::size_t run) {
         std::uint32_t placed = 0;
         for (const auto vertex : runs[run]) {
             // The corner that names a polygon vertex first finds its rank equal to the number put so far.
             if (state[vertex] != placed) continue;
             state[vertex] = vertex_ranked | (ranked_before[run] + placed++);
-            by_place.vertices[std::atomic_ref(next[place(vertex)]).fetch_add(1, std::memory_order_relaxed)] = vertex;
+            by_place.vertices[std::atomic_ref(next[place(vertex)]).fetch_sub(1, std::memory_order_relaxed) - 1] =
+                vertex;
         }
     });
     return by_place;
@@ -462,6 +476,7 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
     struct Group {
         std::uint32_t first;
         Vec3 normal;
+        WeldedAttributes attributes;
     };
     struct Kind {
         std::uint32_t group;
@@ -474,11 +489,12 @@ bool weld_place(const VertexSources& from, std::span<const std::uint32_t> vertic
     std::size_t group_count = 0, kind_count = 0;
     for (const auto vertex : vertices) {
         const auto normal = from.normal(vertex);
+        const auto attributes = from.attributes(vertex);
         const auto* group = std::find_if(groups.begin(), groups.begin() + group_count,
-                                         [&](const Group& other) { return from.agree(vertex, other.first); });
+                                         [&](const Group& other) { return same_bytes(attributes, other.attributes); });
         if (group == groups.begin() + group_count) {
             if (group_count == groups.size()) return false;
-            groups[group_count++] = {vertex, normal};
+            groups[group_count++] = {vertex, normal, attributes};
         }
         const auto cell = normal_cell(normal, group->normal);
         if (cell.is_first()) {
@@ -604,7 +620,7 @@ Result<std::optional<FbxGeometry>> read_fbx_geometry(FbxNode& geometry, const Ma
     const ArrayRelease release{use.arrays_read_later ? nullptr : &geometry};
     release("Vertices");
     release("Edges");
-    auto cut = triangulate(sources.polygons, sources.control_points, MaterialLayer(geometry));
+    auto cut = triangulate(sources.polygons, sources.control_points, MaterialLayer(geometry), maps_by_polygon(sources));
     if (cut.control_points_needed > sources.control_points.size()) {
         return fail("FBX polygon references missing control point");
     }

@@ -25,7 +25,8 @@ std::string texture_key(const Document& document, const Texture& texture) {
 }
 
 ImportedTexture read_gltf_texture(const GltfSource& source, std::size_t texture) {
-    return {texture_key(source.document, source.document.textures[texture]), texture_image(source, texture)};
+    return {.key = texture_key(source.document, source.document.textures[texture]),
+            .encoded = texture_image(source, texture)};
 }
 
 Link texture_of(const TextureLink& link) { return link ? Link(link->texture) : std::nullopt; }

@@ -109,11 +109,6 @@ Result<> load_buffers(GltfSource& source, std::string_view folder, std::optional
     return {};
 }
 
-struct DecodedImage {
-    std::shared_ptr<const Image> image;
-    EncodedBytes encoded;
-};
-
 /// In the file that holds the block of storage that they lie in, else a copy: the storage goes once the model is
 /// loaded.
 EncodedBytes where_stored(const GltfSource& source, ByteSpan bytes) {
@@ -130,30 +125,24 @@ EncodedBytes where_stored(const GltfSource& source, ByteSpan bytes) {
     return EncodedBytes::kept(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
 }
 
-DecodedImage load_image(const GltfSource& source, const ImageSource& image, std::string_view folder,
-                        TextureReader& reader) {
-    if (const auto bytes = view_bytes(source, image.view)) {
-        auto decoded = reader.decode_part(*bytes);
-        return decoded ? DecodedImage{std::move(decoded), where_stored(source, *bytes)} : DecodedImage{};
-    }
-    if (!image.uri) return {};
+SharedEncodedImage look_at_image(const GltfSource& source, const ImageSource& image, std::string_view folder,
+                                 TextureReader& reader) {
+    if (const auto bytes = view_bytes(source, image.view))
+        return reader.look_at_part(*bytes, where_stored(source, *bytes));
+    if (!image.uri) return nullptr;
     if (image.uri->starts_with(data_scheme)) {
         auto bytes = read_data_uri(*image.uri);
-        auto decoded = bytes ? reader.decode(*bytes) : nullptr;
-        if (!decoded) return {};
-        return {std::move(decoded), EncodedBytes::kept(std::make_shared<const Bytes>(*std::move(bytes)))};
+        return bytes ? reader.look_at(std::make_shared<const Bytes>(*std::move(bytes))) : nullptr;
     }
-    DecodedImage decoded;
     // Some exporters write a file's name as it is, without escapes.
-    decoded.image = reader.load_file(side_file_path(folder, *image.uri), &decoded.encoded);
-    if (decoded.image) return decoded;
+    if (auto found = reader.look_at_file(side_file_path(folder, *image.uri))) return found;
     const auto path = path_of_uri(*image.uri, folder);
-    if (path) decoded.image = reader.load_file(*path, &decoded.encoded);
-    return decoded;
+    return path ? reader.look_at_file(*path) : nullptr;
 }
 
-/// Entries that name the same data share one decoded image.
-void load_gltf_images(GltfSource& source, std::string_view folder) {
+/// Entries that name the same data share one image. Only headers are read here: the pixels are decoded where they are
+/// needed.
+void look_at_gltf_images(GltfSource& source, std::string_view folder) {
     const auto& images = source.document.images;
     std::map<std::pair<Link, std::optional<std::string_view>>, std::size_t> first_with_data;
     std::vector<std::size_t> original;
@@ -164,14 +153,11 @@ void load_gltf_images(GltfSource& source, std::string_view folder) {
 
     TextureReader reader;
     reader.add_source(stored_size(source));
-    std::vector<DecodedImage> decoded(images.size());
+    std::vector<SharedEncodedImage> found(images.size());
     parallel_tasks(images.size(), [&](std::size_t i) {
-        if (original[i] == i) decoded[i] = load_image(source, images[i], folder, reader);
+        if (original[i] == i) found[i] = look_at_image(source, images[i], folder, reader);
     });
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        source.images.push_back(decoded[original[i]].image);
-        source.encoded_images.push_back(decoded[original[i]].encoded);
-    }
+    for (std::size_t i = 0; i < images.size(); ++i) source.images.push_back(found[original[i]]);
 }
 
 }  // namespace
@@ -193,7 +179,7 @@ Result<UnloadedSource> read_document(const std::string& path) {
 Result<GltfSource> load_contents(UnloadedSource file, const std::string& path) {
     auto& source = file.source;
     TRY(load_buffers(source, parent_path(path), file.binary_chunk));
-    load_gltf_images(source, parent_path(path));
+    look_at_gltf_images(source, parent_path(path));
     return std::move(source);
 }
 
@@ -212,14 +198,9 @@ std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view) {
     return data.subspan(range.offset, range.length);
 }
 
-std::shared_ptr<const Image> texture_image(const GltfSource& source, Link texture) {
+SharedEncodedImage texture_image(const GltfSource& source, Link texture) {
     const auto image = texture ? texture_image_index(source.document.textures[*texture]) : std::nullopt;
     return image && *image < source.images.size() ? source.images[*image] : nullptr;
-}
-
-EncodedBytes texture_image_bytes(const GltfSource& source, Link texture) {
-    const auto image = texture ? texture_image_index(source.document.textures[*texture]) : std::nullopt;
-    return image && *image < source.encoded_images.size() ? source.encoded_images[*image] : EncodedBytes();
 }
 
 }  // namespace kestrune::gltf

@@ -19,11 +19,8 @@ struct GltfSource {
     gltf::Document document;
     /// One for each of the document's buffers, at least as long as it declares.
     std::vector<ByteSpan> buffers;
-    /// One for each of the document's images; null where it could not be read or decoded.
-    std::vector<std::shared_ptr<const Image>> images;
-    /// For each image, where the bytes that it was decoded from are, so that it can be decoded again once its pixels
-    /// are gone.
-    std::vector<EncodedBytes> encoded_images;
+    /// One for each of the document's images, known by its header; null where that could not be read.
+    std::vector<SharedEncodedImage> images;
     /// The JSON chunk of a GLB container, as the file holds it. Absent for a text file.
     std::optional<std::string_view> json_chunk;
     /// What `buffers` and `json_chunk` point into.
@@ -54,9 +51,7 @@ std::uint64_t stored_size(const GltfSource& source);
 std::optional<ByteSpan> view_bytes(const GltfSource& source, Link view);
 
 /// Null when the texture is absent or has no usable image.
-std::shared_ptr<const Image> texture_image(const GltfSource& source, Link texture);
-/// Where the bytes are that `texture_image` was decoded from; nowhere where it is null.
-EncodedBytes texture_image_bytes(const GltfSource& source, Link texture);
+SharedEncodedImage texture_image(const GltfSource& source, Link texture);
 
 }  // namespace gltf
 }  // namespace kestrune

@@ -134,13 +134,12 @@ Result<RuntimeModel> load_from_document(const DrawnScene& scene, const Mat4& sou
     return load_gltf_rigged(scene, source_axis, std::move(summary), options);
 }
 
-/// What the materials read: the document, and the images with where they were
-/// decoded from. The bytes of the file and its buffers are not among it.
+/// What the materials read: the document, and where its images' bytes are. The bytes of the file and its buffers are
+/// not among it.
 std::shared_ptr<GltfSource> without_buffers(const GltfSource& source) {
     auto lighter = std::make_shared<GltfSource>();
     lighter->document = source.document;
     lighter->images = source.images;
-    lighter->encoded_images = source.encoded_images;
     return lighter;
 }
 
@@ -153,7 +152,7 @@ Result<RuntimeModel> load_gltf_model(ImportedModel imported, const LoadOptions& 
     auto& summary = imported.summary;
     if (is_drawn_from_scene(imported.scene, retained->document)) {
         give_points_their_materials(*retained, imported.scene);
-        // The file's bytes go before the vertices are made, the decoded images once the materials are, and each
+        // The file's bytes go before the vertices are made, the images once the materials have them, and each
         // primitive's lists once they are read.
         const auto lighter = without_buffers(*retained);
         imported.source_document = lighter;
@@ -178,9 +177,11 @@ MaterialUpload gltf_material_upload(const ImportedModel& imported) {
     const bool is_gltf = imported.format == ImportFormat::Gltf || imported.format == ImportFormat::Glb;
     if (!is_gltf || !source) return {};
     return [&imported, source](std::span<const MeshPart> parts) {
-        // The scene has a texture for each of the document's.
-        std::vector<SharedImage> images;
-        for (const auto& texture : imported.scene.textures) images.push_back(texture.image);
+        // The scene has a texture for each of the document's; a thumbnail's import decodes and shrinks them.
+        std::vector<TextureImage> images;
+        for (const auto& [key, image, encoded] : imported.scene.textures) {
+            images.push_back(image ? TextureImage(image) : TextureImage(encoded));
+        }
         return gltf::load_gltf_materials(*source, images, parts);
     };
 }

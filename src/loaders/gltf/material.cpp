@@ -59,15 +59,29 @@ TextureMapping mapping_of(const Document& document, const TextureRef& reference)
             .sampling = sampler ? sampling_of(document.samplers[*sampler]) : TextureSampling{}};
 }
 
+/// An image this small is decoded with the material: it may hold a single texel, which becomes a factor, and its
+/// thumbnail is all of it.
+constexpr std::uint32_t small_image_side = texture_thumbnail_size;
+
+/// The image's pixels, decoded now if they were not. Null where they do not decode.
+TextureImage decoded(const TextureImage& image) {
+    if (!image || image.decoded) return image;
+    auto pixels = image.encoded->decode();
+    return pixels ? TextureImage(std::move(pixels), image.encoded) : TextureImage();
+}
+
 /// Fills the slots of one material from the document's textures.
 struct SlotFiller {
     const GltfSource& source;
-    std::span<const SharedImage> images;
+    std::span<const TextureImage> images;
     TextureCache& cache;
     LoadedMaterial& loaded;
 
-    SharedImage image(const TextureLink& reference) const {
-        return reference && reference->texture < images.size() ? images[reference->texture] : nullptr;
+    TextureImage image(const TextureLink& reference) const {
+        if (!reference || reference->texture >= images.size()) return {};
+        const auto& image = images[reference->texture];
+        const bool is_small = image && std::max(image.width(), image.height()) <= small_image_side;
+        return is_small ? decoded(image) : image;
     }
 
     /// The image's URI or name, or else one that is made up and ends in `suffix`.
@@ -91,6 +105,14 @@ struct SlotFiller {
         assign(slot, reference, cache.rgba(image(reference), kind, label));
     }
 
+    /// Its alpha is looked for where the material blends.
+    void assign_base_color(const TextureLink& reference) const {
+        const auto base_color = image(reference);
+        const bool blends = loaded.material.alpha_mode == AlphaMode::Blend;
+        assign(BaseColor, reference,
+               cache.rgba(blends ? decoded(base_color) : base_color, TextureKind::Color, "GLTF Base Color"));
+    }
+
     void assign_channel(TextureSlot slot, const TextureLink& reference, ColorChannel channel, float factor,
                         std::string_view label, std::string_view suffix) const {
         assign(slot, reference, cache.channel(image(reference), channel, factor, label), suffix);
@@ -111,7 +133,7 @@ void fill_shared_slots(const SlotFiller& slots, const Material& material) {
 
 void fill_metallic_roughness_slots(const SlotFiller& slots, const Material& material) {
     const auto& packed = material.metallic_roughness_texture;
-    slots.assign_rgba(BaseColor, material.base_color_texture, TextureKind::Color, "GLTF Base Color");
+    slots.assign_base_color(material.base_color_texture);
     slots.assign_channel(Roughness, packed, ColorChannel::Green, material.roughness_factor, "GLTF Roughness",
                          "_roughness");
     slots.assign_channel(Metallic, packed, ColorChannel::Blue, material.metallic_factor, "GLTF Metallic", "_metallic");
@@ -130,7 +152,7 @@ SharedImage white_texel() {
 void fill_specular_glossiness_slots(const SlotFiller& slots, const SpecularGlossiness& legacy) {
     const auto& packed = legacy.specular_glossiness_texture;
     const auto image = slots.image(packed);
-    slots.assign_rgba(BaseColor, legacy.diffuse_texture, TextureKind::Color, "GLTF Base Color");
+    slots.assign_base_color(legacy.diffuse_texture);
     slots.assign(Roughness, packed,
                  slots.cache.inverted_channel(image, ColorChannel::Alpha, legacy.glossiness_factor,
                                               "GLTF Roughness (from glossiness)"),
@@ -169,9 +191,10 @@ void give_points_their_material(const GltfSource& source, ImportedPrimitive& poi
     const auto& legacy = material.specular_glossiness;
     const Vec3 factor(legacy ? legacy->diffuse_factor : material.base_color_factor);
     const auto& texture = legacy ? legacy->diffuse_texture : material.base_color_texture;
-    const auto image = texture && texture->texture < source.document.textures.size()
-                           ? texture_image(source, texture->texture)
-                           : nullptr;
+    const auto encoded = texture && texture->texture < source.document.textures.size()
+                             ? texture_image(source, texture->texture)
+                             : nullptr;
+    const auto image = encoded ? encoded->decode() : nullptr;
     const auto mapping = image ? mapping_of(source.document, *texture) : TextureMapping{};
     const auto uvs = mapping.uv_set < points.uv_sets.size() ? points.uv_sets[mapping.uv_set] : SharedArray<Vec2>();
     const bool is_textured = image && image->pixel_count() > 0 && uvs.size() == points.positions.size();
@@ -186,15 +209,15 @@ void give_points_their_material(const GltfSource& source, ImportedPrimitive& poi
     points.colors = std::move(colors);
 }
 
-std::vector<SharedImage> texture_images(const GltfSource& source) {
-    std::vector<SharedImage> images;
+std::vector<TextureImage> texture_images(const GltfSource& source) {
+    std::vector<TextureImage> images;
     for (std::size_t texture = 0; texture < source.document.textures.size(); ++texture) {
         images.push_back(texture_image(source, texture));
     }
     return images;
 }
 
-LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const SharedImage> images,
+LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const TextureImage> images,
                                   const Material& material, TextureCache& cache) {
     // Where the extension is present it is the material; the metallic-roughness values beside it are a fallback for
     // viewers that do not read it.
@@ -222,18 +245,12 @@ LoadedMaterial load_gltf_material(const GltfSource& source, std::span<const Shar
     return loaded;
 }
 
-SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const SharedImage> images,
+SceneMaterials load_gltf_materials(const GltfSource& source, std::span<const TextureImage> images,
                                    std::span<const MeshPart> parts) {
     const auto& sources = source.document.materials;
     SceneMaterials result{std::vector(sources.size() + 1, default_material(ImportFormat::Gltf))};
     std::vector<bool> is_loaded(sources.size());
     TextureCache cache;
-    for (std::size_t texture = 0; texture < images.size(); ++texture) {
-        // A thumbnail's import shrinks the images, which then no longer are what the bytes give.
-        if (images[texture] == texture_image(source, texture)) {
-            cache.remember_encoded(images[texture], texture_image_bytes(source, texture));
-        }
-    }
     for (const auto& part : parts) {
         if (!part.material || *part.material >= sources.size() || is_loaded[*part.material]) continue;
         const auto slot = *part.material;

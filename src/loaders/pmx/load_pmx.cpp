@@ -27,7 +27,7 @@ void log_texture_left_out(std::string_view folder, std::string_view key) {
 /// The image that the import decoded for each of the model's texture paths, or null.
 std::vector<SharedImage> reuse_textures(const PmxModel& pmx, const ImportedModel& imported) {
     std::unordered_map<std::string_view, SharedImage> by_key;
-    for (const auto& [key, image] : imported.scene.textures) by_key[key] = image;
+    for (const auto& texture : imported.scene.textures) by_key[texture.key] = texture.image;
 
     std::vector<SharedImage> images;
     for (const auto& path : pmx.textures) {

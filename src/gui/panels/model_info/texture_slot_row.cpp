@@ -35,7 +35,7 @@ ui::Response checker_placeholder(std::string_view name) {
 
 /// The thumbnail stands in while the worker is busy, and for good when it has failed.
 const ui::Texture& large_texture(const TexturePreview& preview, PreviewSlot& slot) {
-    if (!slot.large && preview.source) {
+    if (!slot.large && preview.has_large_preview()) {
         spawn_pending(slot.loader,
                       [source = preview.source] { return sample_texture(*source, large_texture_preview_size); });
         if (const auto image = collect_pending(slot.loader); image && !image->pixels.empty()) {
@@ -58,7 +58,7 @@ void show_large_preview(const TexturePreview& preview, const ui::Texture& textur
 }
 
 ui::Response texture_thumbnail_cell(std::string_view name, const TexturePreview& preview, PreviewSlot& slot) {
-    if (!slot.thumbnail) slot.thumbnail = ui::Texture(preview.thumbnail);
+    if (!slot.thumbnail && preview.source) slot.thumbnail = ui::Texture(texture_thumbnail(*preview.source));
     const auto cell = clickable_cell(name);
     const auto picture = ui::Rect::centered(cell.rect.center(), with_longer_side(slot.thumbnail.size(), cell_side));
     ui::paint_rect(cell.rect, cell_radius, cell_fill);
