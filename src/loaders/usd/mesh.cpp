@@ -217,12 +217,25 @@ std::vector<std::size_t> face_materials(UsdPass& pass, usd_mesh_handle mesh, std
     return materials;
 }
 
+/// Sizes the list of each material for the triangles that its faces make, so that no list grows by copying.
+void reserve_triangles(std::span<const std::uint32_t> faces, std::span<const std::size_t> materials,
+                       UsdMeshData& data) {
+    std::map<std::size_t, std::size_t> counts;
+    std::size_t* count = nullptr;
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        if (face == 0 || materials[face] != materials[face - 1]) count = &counts[materials[face]];
+        if (faces[face] > 2) *count += std::size_t{3} * (faces[face] - 2);
+    }
+    for (const auto& [material, indices] : counts) data.indices_by_material[material].reserve(indices);
+}
+
 /// Each face is cut by `cut_polygon`. Without `vertex_of_corner` each corner is its own vertex.
 void triangulate(std::span<const std::uint32_t> faces, std::span<const std::size_t> materials, bool is_reversed,
                  std::span<const std::uint32_t> vertex_of_corner, UsdMeshData& data) {
     const auto vertex_of = [&](std::uint32_t corner) {
         return vertex_of_corner.empty() ? corner : vertex_of_corner[corner];
     };
+    reserve_triangles(faces, materials, data);
     Bulk<std::uint32_t>* indices = nullptr;
     std::vector<Vec3> corners;
     std::vector<std::uint32_t> cut;
