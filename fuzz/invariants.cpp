@@ -11,8 +11,10 @@ namespace {
 Result<> check_texture(const MaterialTexture& texture) {
     const std::uint64_t texel_size = texture.kind == TextureKind::SingleChannel ? 1 : 4;
     REQUIRE(texture.width > 0 && texture.height > 0);
+    // Pixels that are not held can fail to be made, from an image whose body is damaged: the upload takes a texel
+    // that changes nothing in their place.
     const auto pixels = texture.pixels.get();
-    REQUIRE(pixels && pixels->size() == texel_size * texture.width * texture.height);
+    REQUIRE(pixels ? pixels->size() == texel_size * texture.width * texture.height : !texture.pixels.is_held());
     return {};
 }
 
