@@ -40,8 +40,21 @@ std::atomic<std::size_t>& most_bytes_in_use() {
     return limit;
 }
 
-/// From here up, a list is mapped on its own; from the second up, aligned to huge pages.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRUNE_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRUNE_SANITIZED_HEAP 1
+#endif
+#endif
+
+/// From here up, a list is mapped on its own; from the second up, aligned to huge pages. The address sanitiser watches
+/// only the blocks of its own heap, so there every list comes from it.
+#ifdef KESTRUNE_SANITIZED_HEAP
+constexpr std::size_t mapped_block = SIZE_MAX;
+#else
 constexpr std::size_t mapped_block = large_block;
+#endif
 constexpr std::size_t huge_block = 2 * huge_page_size;
 
 std::size_t round_up(std::size_t value, std::size_t unit) { return (value + unit - 1) / unit * unit; }

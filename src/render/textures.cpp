@@ -101,11 +101,27 @@ SharedPixels pixels_of(const MaterialTexture& texture) {
     return pixels;
 }
 
+/// A texture's pixels, and those of the single-channel texture that rides in its alpha.
+struct HostAndRider {
+    SharedPixels host;
+    SharedPixels rider;
+};
+
+/// Both at once: either may have to be decoded first.
+HostAndRider pixels_of(const MaterialTexture& host, const MaterialTexture* rider) {
+    HostAndRider pixels;
+    parallel_tasks(rider ? 2 : 1, [&](std::size_t i) {
+        if (i == 0) pixels.host = pixels_of(host);
+        if (i == 1) pixels.rider = pixels_of(*rider);
+    });
+    return pixels;
+}
+
 /// The host's pixels with the rider's single channel as their alpha. Where the rider's pixels cannot be had, the host's
 /// alpha stays, as the white texel of an incomplete texture would have read.
-void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, std::span<std::byte> to) {
+void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, const SharedPixels& values,
+                        std::span<std::byte> to) {
     copy_in_parallel(host, to);
-    const auto values = rider ? pixels_of(*rider) : nullptr;
     if (!values || !is_complete(*rider, values)) return;
     parallel_for(to.size() / 4, [&](std::size_t i) { to[i * 4 + alpha_offset] = std::byte{(*values)[i]}; });
 }
@@ -115,7 +131,7 @@ void copy_with_alpha_of(ByteSpan host, const MaterialTexture* rider, std::span<s
 PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTexture* in_alpha,
                                 const TextureLayout& layout, HeapBlock block) {
     PreparedTexture prepared{.label = texture.label, .block = std::move(block)};
-    const auto pixels = pixels_of(texture);
+    const auto [pixels, rider] = pixels_of(texture, in_alpha);
     if (!is_complete(texture, pixels)) {
         std::ranges::copy(bytes_of(incomplete_texel(texture.kind)), prepared.block.get());
         prepared.levels = {{prepared.block.get(), white_texel.size()}};
@@ -124,10 +140,10 @@ PreparedTexture prepare_texture(const MaterialTexture& texture, const MaterialTe
     const std::span chain(prepared.block.get(), layout.bytes());
     const auto top = chain.first(layout.level_sizes[0]);
     if (layout.size == gpu::Size(texture.width, texture.height)) {
-        copy_with_alpha_of(bytes_of(*pixels), in_alpha, top);
+        copy_with_alpha_of(bytes_of(*pixels), in_alpha, rider, top);
     } else {
         Bulk<std::byte> whole(std::size_t{texture.width} * texture.height * texel_bytes(texture.kind));
-        copy_with_alpha_of(bytes_of(*pixels), in_alpha, whole);
+        copy_with_alpha_of(bytes_of(*pixels), in_alpha, rider, whole);
         copy_in_parallel(
             bytes_of(resample_image(to_rgba(texture, bytes_of(whole)), layout.size.x, layout.size.y).pixels), top);
     }
