@@ -13,6 +13,7 @@ struct DiagnosticMesh {
     std::string name;
     SharedArray<Vec3> positions;
     SharedArray<Vec3> normals;
+    /// Three to a triangle. Without them the positions are taken in threes.
     SharedArray<std::uint32_t> indices;
     /// The reader computed some normals, so their orientation says nothing about the file.
     bool normals_generated = false;

@@ -37,7 +37,8 @@ TEST(ImportSamples, EachIsImportedOrRefusedForItsKnownReason) {
         } else if (model->diagnostic_mesh) {
             const auto mesh = model->diagnostic_mesh();
             EXPECT_EQ(mesh.normals.size(), mesh.positions.size());
-            EXPECT_GE(mesh.indices.size() / 3, model->summary.faces);
+            const auto corners = mesh.indices.empty() ? mesh.positions.size() : mesh.indices.size();
+            EXPECT_GE(corners / 3, model->summary.faces);
         }
     }
 }

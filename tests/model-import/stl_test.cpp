@@ -1,4 +1,5 @@
 #include "imported.hpp"
+#include "model-import/inspection/mesh_diagnostic.hpp"
 
 namespace kestrune {
 namespace {
@@ -27,15 +28,19 @@ const Face facing_x{Vec3(0, 0, 0), Vec3(0, 2, 0), Vec3(0, 0, 3)};
 TEST(Stl, BinaryFacesGetTheirOwnNormalsEvenUnderAnAsciiHeader) {
     const auto model =
         must(import_file("a.stl", binary_stl("solid cube ", 2, {facing_x, {Vec3(1), Vec3(1), Vec3(1)}})));
-    EXPECT_EQ(primitive_of(model).normals[2], Vec3(1, 0, 0));
-    EXPECT_EQ(primitive_of(model).normals[3], Vec3(0, 0, 1));
-    EXPECT_THAT(indices_of(primitive_of(model)), ElementsAre(0, 1, 2, 3, 4, 5));
+    // The window reads the positions alone; the diagnostic makes the normals and numbers the corners in order.
+    EXPECT_TRUE(primitive_of(model).normals.empty());
+    EXPECT_FALSE(primitive_of(model).indices);
+    const auto mesh = model.diagnostic_mesh();
+    EXPECT_THAT(listed(mesh.normals),
+                ElementsAre(Vec3(1, 0, 0), Vec3(1, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 1), Vec3(0, 0, 1)));
+    EXPECT_EQ(diagnose_mesh(mesh).value().topology.triangle_count, 2u);
     EXPECT_EQ(model.summary.faces, 2u);
     EXPECT_TRUE(model.summary.stl->binary);
     EXPECT_EQ(model.summary.stl->header, "solid cube");
     EXPECT_EQ(model.summary.stl->dimensions, Vec3(1, 2, 3));
     EXPECT_EQ(model.summary.hierarchy.at(0).name, "Root");
-    EXPECT_TRUE(model.diagnostic_mesh().normals_generated);
+    EXPECT_TRUE(mesh.normals_generated);
 }
 
 TEST(Stl, JunkInTheHeaderOrTheCoordinatesIsNotReported) {
@@ -59,8 +64,7 @@ TEST(Stl, ReadsEverySolidOfALongTextInOrder) {
     for (int i = 0; i < facets; ++i) ASSERT_EQ(primitive_of(model).positions[3 * i + 1], Vec3(i, 2, 0));
     // Read in blocks: each of them counts.
     EXPECT_EQ(model.summary.stl->dimensions, Vec3(facets - 1, 2, 3));
-    EXPECT_EQ(primitive_of(model).normals.end()[-1], Vec3(1, 0, 0));
-    EXPECT_EQ(indices_of(primitive_of(model)).back(), 3 * facets - 1);
+    EXPECT_EQ(model.diagnostic_mesh().normals.end()[-1], Vec3(1, 0, 0));
 }
 
 TEST(Stl, TextIsKnownByItsFirstWordInAnyCaseAndBinaryByItsSize) {
@@ -74,7 +78,7 @@ TEST(Stl, TextIsKnownByItsFirstWordInAnyCaseAndBinaryByItsSize) {
             const auto model = must(import_file("a.stl", first_line + facet_line + corners + "endsolid\n"));
             EXPECT_FALSE(model.summary.stl->binary);
             EXPECT_EQ(model.summary.stl->solid_name, name);
-            EXPECT_EQ(primitive_of(model).normals[0], Vec3(1, 0, 0)) << facet_line;
+            EXPECT_EQ(model.diagnostic_mesh().normals[0], Vec3(1, 0, 0)) << facet_line;
         }
     }
 
@@ -82,7 +86,7 @@ TEST(Stl, TextIsKnownByItsFirstWordInAnyCaseAndBinaryByItsSize) {
     for (const std::string header : {"solid", "SOLID part", "solidworks"}) {
         const auto model = must(import_file("a.stl", binary_stl(header, 1, {facing_x}) + "\n\n"));
         EXPECT_TRUE(model.summary.stl->binary) << header;
-        EXPECT_EQ(primitive_of(model).normals[0], Vec3(1, 0, 0));
+        EXPECT_EQ(model.diagnostic_mesh().normals[0], Vec3(1, 0, 0));
     }
     EXPECT_THAT(refusal("a.stl", "solidify\n" + facet(0) + "endsolid\n"), StartsWith("binary STL face count"));
 }

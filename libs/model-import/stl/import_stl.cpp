@@ -18,7 +18,7 @@ constexpr std::size_t preamble_size = header_size + sizeof(std::uint32_t);
 /// A normal, three corners and two bytes of attributes.
 constexpr std::size_t face_record_size = 50;
 constexpr std::string_view ascii_keyword = "solid";
-/// Faces are read and shaded in blocks of this many, each by one thread while its records are still in the cache.
+/// Faces are read and measured in blocks of this many, each by one thread while its records are still in the cache.
 constexpr std::size_t faces_per_block = 4096;
 
 /// What a range of positions spans.
@@ -41,11 +41,10 @@ struct Extent {
     }
 };
 
-/// Three corners to a face, as the file gives them, each with the face's own normal.
+/// Three corners to a face, as the file gives them. The window draws each face with its own normal and numbers the
+/// corners in order, so neither is kept for it.
 struct FlatFaces {
     Bulk<Vec3> corners;
-    Bulk<Vec3> normals;
-    Bulk<std::uint32_t> indices;
     Extent extent;
 };
 
@@ -54,42 +53,45 @@ struct Solid {
     StlDetails details;
 };
 
-/// The indices are 32 bits wide.
+/// The window and the diagnostic number the corners in 32 bits.
 Result<> check_corner_count(std::uint64_t corners) {
     if (corners > UINT32_MAX) return fail("STL file has too many faces");
     return {};
 }
 
-/// Gives the faces in [first, end), whose corners are in place, their normals and indices.
-Extent shade_faces(FlatFaces& faces, std::size_t first, std::size_t end) {
-    constexpr float min_normal_length = 1e-10f;
-
+/// What the corners of the faces in [first, end) span.
+Extent extent_of(std::span<const Vec3> corners, std::size_t first, std::size_t end) {
     Extent extent;
-    for (auto corner = 3 * first; corner < 3 * end; corner += 3) {
-        const auto* const abc = &faces.corners[corner];
-        const auto normal = normal_if_longer(area_normal(abc[0], abc[1], abc[2]), min_normal_length);
-        for (auto i = corner; i < corner + 3; ++i) {
-            extent.add(faces.corners[i]);
-            faces.normals[i] = normal;
-            faces.indices[i] = static_cast<std::uint32_t>(i);
-        }
-    }
+    for (auto corner = 3 * first; corner < 3 * end; ++corner) extent.add(corners[corner]);
     return extent;
 }
 
-/// Calls `fill(first, count, corners)` to put the corners of each block of faces in place, on the pool, and shades
+/// Each face's own normal at its three corners, whatever the file stores.
+Bulk<Vec3> face_normals(std::span<const Vec3> corners) {
+    constexpr float min_normal_length = 1e-10f;
+
+    Bulk<Vec3> normals(corners.size());
+    parallel_for(corners.size() / 3, [&](std::size_t face) {
+        const auto* const abc = &corners[3 * face];
+        const auto normal = normal_if_longer(area_normal(abc[0], abc[1], abc[2]), min_normal_length);
+        std::fill_n(&normals[3 * face], 3, normal);
+    });
+    return normals;
+}
+
+/// Calls `fill(first, count, corners)` to put the corners of each block of faces in place, on the pool, and measures
 /// the block at once.
 template <class Fill>
 Result<FlatFaces> flat_faces(Bulk<Vec3> corners, const Fill& fill) {
     TRY(check_corner_count(corners.size()));
     const auto face_count = corners.size() / 3;
-    FlatFaces faces{std::move(corners), Bulk<Vec3>(3 * face_count), Bulk<std::uint32_t>(3 * face_count)};
+    FlatFaces faces{std::move(corners)};
     std::vector<Extent> extents((face_count + faces_per_block - 1) / faces_per_block);
     TRY(try_parallel_tasks(extents.size(), [&](std::size_t block) -> Result<> {
         const auto first = block * faces_per_block;
         const auto count = std::min(faces_per_block, face_count - first);
         TRY(fill(first, count, faces.corners));
-        extents[block] = shade_faces(faces, first, first + count);
+        extents[block] = extent_of(faces.corners, first, first + count);
         return {};
     }));
     for (const auto& extent : extents) faces.extent.add(extent);
@@ -176,9 +178,7 @@ std::optional<std::string> stl_header_text(std::span<const std::byte, 80> header
 Result<ImportedModel> import_stl(const std::string& path) {
     auto [faces, details] = TRY(read_solid(path));
     details.dimensions = faces.extent.size();
-    const ImportedPrimitive primitive{.positions = std::move(faces.corners),
-                                      .normals = std::move(faces.normals),
-                                      .indices = std::move(faces.indices)};
+    const ImportedPrimitive primitive{.positions = std::move(faces.corners)};
 
     auto scene = single_mesh_scene("STL Mesh", primitive);
     auto summary = TRY(summarize_flat_scene("STL", scene));
@@ -187,8 +187,8 @@ Result<ImportedModel> import_stl(const std::string& path) {
     summary.tri_faces = summary.vertices / 3;
 
     auto model = make_imported_model(path, std::move(scene), std::move(summary));
-    model.diagnostic_mesh = [primitive] {
-        return DiagnosticMesh{"STL mesh", primitive.positions, primitive.normals, *primitive.indices, true};
+    model.diagnostic_mesh = [positions = primitive.positions] {
+        return DiagnosticMesh{"STL mesh", positions, face_normals(positions), {}, true};
     };
     return model;
 }

@@ -5,8 +5,8 @@
 
 namespace kestrune {
 
-/// Binary or ASCII STL as one mesh with three vertices to a face. The normals in the file are not trusted: each face
-/// gets its own.
+/// Binary or ASCII STL as one mesh of positions alone, three to a face and in order. The normals in the file are not
+/// trusted: the faces are drawn flat, and the diagnostic mesh gives each face its own normal.
 Result<ImportedModel> import_stl(const std::string& path);
 
 /// The 80-byte header as text, or nothing when an exporter left binary junk in it.
