@@ -1,13 +1,11 @@
 #include "model-import/fbx/binary.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
 
+#include "base/bulk.hpp"
 #include "base/parallel.hpp"
 #include "base/text.hpp"
 
@@ -38,15 +36,6 @@ void visit_nodes(FbxNode& node, Visit& visit) {
 /// Arrays from this size on are decoded one at a time, largest first: each keeps a thread busy long enough on its own,
 /// and so only one of them stands at its stored width beside what is left of the file.
 constexpr std::size_t large_array = std::size_t{16} << 20;
-
-/// Hands the whole pages within `bytes` back to the system. They read as zeros, or as before, once touched again.
-void let_pages_go(std::span<const std::byte> bytes) {
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the pages are those of the caller's own memory
-    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-}
 
 /// Keeps a list of doubles as floats, in the first half of its bytes, and hands the rest back.
 void narrow_to_floats(FbxArray& array) {
