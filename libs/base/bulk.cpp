@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -25,8 +26,10 @@ constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 constexpr int large_block = 1 << 20;
 /// The most that the C library takes from its heap.
 constexpr int largest_heap_block = 32 << 20;
-/// The C library's own default: the free top of the heap is returned from here up.
+/// The C library's own defaults: the free top of the heap is returned from here up, and the heap grows by this much
+/// beyond what is asked of it.
 constexpr int heap_top_kept = 128 << 10;
+constexpr int heap_top_pad = 128 << 10;
 /// Free pages in the middle of the heap that are not worth the time to return.
 constexpr std::size_t heap_free_kept = 32 << 20;
 
@@ -125,10 +128,24 @@ void return_large_blocks_when_freed() {
 #endif
 }
 
-LargeBlocksInHeap::LargeBlocksInHeap() {
+namespace {
+
+/// The end of the heap that the C library grows from the system; null where the heap is not that of the C library.
+std::uintptr_t heap_end() {
+#if defined(MADV_HUGEPAGE) && !defined(KESTRUNE_SANITIZED_HEAP)
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+LargeBlocksInHeap::LargeBlocksInHeap() : advised_end_(heap_end()) {
 #ifdef M_MMAP_THRESHOLD
     mallopt(M_MMAP_THRESHOLD, largest_heap_block);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_TOP_PAD, largest_heap_block);
 #endif
 }
 
@@ -136,8 +153,23 @@ LargeBlocksInHeap::~LargeBlocksInHeap() {
 #ifdef M_MMAP_THRESHOLD
     mallopt(M_MMAP_THRESHOLD, large_block);
     mallopt(M_TRIM_THRESHOLD, heap_top_kept);
+    mallopt(M_TOP_PAD, heap_top_pad);
 #endif
     return_free_heap_pages();
+}
+
+HeapBlock LargeBlocksInHeap::allocate(std::size_t bytes) {
+    auto block = allocate_heap_block(bytes);
+#ifdef MADV_HUGEPAGE
+    // What the heap took from the system since is still untouched, but for the bookkeeping at its start.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (advised_end_ + page - 1) / page * page;
+    const auto end = heap_end();
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the pages are those of the process's own heap
+    if (advised_end_ && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    advised_end_ = std::max(advised_end_, end);
+#endif
+    return block;
 }
 
 void return_free_heap_pages() {

@@ -328,10 +328,10 @@ void upload_and_let_go(const SharedTextures& textures) {
         return std::max(layouts[i].bytes(), next) + device_padding;
     };
 
-    const LargeBlocksInHeap in_heap;
+    LargeBlocksInHeap in_heap;
     std::vector<HeapBlock> blocks(distinct.size());
     std::vector<PreparedTexture> prepared(distinct.size());
-    for (std::size_t i = 0; i < std::min(ahead, distinct.size()); ++i) blocks[i] = allocate_heap_block(block_bytes(i));
+    for (std::size_t i = 0; i < std::min(ahead, distinct.size()); ++i) blocks[i] = in_heap.allocate(block_bytes(i));
     pipeline_tasks(
         distinct.size(), ahead,
         [&](std::size_t i) {
@@ -345,7 +345,7 @@ void upload_and_let_go(const SharedTextures& textures) {
             if (i > 0) prepared[i - 1] = {};
             const auto& key = distinct[i];
             *textures.on_device.at(key) = upload_prepared(prepared[i]);
-            if (i + ahead < distinct.size()) blocks[i + ahead] = allocate_heap_block(block_bytes(i + ahead));
+            if (i + ahead < distinct.size()) blocks[i + ahead] = in_heap.allocate(block_bytes(i + ahead));
         });
 }
 

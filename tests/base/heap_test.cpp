@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/bulk.hpp"
@@ -41,6 +44,44 @@ TEST(Heap, LargeBlocksStayFaultedInWhileTheyComeFromTheHeapAndLeaveAfter) {
         EXPECT_GT(freed + total / 4, touched);
     }
     EXPECT_LT(resident_bytes() + total / 2, freed);
+}
+
+/// The flags of the mapping that holds `address`, as the system lists them.
+std::string mapping_flags(const void* address) {
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+        if (std::istringstream range(line); range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= wanted && wanted < end;
+        } else if (inside && line.starts_with("VmFlags:")) {
+            return line;
+        }
+    }
+    return {};
+}
+
+bool has_huge_pages() {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(setting, modes);
+    return !modes.empty() && modes.find("[never]") == std::string::npos;
+}
+
+TEST(Heap, WhatTheHeapGrowsByForLargeBlocksAsksForHugePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitiser's heap is not the C library's";
+#endif
+    if (!has_huge_pages()) GTEST_SKIP() << "the system gives no huge pages";
+    // More than the heap holds free from the tests before, so that it grows.
+    constexpr std::size_t block_bytes = 24 << 20, count = 4;
+    LargeBlocksInHeap in_heap;
+    std::vector<HeapBlock> blocks;
+    for (std::size_t i = 0; i < count; ++i) blocks.push_back(in_heap.allocate(block_bytes));
+    const auto flags = mapping_flags(blocks.back().get() + block_bytes / 2);
+    EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }
 
 TEST(Heap, LargeListsGoBackToTheSystemWhileLargeBlocksComeFromTheHeap) {
