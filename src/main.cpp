@@ -10,6 +10,7 @@
 #include "infra/platform/desktop.hpp"
 #include "state/command_line.hpp"
 #include "state/event_loop.hpp"
+#include "state/load_model_file.hpp"
 #include "state/state.hpp"
 #include "utils/translate.hpp"
 
@@ -49,10 +50,11 @@ void register_as_viewer(const Platform& platform) {
     set_locale(detect_ui_locale(platform, config.language));
     register_as_viewer(platform);
 
+    auto early_model = start_reading_startup_model(command_line.model_path, config);
     const auto window = Window::create({.title = window_title_text()});
     if (!window) end_process(fail_with(window.error()));
     State state(**window, std::move(config), settings, platform);
-    state.startup.model_path = command_line.model_path;
+    hand_over_startup_model(state, command_line.model_path, std::move(early_model));
     log_info("Started in {} ms", milliseconds_since(start));
 
     keep_window_on_monitor(state.window, 0);

@@ -1,8 +1,10 @@
 #include "state/load_model_file.hpp"
 
 #include "base/file.hpp"
+#include "base/function.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
+#include "base/thread.hpp"
 #include "loaders/default_model.hpp"
 #include "loaders/load_model.hpp"
 #include "model/model_paths.hpp"
@@ -72,22 +74,12 @@ RuntimeModel default_triangle() {
             .is_normalized = true};
 }
 
-}  // namespace
+void pause_thumbnail_imports(State& state, bool paused) {
+    state.thumbnail_scheduler.thumbnail_import_paused->store(paused, std::memory_order_release);
+}
 
-void load_model_file(State& state, const std::string& path, std::string_view source) {
-    if (!is_supported_model_path(path)) {
-        log_warn("Ignored {} file with unsupported format: {} (supported: {})", source, path,
-                 "." + join(supported_model_extensions, ", ."));
-        return;
-    }
-    log_info("Loading model: {}", path);
-    const auto start = Clock::now();
-    reset_loaded_model(state);
-    state.gui.model.current_model_path = recorded_path(path);
-
-    state.thumbnail_scheduler.thumbnail_import_paused->store(true, std::memory_order_release);
-    auto model = load_runtime_model(path, {.normalize = state.config.model.normalize_on_load});
-    state.thumbnail_scheduler.thumbnail_import_paused->store(false, std::memory_order_release);
+/// Shows what the read of `path`, begun at `start`, has given.
+void show_model(State& state, const std::string& path, Instant start, Result<RuntimeModel> model) {
     if (!model) {
         log_error("Model load failed: {} ({} ms) - {}", path, milliseconds_since(start), model.error().message);
         show_log_panel(state.gui.drawers);
@@ -102,28 +94,79 @@ void load_model_file(State& state, const std::string& path, std::string_view sou
     state.window.set_title(window_title(path));
 }
 
+/// The last model goes before the next one needs the memory.
+void begin_model(State& state, const std::string& path) {
+    log_info("Loading model: {}", path);
+    reset_loaded_model(state);
+    state.gui.model.current_model_path = recorded_path(path);
+}
+
+LoadOptions load_options(const AppConfig& config) { return {.normalize = config.model.normalize_on_load}; }
+
+}  // namespace
+
+void load_model_file(State& state, const std::string& path, std::string_view source) {
+    if (!is_supported_model_path(path)) {
+        log_warn("Ignored {} file with unsupported format: {} (supported: {})", source, path,
+                 "." + join(supported_model_extensions, ", ."));
+        return;
+    }
+    const auto start = Clock::now();
+    begin_model(state, path);
+    pause_thumbnail_imports(state, true);
+    auto model = load_runtime_model(path, load_options(state.config));
+    pause_thumbnail_imports(state, false);
+    show_model(state, path, start, std::move(model));
+}
+
 std::string window_title(const std::optional<std::string>& model_path) {
     if (!model_path) return window_title_text();
     const auto name = file_name(*model_path);
     return fmt::format("Molvar Kestrune - {}", name && is_valid_utf8(*name) ? *name : "unknown");
 }
 
+std::optional<EarlyModel> start_reading_startup_model(const std::optional<std::string>& path, const AppConfig& config) {
+    if (!path || !is_supported_model_path(*path)) return std::nullopt;
+    return EarlyModel{*path, Clock::now(),
+                      std::async(std::launch::async, [path = *path, options = load_options(config)] {
+                          return load_runtime_model(path, options);
+                      })};
+}
+
+void hand_over_startup_model(State& state, std::optional<std::string> path, std::optional<EarlyModel> early) {
+    state.startup.model_path = std::move(path);
+    if (early) pause_thumbnail_imports(state, true);
+    state.startup.early_model = std::move(early);
+}
+
 void load_startup_model(State& state) {
     if (std::exchange(state.startup.load_done, true)) return;
     fade_sky(state.sky, state.gui.theme.sky_palette);
-    // The desktop may have asked for a model before the first frame.
-    if (state.gui.model.current_model_path) return;
+    auto early = std::exchange(state.startup.early_model, std::nullopt);
+    // Thumbnails have waited for the read since `hand_over_startup_model`.
+    const ScopeExit resume_thumbnails([&] {
+        if (early) pause_thumbnail_imports(state, false);
+    });
+    // The desktop may have asked for a model before the first frame. The read goes unseen, and its end is awaited
+    // elsewhere.
+    if (state.gui.model.current_model_path) {
+        if (early) (void)spawn_thread("early-model", [model = std::move(early->model)] { model.wait(); });
+        return;
+    }
 
-    if (const auto path = state.startup.model_path ? state.startup.model_path : find_default_model()) {
-        // An error from the start, such as a damaged library, has so far been behind the splash.
-        const bool has_unseen_error = state.gui.drawers.log_panel_open;
+    // An error from the start, such as a damaged library, has so far been behind the splash.
+    const bool has_unseen_error = state.gui.drawers.log_panel_open;
+    if (early) {
+        begin_model(state, early->path);
+        show_model(state, early->path, early->start, early->model.get());
+    } else if (const auto path = state.startup.model_path ? state.startup.model_path : find_default_model()) {
         load_model_file(state, *path, "startup");
-        state.gui.drawers.log_panel_open |= has_unseen_error;
     } else {
         log_info("No model path provided, fallback to default triangle");
         state.model.runtime = std::make_shared<RuntimeModel>(default_triangle());
         state.renderer.install_model(state.model.runtime);
     }
+    state.gui.drawers.log_panel_open |= has_unseen_error;
 }
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <future>
 
 #include "config/user_settings.hpp"
 #include "gui/gui_state.hpp"
@@ -24,9 +25,18 @@ struct LoadedModel {
     }
 };
 
+/// The command line's model, read on a thread of its own from before the window is made.
+struct EarlyModel {
+    std::string path;
+    Instant start;
+    std::future<Result<RuntimeModel>> model;
+};
+
 struct Startup {
     /// From the command line.
     std::optional<std::string> model_path;
+    /// Its read, where it was started early (`start_reading_startup_model`).
+    std::optional<EarlyModel> early_model;
     /// The splash fades once the start-up load is done.
     bool load_done = false;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "state/load_model_file.hpp"
 #include "state/state.hpp"
 #include "support/environment.hpp"
 #include "support/files.hpp"
@@ -17,8 +18,10 @@ protected:
         state.reset();
         const auto settings = UserSettings::load();
         settings.apply_to(config);
+        // As the program starts: the model is read while the window and the interface are made.
+        auto early_model = start_reading_startup_model(model_path, config);
         state.emplace(*window, std::move(config), settings, platform);
-        state->startup.model_path = std::move(model_path);
+        hand_over_startup_model(*state, std::move(model_path), std::move(early_model));
         take_log();
         return *state;
     }

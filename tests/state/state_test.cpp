@@ -51,6 +51,18 @@ TEST_F(Application, LoadsTheCommandLinesModelBehindTheSplash) {
     EXPECT_EQ(app.camera.orbit.yaw, Camera::home_yaw);
 }
 
+TEST_F(Application, TheCommandLinesModelIsReadBeforeTheFirstFrame) {
+    const auto model = home.write("early.glb", test::file_text(figurine));
+    auto& app = start({}, model);
+    ASSERT_TRUE(app.startup.early_model);
+    app.startup.early_model->model.wait();
+    ASSERT_TRUE(remove_file(model));
+    run_frames(2);
+    EXPECT_TRUE(app.model.runtime);
+    EXPECT_EQ(window->title(), "Molvar Kestrune - early.glb");
+    EXPECT_FALSE(app.thumbnail_scheduler.thumbnail_import_paused->load());
+}
+
 TEST_F(Application, AnErrorFromTheStartIsStillShownAfterTheFirstLoad) {
     auto& app = start({}, figurine);
     log_error("Failed to load model library: damaged");

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "base/file.hpp"
 #include "config/app_config.hpp"
 #include "image/encode.hpp"
@@ -39,9 +41,11 @@ void pose(RuntimeModel& model, std::size_t clip, float seconds) {
 }  // namespace
 
 Result<Counts> draw_stage(const Request& request) {
+    // Read while the window is made, as the application reads the file that it is started with.
+    auto reading = std::async(std::launch::async, [&] { return load_runtime_model(request.path); });
     const auto window = TRY(Window::create({.offscreen = true}));
     Renderer renderer;
-    auto loaded = TRY(load_runtime_model(request.path));
+    auto loaded = TRY(reading.get());
     if (request.clip || request.seconds) pose(loaded, request.clip.value_or(0), request.seconds.value_or(0.0f));
     const auto model = std::make_shared<const RuntimeModel>(std::move(loaded));
     renderer.install_model(model);
