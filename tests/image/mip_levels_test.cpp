@@ -37,7 +37,14 @@ TEST(MipLevels, EachTexelIsTheMeanOfTheFourAboveItInLinearLightForColour) {
          4,
          TexelSpace::Stored,
          {128, 128, 128, 128}},
+        {{10, 20, 30, 40, 50, 60, 70, 80}, 2, 2, 2, TexelSpace::Stored, {40, 50}},
         // The last column of an odd side is left out, and a side of one stays one.
+        {{0, 0, 0, 255, 255, 255, 9, 9, 9, 0, 0, 0, 255, 255, 255, 9, 9, 9},
+         3,
+         2,
+         3,
+         TexelSpace::Srgb,
+         {188, 188, 188}},
         {{10, 20, 90}, 3, 1, 1, TexelSpace::Stored, {15}},
         {{10, 20, 30, 40}, 1, 4, 1, TexelSpace::Stored, {15, 35}},
     };
