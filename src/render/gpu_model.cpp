@@ -28,13 +28,13 @@ constexpr gpu::VertexAttribute simple_attributes[] = {
 
 constexpr gpu::VertexAttribute plain_attributes[] = {
     {Position, Component::Float, 3, offsetof(PlainVertex, position)},
-    {Normal, Component::Float, 3, offsetof(PlainVertex, normal)},
+    {Normal, Component::Snorm16, 4, offsetof(PlainVertex, normal)},
     {Uv, Component::Float, 2, offsetof(PlainVertex, uv)},
 };
 
 constexpr gpu::VertexAttribute tangent_attributes[] = {
     {Position, Component::Float, 3, offsetof(TangentVertex, position)},
-    {Normal, Component::Float, 3, offsetof(TangentVertex, normal)},
+    {Normal, Component::Snorm16, 4, offsetof(TangentVertex, normal)},
     {Uv, Component::Float, 2, offsetof(TangentVertex, uv)},
     {Tangent, Component::Snorm10x3_2, 4, offsetof(TangentVertex, tangent)},
 };

@@ -84,7 +84,8 @@ void write_static_tangents(std::span<Vertex> vertices, std::span<const std::uint
                            std::span<const Vec2> uvs) {
     const auto sums = sum_axes(vertices, indices, uvs);
     parallel_for(vertices.size(), [&](std::size_t i) {
-        const Vec3 normal = has_direction(vertices[i].normal) ? glm::normalize(vertices[i].normal) : default_normal;
+        const Vec3 given = vertices[i].normal;
+        const Vec3 normal = has_direction(given) ? glm::normalize(given) : default_normal;
         const bool usable = is_usable_sum(sums[i].tangent) && is_finite(sums[i].bitangent);
         set_tangent(vertices[i], usable ? orthogonal_tangent(normal, sums[i]) : any_tangent(normal));
     });

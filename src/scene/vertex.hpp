@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "base/math.hpp"
@@ -22,19 +24,40 @@ struct SimpleVertex {
     Vec3 color;
 };
 
+/// A normal in three 16-bit signed normalized numbers, and two bytes that keep the next field aligned: 8 bytes in place
+/// of 12, and a step of 1/32767. (Ten bits a coordinate, in 4 bytes, moved the highlights of a creased surface by more
+/// than a tenth of a percent of the picture.) Set and read as a `Vec3`; (0, 0, 0), which asks for the normal of each
+/// face, is kept exactly.
+class PackedNormal {
+public:
+    PackedNormal() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a record's normal is set as the vector it stands for
+    PackedNormal(Vec3 normal) {
+        constexpr float most = 32767.0f;
+        const Vec3 kept = is_finite(normal) ? glm::clamp(normal, -1.0f, 1.0f) : Vec3(0.0f);
+        for (int i = 0; i < 3; ++i) numbers_[i] = static_cast<std::int16_t>(std::lround(kept[i] * most));
+        numbers_[3] = 0;
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor): and read as one, by the rule of current devices
+    operator Vec3() const { return Vec3(numbers_[0], numbers_[1], numbers_[2]) / 32767.0f; }
+
+private:
+    std::array<std::int16_t, 4> numbers_;
+};
+
 /// What most files give for a corner. A static model whose corners have no colour that is drawn and no second set of
 /// texture coordinates has these, at less than half the bytes of a `StaticVertex`, or `TangentVertex` where a normal
 /// map needs tangents.
 struct PlainVertex {
     Vec3 position;
-    Vec3 normal;
+    PackedNormal normal;
     Vec2 uv;
 };
 
 /// A plain vertex with the tangent that a normal map needs: what a static model has that lacks only the tangents.
 struct TangentVertex {
     Vec3 position;
-    Vec3 normal;
+    PackedNormal normal;
     Vec2 uv;
     /// `pack_tangent`'s form, which the shader takes as four numbers.
     std::uint32_t tangent;
@@ -93,8 +116,8 @@ inline Vec4 unpack_tangent(std::uint32_t packed) {
     return {field(10, 0), field(10, 10), field(10, 20), field(2, 30)};
 }
 
-static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 32 &&
-              sizeof(TangentVertex) == 36);
+static_assert(sizeof(PointVertex) == 24 && sizeof(SimpleVertex) == 36 && sizeof(PlainVertex) == 28 &&
+              sizeof(TangentVertex) == 32);
 static_assert(sizeof(StaticVertex) == 72 && sizeof(SkinnedVertex) == 104);
 
 }  // namespace kestrune

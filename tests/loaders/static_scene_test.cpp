@@ -78,7 +78,7 @@ TEST(StaticScene, PlacesEachUseOfAMeshAndNamesItsDrawUnitInTheTree) {
     EXPECT_THAT(model.edge_flags, ElementsAre(0b011, 0b101));
     EXPECT_EQ(model.bounds, (Aabb{{-0.5f, 0, -0.125f}, {0.5f, 0, 0.125f}}));
     EXPECT_EQ(vertices[4].position, Vec3(-0.5f, 0, -0.125f));
-    EXPECT_EQ(vertices[4].normal, Vec3(0, -1, 0));
+    EXPECT_EQ(Vec3(vertices[4].normal), Vec3(0, -1, 0));
 
     const auto& root = model.inspection.hierarchy.at(0);
     ASSERT_EQ(root.children.size(), 1u);
@@ -124,7 +124,7 @@ TEST(StaticScene, RefusesInstancesThatWouldNotFitTheGpu) {
     auto scene = scene_of({{.positions = Bulk<Vec3>(30'000, Vec3(0))}});
     scene.nodes[0].meshes.assign(100'000, 0);
     EXPECT_EQ(load(scene).error().message,
-              "Model vertex buffer (91552.7 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
+              "Model vertex buffer (80108.6 MB, 3000000000 vertices) exceeds GPU limit (2048 MB)");
 }
 
 TEST(StaticScene, VerticesCarryOnlyWhatIsDrawn) {

@@ -51,7 +51,7 @@ TEST_F(UsdLoader, MergesMeshesIntoTheUprightWorld) {
     // The quads share an edge, and its corners agree in everything drawn.
     EXPECT_THAT(model.indices, ElementsAre(0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 6, 7, 8, 6, 8, 9, 6, 9, 10));
     EXPECT_EQ(model.bounds->max, Vec3(2, 0, 12));
-    EXPECT_EQ(vertices(model)[0].normal, Vec3(0, -1, 0));
+    EXPECT_EQ(Vec3(vertices(model)[0].normal), Vec3(0, -1, 0));
 
     const auto& facts = model.inspection;
     EXPECT_EQ(facts.format + " " + *facts.axis_system, "USDA Y-up");
@@ -83,7 +83,7 @@ TEST_F(UsdLoader, FollowsTheAuthoredInterpolation) {
         for (const auto& vertex : vertices(model)) found.push_back(vertex.uv.x);
         EXPECT_EQ(found, u_by_corner) << metadata;
         EXPECT_EQ(vertices(model)[0].uv.y, 0.25f);
-        EXPECT_EQ(vertices(model)[4].normal, Vec3(1, 0, 0));
+        EXPECT_EQ(Vec3(vertices(model)[4].normal), Vec3(1, 0, 0));
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(UsdLoader, KeepsMirroredAndLeftHandedMeshesFacingOutwards) {
         const auto model = load("def Mesh \"M\" { QUADS " + extra + "}");
         const auto corner = [&](int i) { return vertices(model)[model.indices[i]].position; };
         EXPECT_EQ(glm::cross(corner(1) - corner(0), corner(2) - corner(0)), Vec3(0, 0, facing)) << extra;
-        EXPECT_EQ(vertices(model)[0].normal, Vec3(0, 0, facing));
+        EXPECT_EQ(Vec3(vertices(model)[0].normal), Vec3(0, 0, facing));
     }
 }
 
@@ -132,8 +132,9 @@ TEST_F(UsdLoader, GivesASheetDrawnFromBothSidesSmoothNormals) {
         int[] faceVertexCounts = [{}]; int[] faceVertexIndices = [{}] }})",
                                         join(points, ", "), join(counts, ", "), join(indices, ", ")));
     for (const auto& vertex : vertices(model)) {
-        EXPECT_TRUE(sheet.faces(vertex.normal, vertex.position, 1) || sheet.faces(vertex.normal, vertex.position, -1))
-            << vertex.normal.x << " " << vertex.normal.y << " " << vertex.normal.z;
+        const Vec3 normal = vertex.normal;
+        EXPECT_TRUE(sheet.faces(normal, vertex.position, 1) || sheet.faces(normal, vertex.position, -1))
+            << normal.x << " " << normal.y << " " << normal.z;
     }
 }
 

@@ -36,6 +36,16 @@ TEST(Placement, NormalsStayPerpendicularUnderUnevenScale) {
     EXPECT_THAT(vertices[0].normal, IsNear(Vec3(0.6f, 0.8f, 0)));
 }
 
+TEST(Placement, APackedNormalIsWithinHalfAStepAndNoNormalStaysNone) {
+    for (const Vec3 normal : {Vec3(1, 0, 0), Vec3(0, -1, 0), Vec3(0.6f, 0, -0.8f), Vec3(-0.48f, 0.6f, 0.64f)}) {
+        const PlainVertex plain{.normal = normal};
+        EXPECT_LE(glm::distance(Vec3(plain.normal), normal), 0.5f * std::sqrt(3.0f) / 32767) << normal.x;
+    }
+    EXPECT_EQ(Vec3(PackedNormal(Vec3(0))), Vec3(0)) << "each face's own is drawn";
+    EXPECT_EQ(Vec3(PackedNormal(Vec3(NAN, 2, -2))), Vec3(0)) << "what is no number is no normal";
+    EXPECT_EQ(Vec3(PackedNormal(Vec3(0, 2, -2))), Vec3(0, 1, -1)) << "out of range it saturates";
+}
+
 TEST(Tangents, FollowUWithTheHandednessOfTheLayout) {
     struct Case {
         Vec2 along_x, along_y;

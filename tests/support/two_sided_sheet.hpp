@@ -39,9 +39,12 @@ struct TwoSidedSheet {
     /// The way the front faces at a point, upwards.
     static Vec3 front_at(Vec3 point) { return glm::normalize(Vec3(-0.5f * point.x, 0.5f * point.y, 1.0f)); }
 
-    /// Whether a normal at the point is of unit length and points within 18 degrees of the front, or of the back.
+    /// Whether a normal at the point is of unit length, to the steps of a packed one, and points within 18 degrees of
+    /// the front, or of the back.
     static bool faces(Vec3 normal, Vec3 point, float way) {
-        return std::abs(glm::length(normal) - 1.0f) < 1e-5f && glm::dot(normal, way * front_at(point)) > 0.95f;
+        constexpr float packing_step = 1.0f / 32767.0f;
+        return std::abs(glm::length(normal) - 1.0f) < 2.0f * packing_step &&
+               glm::dot(normal, way * front_at(point)) > 0.95f;
     }
 };
 

@@ -101,6 +101,9 @@ void describe_attribute(const VertexAttribute& attribute, GLsizei stride) {
         case Component::Snorm10x3_2:
             glVertexAttribPointer(attribute.location, count, GL_INT_2_10_10_10_REV, GL_TRUE, stride, offset);
             break;
+        case Component::Snorm16:
+            glVertexAttribPointer(attribute.location, count, GL_SHORT, GL_TRUE, stride, offset);
+            break;
         case Component::Uint32:
             glVertexAttribIPointer(attribute.location, count, GL_UNSIGNED_INT, stride, offset);
             break;

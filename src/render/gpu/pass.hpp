@@ -37,7 +37,7 @@ struct DrawState {
 
 /// `Unorm8` reads as a float from 0 to 1, `Uint32` as an unsigned integer.
 /// `Snorm10x3_2` is four signed normalized numbers in 32 bits, x in the lowest 10 and w in the top 2.
-enum class Component : std::uint8_t { Float, Unorm8, Uint32, Snorm10x3_2 };
+enum class Component : std::uint8_t { Float, Unorm8, Uint32, Snorm10x3_2, Snorm16 };
 
 struct VertexAttribute {
     std::uint32_t location = 0;
