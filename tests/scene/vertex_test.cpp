@@ -77,6 +77,32 @@ TEST(Tangents, FollowUWithTheHandednessOfTheLayout) {
     }
 }
 
+TEST(Tangents, AManyTimesRepeatedQuadGetsTheTangentsOfOneToTheBit) {
+    // Two triangles whose texture runs two ways, so that the corners they share sum both.
+    const Vec3 up(0, 0, 1);
+    const std::vector<StaticVertex> quad{{{0, 0, 0}, up, {}, {0, 0}},
+                                         {{1, 0, 0}, up, {}, {0.9f, 0.2f}},
+                                         {{1, 1, 0}, up, {}, {0.7f, 1.1f}},
+                                         {{0, 1, 0}, up, {}, {-0.3f, 0.8f}}};
+    const std::vector<std::uint32_t> quad_indices{0, 1, 2, 0, 2, 3};
+    auto one = quad;
+    compute_static_tangents(one, quad_indices);
+
+    // More vertices than one worker takes, so that copies fall on both sides of where the workers' shares meet.
+    constexpr std::uint32_t copies = 2 * parallel_threshold / 4 + 3;
+    std::vector<StaticVertex> many;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t copy = 0; copy < copies; ++copy) {
+        for (const auto index : quad_indices) indices.push_back(copy * 4 + index);
+        for (auto vertex : quad) {
+            vertex.position += Vec3(2.0f * static_cast<float>(copy % 64), 2.0f * static_cast<float>(copy / 64), 0);
+            many.push_back(vertex);
+        }
+    }
+    compute_static_tangents(many, indices);
+    for (std::size_t i = 0; i < many.size(); ++i) ASSERT_EQ(many[i].tangent, one[i % 4].tangent) << i;
+}
+
 TEST(Tangents, PackIntoTenBitsACoordinateAndKeepTheirHandedness) {
     for (const Vec4 tangent : {Vec4(1, 0, 0, 1), Vec4(0, -1, 0, -1), Vec4(0.6f, 0, -0.8f, 1),
                                Vec4(-0.48f, 0.6f, 0.64f, -1), Vec4(0.001f, -0.999f, 0.0447f, -1)}) {
