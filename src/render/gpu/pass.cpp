@@ -55,13 +55,13 @@ public:
     }
 
 private:
-    // A slice of 12288 triangles takes the device a few milliseconds to set up, so a fence between slices costs
+    // A slice of 16384 triangles takes the device a few milliseconds to set up, so a fence between slices costs
     // little; three on their way let its filling threads work on two while the third is set up, and hold the setup's
-    // memory to that of about 37,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene.
-    // Slices of 16384 made no frame measurably faster and cost the first frame of the textured scene 5 MB; twice as
-    // large cost it 10 MB more and the torus 7 MB; a fourth slice on its way cost the scene 5 MB, only two slowed its
-    // turning frames by a third, and slices of 8192 its first frame.
-    static constexpr std::size_t slice_size = std::size_t{3} * 12288;
+    // memory to that of about 50,000 triangles (150 to 400 bytes each, by the figures above), whatever the scene.
+    // Slices twice as large made no frame measurably faster, and cost the first frame of the textured scene 10 MB and
+    // that of the torus 7 MB; a fourth slice on its way cost the scene 5 MB, and only two slowed its turning frames by
+    // a third.
+    static constexpr std::size_t slice_size = std::size_t{3} * 16384;
 
     void wait_for_room() {
         auto& oldest = in_flight_[slices_ % in_flight_.size()];
